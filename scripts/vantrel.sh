@@ -1,0 +1,93 @@
+#!/bin/sh
+# Sets up a Debian 12 machine for Vantrel and builds it.
+#
+#   scripts/vantrel.sh run    install what is missing, build (Release), start
+#   scripts/vantrel.sh test   install what is missing, build (Release), run
+#                             every test (also a print service for the
+#                             printing tests)
+set -eu
+cd "$(dirname "$0")/.."
+
+mode=${1:-run}
+case "$mode" in
+run | test) ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
+
+build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev libqt6svg6 fonts-liberation2 fonts-dejavu-core"
+test_packages="cups printer-driver-cups-pdf poppler-utils"
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "vantrel: need root (or sudo) to run: $*" >&2
+        return 1
+    fi
+}
+
+install_missing() {
+    missing=""
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing="$missing $package"
+        fi
+    done
+    [ -z "$missing" ] && return 0
+    echo "vantrel: installing$missing"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    # shellcheck disable=SC2086
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}
+
+# A print service with a PDF queue for the printing tests. Where the machine
+# cannot run one, the printing tests say so and are skipped.
+setup_printing() {
+    if ! lpstat -r 2>/dev/null | grep -q "is running"; then
+        if [ "$(id -u)" -eq 0 ] && command -v cupsd >/dev/null 2>&1; then
+            mkdir -p /run/cups
+            nohup cupsd -f >/dev/null 2>&1 &
+            i=0
+            while [ $i -lt 50 ] && ! lpstat -r 2>/dev/null | grep -q "is running"; do
+                sleep 0.2
+                i=$((i + 1))
+            done
+        fi
+    fi
+    if ! lpstat -r 2>/dev/null | grep -q "is running"; then
+        echo "vantrel: no print service could be started here; the printing tests will be skipped"
+        return 0
+    fi
+    if ! lpstat -p VantrelTestPDF >/dev/null 2>&1; then
+        as_root lpadmin -p VantrelTestPDF -E -v cups-pdf:/ \
+            -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -o pdftops-renderer-default=pdftocairo ||
+            echo "vantrel: the test PDF queue could not be created; the printing tests will be skipped"
+    fi
+    # Make it the default only where the machine has none.
+    if ! lpstat -d 2>/dev/null | grep -q "system default destination:"; then
+        as_root lpadmin -d VantrelTestPDF 2>/dev/null || true
+    fi
+}
+
+# shellcheck disable=SC2086
+if [ "$mode" = test ]; then
+    install_missing $build_packages $test_packages
+    setup_printing
+else
+    install_missing $build_packages
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --preset release
+cmake --build --preset release -j "$jobs"
+
+if [ "$mode" = test ]; then
+    ctest --preset release -j "$jobs"
+else
+    exec build/release/src/vantrel
+fi

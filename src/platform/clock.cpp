@@ -1,0 +1,50 @@
+#include "platform/clock.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QSize>
+
+namespace Clock {
+
+namespace {
+QDate g_fixed;
+}
+
+QDate today()
+{
+    return g_fixed.isValid() ? g_fixed : QDate::currentDate();
+}
+
+QString todayShortText()
+{
+    return QLocale::system().toString(today(), QLocale::ShortFormat);
+}
+
+void setToday(const QDate &date)
+{
+    g_fixed = date;
+}
+
+} // namespace Clock
+
+namespace ScreenInfo {
+
+namespace {
+QSize g_fixed;
+}
+
+QSize pixelSize()
+{
+    if (g_fixed.isValid())
+        return g_fixed;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(1024, 768);
+}
+
+void setPixelSize(const QSize &size)
+{
+    g_fixed = size;
+}
+
+} // namespace ScreenInfo

@@ -1,0 +1,229 @@
+#include "platform/controls.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextDocument>
+#include <QTextOption>
+
+void setBackground(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, color);
+    palette.setColor(QPalette::Window, color);
+    palette.setColor(QPalette::Button, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void setForeground(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
+// ---------------------------------------------------------------- TextBox
+
+TextBox::TextBox(QWidget *parent)
+    : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textChanged, this, &TextBox::changed);
+}
+
+void TextBox::setText(const QString &text)
+{
+    if (text == QLineEdit::text())
+        Q_EMIT changed();
+    else
+        QLineEdit::setText(text);
+}
+
+void TextBox::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
+}
+
+void TextBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLineEdit::mouseReleaseEvent(event);
+    const bool click = m_pressed && !m_inDoubleClick && event->button() == Qt::LeftButton
+        && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    m_inDoubleClick = false;
+    if (click)
+        Q_EMIT clicked();
+}
+
+void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QLineEdit::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        m_inDoubleClick = true;
+        Q_EMIT doubleClicked();
+    }
+}
+
+void TextBox::keyPressEvent(QKeyEvent *event)
+{
+    Q_EMIT keyDown(event->key());
+    QLineEdit::keyPressEvent(event);
+}
+
+// ------------------------------------------------------- MultiLineTextBox
+
+namespace {
+
+// What the editor shows for a cell text: every line break (CR LF, CR or LF)
+// as a paragraph break.
+QString displayText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QChar(u'\r'), QChar(u'\n'));
+    return shown;
+}
+
+} // namespace
+
+MultiLineTextBox::MultiLineTextBox(QWidget *parent)
+    : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
+    document()->setDocumentMargin(1);
+    connect(this, &QTextEdit::textChanged, this, &MultiLineTextBox::onEdited);
+}
+
+void MultiLineTextBox::setText(const QString &text)
+{
+    m_text = text;
+    m_settingText = true;
+    setPlainText(displayText(text));
+    applyAlignment();
+    m_settingText = false;
+    Q_EMIT changed();
+}
+
+void MultiLineTextBox::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    applyAlignment();
+}
+
+void MultiLineTextBox::applyAlignment()
+{
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(m_alignment);
+    document()->setDefaultTextOption(option);
+}
+
+void MultiLineTextBox::onEdited()
+{
+    if (m_settingText)
+        return;
+    // The user edited the text: paragraphs are lines joined by CR LF.
+    QString raw = document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QChar(u'\n'));
+    raw.replace(QChar::LineSeparator, QChar(u'\n'));
+    raw.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    if (raw == m_text)
+        return;
+    m_text = raw;
+    Q_EMIT changed();
+}
+
+void MultiLineTextBox::mousePressEvent(QMouseEvent *event)
+{
+    QTextEdit::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
+}
+
+void MultiLineTextBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    const bool click = m_pressed && !m_inDoubleClick && event->button() == Qt::LeftButton
+        && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    m_inDoubleClick = false;
+    if (click)
+        Q_EMIT clicked();
+}
+
+void MultiLineTextBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        m_inDoubleClick = true;
+        Q_EMIT doubleClicked();
+    }
+}
+
+void MultiLineTextBox::keyPressEvent(QKeyEvent *event)
+{
+    Q_EMIT keyDown(event->key());
+    QTextEdit::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------- CommandButton
+
+CommandButton::CommandButton(const QString &caption, QWidget *parent)
+    : QPushButton(caption, parent)
+{
+    setAutoDefault(false);
+}
+
+void CommandButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString caption = option.text;
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+
+    QRect textRect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    if (isDown() || isChecked())
+        textRect.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                           style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+    painter.setFont(font());
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+    painter.drawItemText(textRect, flags, option.palette, isEnabled(), caption, QPalette::ButtonText);
+}
+
+// ------------------------------------------------------------------ Label
+
+Label::Label(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
+{
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTextFormat(Qt::PlainText);
+}
+
+void Label::mousePressEvent(QMouseEvent *event)
+{
+    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
+}
+
+void Label::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    const bool click = m_pressed && event->button() == Qt::LeftButton
+        && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click)
+        Q_EMIT clicked();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+// The control kinds the screens are built from. They add to Qt's widgets the
+// events the screens' rules hang on: a change of the text (also when a
+// command sets it), a click (press and release on the control), a
+// double-click (which always follows its click) and a key pressed down
+// (before the key acts on the control).
+
+// Sets a widget's background colour (opaque).
+void setBackground(QWidget *widget, const QColor &color);
+// Sets a widget's text colour.
+void setForeground(QWidget *widget, const QColor &color);
+
+// A single-line text cell.
+class TextBox : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TextBox(QWidget *parent = nullptr);
+
+    // Sets the text as a user edit would: changed() is emitted, also when the
+    // text is the one the cell already holds.
+    void setText(const QString &text);
+
+Q_SIGNALS:
+    void changed();
+    void clicked();
+    void doubleClicked();
+    void keyDown(int key);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_pressed = false;
+    bool m_inDoubleClick = false;
+};
+
+// A multi-line text cell. It gives back exactly the text it was given
+// (line breaks as CR LF, runs of blanks and every character kept), shows line
+// breaks as such, and wraps long lines at its width.
+class MultiLineTextBox : public QTextEdit
+{
+    Q_OBJECT
+public:
+    explicit MultiLineTextBox(QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    // Sets the text as a user edit would; changed() is emitted.
+    void setText(const QString &text);
+    void setAlignment(Qt::Alignment alignment);
+    Qt::Alignment alignment() const { return m_alignment; }
+
+Q_SIGNALS:
+    void changed();
+    void clicked();
+    void doubleClicked();
+    void keyDown(int key);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void onEdited();
+    void applyAlignment();
+
+    QString m_text;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    bool m_settingText = false;
+    bool m_pressed = false;
+    bool m_inDoubleClick = false;
+};
+
+// A push button whose caption wraps onto several lines, as the design's
+// buttons do; "&" marks the access key (Alt+letter).
+class CommandButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit CommandButton(const QString &caption, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A label that wraps its text at its width and reports clicks.
+class Label : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit Label(const QString &text = QString(), QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_pressed = false;
+};

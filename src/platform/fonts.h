@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+// The screens name the classic Windows faces of their design ("MS Sans
+// Serif", "Verdana", "Arial", "Small Fonts", ...). installDesignFonts() maps
+// those names to the closest faces found on this system once at start-up, so
+// QFont("MS Sans Serif") simply works everywhere.
+namespace Fonts {
+
+void installDesignFonts();
+
+// A font of the design: family, point size, bold.
+QFont design(const QString &family, double pointSize, bool bold = false);
+
+// The screens' default font: MS Sans Serif 8.25.
+QFont screenDefault();
+
+} // namespace Fonts
+
+// Colours written in the design's hexadecimal form &H00BBGGRR&.
+namespace Colors {
+inline QColor fromBgr(unsigned int bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+} // namespace Colors

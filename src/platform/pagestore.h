@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+// A keyed page: named texts ("Name1" = the text of cell 1, ...) kept as one
+// block that is written to and read from one file.
+//
+// File format: a UTF-8 JSON object holding exactly the keys written, each
+// value the whole text as a JSON string (line breaks, blanks and every
+// character kept exactly). Nothing else is in the file.
+class PageStore
+{
+public:
+    // Stores the pair; every key is written, also one with an empty text.
+    void WriteProperty(const QString &key, const QString &value);
+    // The text under the key; nothing when the page does not hold it.
+    std::optional<QString> ReadProperty(const QString &key) const;
+
+    // The whole page as one block.
+    QByteArray Contents() const;
+    // Makes the pairs of a block readable. A block that is not a page (not a
+    // JSON object of strings) is refused, and the store stays as it was.
+    bool setContents(const QByteArray &block, QString *error = nullptr);
+
+    int size() const { return int(m_values.size()); }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+namespace PageFile {
+
+// Largest page file read; a larger file is refused without reading it whole.
+inline constexpr qint64 MaxSize = 16 * 1024 * 1024;
+
+struct Result {
+    bool ok = false;
+    QString error; // why it failed, in words for the user
+    explicit operator bool() const { return ok; }
+};
+
+// Writes the page to the file safely: a temporary file next to it, renamed
+// over the file only when complete, so a failure leaves the old file whole.
+// A symbolic link keeps pointing at the replaced file and an existing file
+// keeps its permission bits; a new file gets newFilePermissions when given.
+Result save(const QString &path, const PageStore &page,
+            std::optional<QFileDevice::Permissions> newFilePermissions = std::nullopt);
+
+// Reads a page file into a new store. Fails (and leaves the store as it
+// was) for a missing, unreadable or oversized file, a folder, and anything
+// that is not a page.
+Result load(const QString &path, PageStore &page);
+
+} // namespace PageFile

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "shell/screenid.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class MDIForm1;
+class Screen;
+
+// The running program: it knows every screen by name, creates, shows, hides
+// and unloads them with their load, activation and unload rules, owns the
+// main frame, and ends the program.
+//
+// One App exists while the program runs (tests make one per test case).
+class App : public QObject
+{
+    Q_OBJECT
+public:
+    App();
+    ~App() override;
+
+    static App &instance();
+    static App *current();
+
+    // Program start: shows the start-up screen.
+    void start();
+
+    // The screen if it exists, else nullptr.
+    Screen *find(ScreenId id) const;
+    // The screen, created hidden (its load rule runs) when it does not exist.
+    // nullptr for a screen this build does not have.
+    Screen *load(ScreenId id);
+    // Creates the screen if needed, makes it visible (a child screen becomes
+    // the front child) and runs its activation rule when it becomes active.
+    void show(ScreenId id);
+    // Makes the screen invisible, keeping everything; creates it hidden when
+    // it does not exist yet.
+    void hide(ScreenId id);
+    // Runs the unload rule and destroys the screen; the next show creates it
+    // afresh. Nothing for a screen that does not exist.
+    void unload(ScreenId id);
+
+    template <class T> T *find() const { return static_cast<T *>(find(T::Id)); }
+    template <class T> T *load() { return static_cast<T *>(load(T::Id)); }
+
+    // The main frame, nullptr before the first child screen is shown.
+    MDIForm1 *frame() const;
+    MDIForm1 &ensureFrame();
+    // The child screen in front, whose menus the frame shows.
+    Screen *activeChild() const;
+
+    // Ends the program at once: every window closes, nothing is saved or
+    // asked, no unload rule runs.
+    void endProgram();
+    bool hasEnded() const { return m_ended; }
+
+    // Money the calculator's memory keys keep for the whole run.
+    double calculatorMemory = 0.0;
+
+Q_SIGNALS:
+    void programEnded();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void makeActive(Screen *screen);
+    void forget(Screen *screen);
+
+    std::map<ScreenId, QPointer<Screen>> m_screens;
+    std::vector<QPointer<Screen>> m_childOrder; // back to front
+    QPointer<MDIForm1> m_frame;
+    QPointer<Screen> m_activeChild;
+    bool m_ended = false;
+};
+
+// Creates a screen with its design-time contents; nullptr for a screen this
+// build does not have. The one place that knows every screen's class.
+std::unique_ptr<Screen> createScreen(ScreenId id);

@@ -1,0 +1,98 @@
+#include "shell/mdiform1.h"
+
+#include "platform/controls.h"
+#include "platform/fonts.h"
+#include "platform/twips.h"
+#include "shell/app.h"
+#include "shell/screen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QScrollArea>
+
+MDIForm1::MDIForm1()
+{
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(QStringLiteral("Vantrel"));
+    setWindowIcon(QApplication::windowIcon());
+    setFont(Fonts::screenDefault());
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("clientArea"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_desk = new QWidget;
+    m_desk->setObjectName(QStringLiteral("desk"));
+    setBackground(m_desk, Qt::white);
+    setBackground(m_scroll->viewport(), Qt::white);
+    m_scroll->setWidget(m_desk);
+    setCentralWidget(m_scroll);
+    menuBar()->setObjectName(QStringLiteral("menuBar"));
+    menuBar()->setNativeMenuBar(false);
+
+    move(Twips::point(75, 450));
+    applySize();
+}
+
+MDIForm1::~MDIForm1() = default;
+
+void MDIForm1::setWidthTwips(int width)
+{
+    m_widthTwips = width;
+    applySize();
+}
+
+void MDIForm1::setHeightTwips(int height)
+{
+    m_heightTwips = height;
+    applySize();
+}
+
+void MDIForm1::setSizeTwips(int width, int height)
+{
+    m_widthTwips = width;
+    m_heightTwips = height;
+    applySize();
+}
+
+void MDIForm1::applySize()
+{
+    // The size is the frame's outer size; take off what the window manager
+    // adds around the client (nothing before the frame is first shown).
+    const QSize decoration = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+    resize(Twips::size(m_widthTwips, m_heightTwips) - decoration);
+}
+
+void MDIForm1::showMenusOf(Screen *screen)
+{
+    QMenuBar *bar = menuBar();
+    const QList<QAction *> current = bar->actions();
+    for (QAction *action : current)
+        bar->removeAction(action);
+    if (screen)
+        bar->addActions(screen->menuBarActions());
+}
+
+void MDIForm1::updateClientExtent()
+{
+    QRect extent;
+    for (QObject *object : m_desk->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (!child || child->isHidden())
+            continue;
+        // What the child shows, not its empty margins.
+        const QRect content = child->childrenRect() & child->rect();
+        extent |= content.translated(child->pos());
+    }
+    m_desk->setMinimumSize(QSize(qMax(0, extent.right() + 1), qMax(0, extent.bottom() + 1)));
+}
+
+void MDIForm1::closeEvent(QCloseEvent *event)
+{
+    // Closing the frame ends the program at once, without asking.
+    event->accept();
+    if (App *app = App::current())
+        app->endProgram();
+}

@@ -1,0 +1,45 @@
+#include "shell/program.h"
+
+#include "platform/fonts.h"
+#include "shell/app.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QStyleFactory>
+
+// The program's resources live in the core library; a static library must
+// register them itself.
+static void initResources()
+{
+    Q_INIT_RESOURCE(vantrel);
+}
+
+namespace Program {
+
+void prepare(QApplication &application)
+{
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setOrganizationName(QStringLiteral("Vantrel"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("vantrel"));
+    initResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vantrel.svg")));
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    Fonts::installDesignFonts();
+    application.setFont(Fonts::screenDefault());
+}
+
+int run(QApplication &application)
+{
+    prepare(application);
+    App app;
+    QObject::connect(&app, &App::programEnded, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    app.start();
+    if (app.hasEnded())
+        return 0;
+    return application.exec();
+}
+
+} // namespace Program

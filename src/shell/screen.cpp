@@ -1,0 +1,105 @@
+#include "shell/screen.h"
+
+#include "platform/fonts.h"
+#include "platform/twips.h"
+#include "shell/app.h"
+#include "shell/mdiform1.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QScreen>
+
+Screen::Screen(ScreenId id, Kind kind)
+    : QWidget(nullptr)
+    , m_id(id)
+    , m_kind(kind)
+{
+    setObjectName(screenName(id));
+    setFont(Fonts::screenDefault());
+    setWindowIcon(QApplication::windowIcon());
+    if (kind == Kind::Child) {
+        setAttribute(Qt::WA_NoSystemBackground, false);
+        setAutoFillBackground(true);
+    }
+}
+
+Screen::~Screen() = default;
+
+App &Screen::app() const
+{
+    return App::instance();
+}
+
+MDIForm1 &Screen::frame() const
+{
+    return App::instance().ensureFrame();
+}
+
+void Screen::placeScreen(int left, int top, int width, int height)
+{
+    Twips::place(this, left, top, width, height);
+}
+
+void Screen::centreWindow(int width, int height, QWidget *owner)
+{
+    const QSize size = Twips::size(width, height);
+    resize(size);
+    QRect area;
+    if (owner && owner->isVisible())
+        area = owner->window()->frameGeometry();
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid()) {
+        QRect r(QPoint(0, 0), size);
+        r.moveCenter(area.center());
+        move(r.topLeft());
+    }
+}
+
+QMenu *Screen::addMenu(const QString &title, const QString &objectName)
+{
+    auto *menu = new QMenu(title, this);
+    menu->setObjectName(objectName);
+    menu->menuAction()->setObjectName(objectName);
+    m_menuBarActions.append(menu->menuAction());
+    return menu;
+}
+
+QAction *Screen::addMenuItem(QMenu *menu, const QString &text, const QString &objectName,
+                             const QKeySequence &shortcut)
+{
+    QAction *action = menu->addAction(text);
+    action->setObjectName(objectName);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    return action;
+}
+
+QAction *Screen::addMenuBarItem(const QString &text, const QString &objectName)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(objectName);
+    m_menuBarActions.append(action);
+    return action;
+}
+
+void Screen::setDefaultButton(QAbstractButton *button)
+{
+    m_defaultButton = button;
+}
+
+void Screen::setCancelButton(QAbstractButton *button)
+{
+    m_cancelButton = button;
+}
+
+void Screen::closeEvent(QCloseEvent *event)
+{
+    // Closing a window unloads its screen; App destroys it afterwards.
+    event->ignore();
+    if (App *app = App::current(); app && app->find(m_id) == this)
+        app->unload(m_id);
+}

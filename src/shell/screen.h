@@ -1,0 +1,78 @@
+#pragma once
+
+#include "shell/screenid.h"
+
+#include <QList>
+#include <QWidget>
+
+class App;
+class MDIForm1;
+class QAbstractButton;
+class QAction;
+class QMenu;
+
+// Base of every screen. A screen builds its design-time controls in its
+// constructor; the rules of its load, activation and unload events are the
+// virtual functions below, run by App::show/hide/unload synchronously inside
+// the command that caused them.
+//
+// Child screens live inside the main frame, borderless, at their design
+// position; their menus are shown in the frame's menu bar while they are in
+// front. Window screens are top-level windows of their own.
+class Screen : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Kind { Child, Window };
+
+    Screen(ScreenId id, Kind kind);
+    ~Screen() override;
+
+    ScreenId id() const { return m_id; }
+    Kind kind() const { return m_kind; }
+    bool isChild() const { return m_kind == Kind::Child; }
+
+    virtual void onLoad() {}
+    virtual void onActivate() {}
+    virtual void onUnload() {}
+
+    // Top-level entries of the frame's menu bar while this screen is in front.
+    const QList<QAction *> &menuBarActions() const { return m_menuBarActions; }
+
+    // The button Enter presses anywhere on the screen (none by default);
+    // App routes the keys.
+    QAbstractButton *defaultButton() const { return m_defaultButton; }
+    // The button Esc presses anywhere on the screen (none by default).
+    QAbstractButton *cancelButton() const { return m_cancelButton; }
+
+protected:
+    App &app() const;
+    // The main frame, created when it does not exist yet.
+    MDIForm1 &frame() const;
+
+    // Places the screen (child: inside the frame; window: its client area),
+    // in twips.
+    void placeScreen(int left, int top, int width, int height);
+    // Sizes a window's client area in twips and centres it on the screen
+    // (or on its owner when given).
+    void centreWindow(int width, int height, QWidget *owner = nullptr);
+
+    QMenu *addMenu(const QString &title, const QString &objectName);
+    QAction *addMenuItem(QMenu *menu, const QString &text, const QString &objectName,
+                         const QKeySequence &shortcut = {});
+    // A top-level menu-bar entry that acts on click (no drop-down).
+    QAction *addMenuBarItem(const QString &text, const QString &objectName);
+
+    void setDefaultButton(QAbstractButton *button);
+    void setCancelButton(QAbstractButton *button);
+
+    // A window's close box unloads the screen.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    ScreenId m_id;
+    Kind m_kind;
+    QList<QAction *> m_menuBarActions;
+    QAbstractButton *m_defaultButton = nullptr;
+    QAbstractButton *m_cancelButton = nullptr;
+};

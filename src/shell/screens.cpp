@@ -1,0 +1,35 @@
+// The one place that knows every screen: its design name and its class.
+#include "shell/app.h"
+#include "shell/screen.h"
+
+#include "register/frmcheck2.h"
+#include "shell/form3.h"
+
+QString screenName(ScreenId id)
+{
+    switch (id) {
+    case ScreenId::Login: return QStringLiteral("frmLogin");
+    case ScreenId::ChangePass: return QStringLiteral("frmChangePass");
+    case ScreenId::Form3: return QStringLiteral("Form3");
+    case ScreenId::Register: return QStringLiteral("frmCheck2");
+    case ScreenId::Booklet: return QStringLiteral("frmCheck");
+    case ScreenId::BookletUnshaded: return QStringLiteral("frmCheck5");
+    case ScreenId::Cover: return QStringLiteral("frmCheckCover");
+    case ScreenId::CardSafe: return QStringLiteral("frmCheck4");
+    case ScreenId::Calculator: return QStringLiteral("CalculatorForm");
+    case ScreenId::Calendar: return QStringLiteral("frmCalendar");
+    case ScreenId::PrinterSelection3: return QStringLiteral("PrinterSelection3");
+    case ScreenId::PrinterSelection4: return QStringLiteral("PrinterSelection4");
+    case ScreenId::FileEncrypt: return QStringLiteral("frmmainFileEncript");
+    }
+    return {};
+}
+
+std::unique_ptr<Screen> createScreen(ScreenId id)
+{
+    switch (id) {
+    case ScreenId::Form3: return std::make_unique<Form3>();
+    case ScreenId::Register: return std::make_unique<frmCheck2>();
+    default: return nullptr;
+    }
+}

@@ -1,0 +1,131 @@
+#include "platform/number.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+class NumberTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void reading_data();
+    void reading();
+    void readingIgnoresTheLocale();
+    void writing_data();
+    void writing();
+    void arithmeticResults_data();
+    void arithmeticResults();
+    void beyondDoubleRange();
+};
+
+void NumberTest::reading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("integer") << "25" << 25.0;
+    QTest::newRow("decimal") << "25.5" << 25.5;
+    QTest::newRow("thousands separator ends it") << "1,250.00" << 1.0;
+    QTest::newRow("currency sign first") << "$40" << 0.0;
+    QTest::newRow("blanks anywhere are removed") << "  1 2 " << 12.0;
+    QTest::newRow("tabs and line breaks removed") << "\t1\r\n2\n.5" << 12.5;
+    QTest::newRow("D exponent") << "1D2" << 100.0;
+    QTest::newRow("E exponent with sign") << "2.5e-1" << 0.25;
+    QTest::newRow("leading period") << "-.5" << -0.5;
+    QTest::newRow("incomplete exponent") << "1e" << 1.0;
+    QTest::newRow("exponent sign only") << "3E+" << 3.0;
+    QTest::newRow("sign only") << "+" << 0.0;
+    QTest::newRow("period only") << "." << 0.0;
+    QTest::newRow("plus sign") << "+7" << 7.0;
+    QTest::newRow("trailing text") << "12abc" << 12.0;
+    QTest::newRow("trailing period") << "5." << 5.0;
+    QTest::newRow("letters") << "abc" << 0.0;
+    QTest::newRow("hexadecimal is not read") << "&H10" << 0.0;
+    QTest::newRow("second period ends it") << "1.2.3" << 1.2;
+    QTest::newRow("negative zero") << "-0" << 0.0;
+}
+
+void NumberTest::reading()
+{
+    QFETCH(QString, text);
+    QFETCH(double, expected);
+    QCOMPARE(Number::num(text), expected);
+}
+
+void NumberTest::readingIgnoresTheLocale()
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    QCOMPARE(Number::num(QStringLiteral("1,5")), 1.0);
+    QCOMPARE(Number::num(QStringLiteral("2.75")), 2.75);
+    QCOMPARE(Number::text(2.75), QStringLiteral("2.75"));
+    QCOMPARE(Number::num(QStringLiteral("1e400")), std::numeric_limits<double>::infinity());
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(saved);
+}
+
+void NumberTest::writing_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("integer") << 120.0 << "120";
+    QTest::newRow("negative") << -25.0 << "-25";
+    QTest::newRow("fraction") << 74.5 << "74.5";
+    QTest::newRow("small fraction plain") << 0.0001 << "0.0001";
+    QTest::newRow("smaller fraction exponent") << 0.00002 << "2E-05";
+    QTest::newRow("below 1E15 plain") << 999999999999999.0 << "999999999999999";
+    QTest::newRow("1E15 exponent") << 1e15 << "1E+15";
+    QTest::newRow("large exponent") << -1.5e20 << "-1.5E+20";
+    QTest::newRow("rounded to 15 digits") << 1234567.891234567891 << "1234567.89123457";
+    QTest::newRow("rounding carries") << 0.99999999999999999 << "1";
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "Overflow";
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "Overflow";
+}
+
+void NumberTest::writing()
+{
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(Number::text(value), expected);
+    if (std::isfinite(value))
+        QCOMPARE(Number::text(Number::num(Number::text(value))), expected); // reads back
+}
+
+void NumberTest::arithmeticResults_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("1 / 3") << 1.0 / 3.0 << "0.333333333333333";
+    QTest::newRow("100 - 25.5") << 100.0 - 25.5 << "74.5";
+    QTest::newRow("10 - 10") << 10.0 - 10.0 << "0";
+    QTest::newRow("0 - 25") << 0.0 - 25.0 << "-25";
+    QTest::newRow("2 / 3") << 2.0 / 3.0 << "0.666666666666667";
+}
+
+void NumberTest::arithmeticResults()
+{
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(Number::text(value), expected);
+}
+
+void NumberTest::beyondDoubleRange()
+{
+    QCOMPARE(Number::num(QStringLiteral("1e400")), std::numeric_limits<double>::infinity());
+    QCOMPARE(Number::num(QStringLiteral("-1e400")), -std::numeric_limits<double>::infinity());
+    QCOMPARE(Number::num(QStringLiteral("1e-400")), 0.0);
+    QCOMPARE(Number::num(QString(400, u'9')), std::numeric_limits<double>::infinity());
+    QCOMPARE(Number::text(Number::num(QStringLiteral("1e400")) - 5), QStringLiteral("Overflow"));
+    QCOMPARE(Number::text(1e308 + 1e308), QStringLiteral("Overflow"));
+    // "Overflow" itself reads as no number.
+    QCOMPARE(Number::num(Number::overflowText()), 0.0);
+}
+
+QTEST_GUILESS_MAIN(NumberTest)
+#include "tst_number.moc"

@@ -1,0 +1,76 @@
+#include "support/testsupport.h"
+
+#include "shell/program.h"
+
+#include <QDir>
+
+namespace TestSupport {
+
+void prepareApplication(QApplication &app)
+{
+    Program::prepare(app);
+}
+
+MessageBoxSpy::MessageBoxSpy(MessageBox::Answer yesNoDefault)
+    : m_yesNoDefault(yesNoDefault)
+{
+    MessageBox::setHandler([this](const MessageBox::Request &request) {
+        m_requests.append(request);
+        if (m_onShow)
+            m_onShow(request);
+        if (!m_answers.empty()) {
+            const MessageBox::Answer answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        }
+        return request.buttons == MessageBox::Buttons::YesNo ? m_yesNoDefault : MessageBox::Answer::Ok;
+    });
+}
+
+MessageBoxSpy::~MessageBoxSpy()
+{
+    MessageBox::setHandler({});
+}
+
+FileDialogStub::FileDialogStub()
+{
+    CommonDialog::setHandler([this](const CommonDialog::Request &request) {
+        m_requests.append(request);
+        if (m_replies.empty())
+            return CommonDialog::Reply{};
+        auto reply = std::move(m_replies.front());
+        m_replies.pop_front();
+        return reply(request);
+    });
+}
+
+FileDialogStub::~FileDialogStub()
+{
+    CommonDialog::setHandler({});
+}
+
+void FileDialogStub::acceptPreset(int filterIndex)
+{
+    m_replies.push_back([filterIndex](const CommonDialog::Request &request) {
+        return CommonDialog::Reply{true, request.fileName, filterIndex};
+    });
+}
+
+void FileDialogStub::accept(const QString &fileName, int filterIndex)
+{
+    m_replies.push_back([fileName, filterIndex](const CommonDialog::Request &request) {
+        return CommonDialog::Reply{true, QDir(request.folder).absoluteFilePath(fileName), filterIndex};
+    });
+}
+
+void FileDialogStub::cancel()
+{
+    m_replies.push_back([](const CommonDialog::Request &) { return CommonDialog::Reply{}; });
+}
+
+QString documentsFolder()
+{
+    return CommonDialog::documentsFolder();
+}
+
+} // namespace TestSupport
