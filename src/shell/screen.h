@@ -35,6 +35,9 @@ public:
     virtual void onLoad() {}
     virtual void onActivate() {}
     virtual void onUnload() {}
+    // The print this screen asked for has ended (printed, cancelled, closed
+    // or no printer); its print-request flag is enabled again.
+    virtual void onPrintRequestEnded() {}
 
     // Top-level entries of the frame's menu bar while this screen is in front.
     const QList<QAction *> &menuBarActions() const { return m_menuBarActions; }
