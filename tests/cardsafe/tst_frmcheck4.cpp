@@ -699,7 +699,11 @@ void FrmCheck4Test::printHidesThenRestoresTheControls()
         run.app->find(ScreenId::Register)->findChild<QPushButton *>(QStringLiteral("Command113"));
     QVERIFY(registerFlag);
 
-    run.action("mnuPrint")->trigger();
+    // Ctrl+P, as the user asks for it.
+    MDIForm1 *frame = run.app->frame();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(run.safe->cell(1), Qt::Key_P, Qt::ControlModifier);
     for (const char *name : hidden)
         QVERIFY2(run.control(name)->isHidden(), name);
     // The print request is the card safe's, found by its flag.
