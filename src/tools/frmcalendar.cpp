@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QPainter>
+#include <QProxyStyle>
 
 using CalendarMonth::YearMonth;
 
@@ -70,6 +71,20 @@ private:
     Direction m_direction;
 };
 
+// Drop-down lists that open below themselves with a scrolling list of a
+// dozen lines, rather than a list of all 203 years over the window.
+class DropDownStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 // A borderless box holding an up and a down arrow.
 QFrame *arrowBox(QWidget *parent, const char *name, int left, int top)
 {
@@ -96,6 +111,7 @@ QComboBox *dropDownList(QWidget *parent, const char *name, int left, int top, in
     auto *list = new QComboBox(parent);
     list->setObjectName(QString::fromLatin1(name));
     list->setEditable(false);
+    list->setMaxVisibleItems(12);
     setBackground(list, list->palette().color(QPalette::Button));
     setForeground(list, Navy);
     Twips::place(list, left, top, width, 315);
@@ -164,6 +180,11 @@ void frmCalendar::buildHeader()
 
     m_monthList = dropDownList(this, "MonthList", 1860, 510, 1320);
     m_yearList = dropDownList(this, "YearList", 1890, 855, 1305);
+    // Made after the lists, so it outlives them when the screen goes.
+    auto *listStyle = new DropDownStyle;
+    listStyle->setParent(this);
+    m_monthList->setStyle(listStyle);
+    m_yearList->setStyle(listStyle);
     // The lists sit over the edge of the arrow boxes, as designed; the
     // arrows stay whole on top.
     m_picture1->raise();
