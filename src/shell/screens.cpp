@@ -5,6 +5,7 @@
 #include "cardsafe/frmcheck4.h"
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
+#include "tools/frmcalendar.h"
 
 QString screenName(ScreenId id)
 {
@@ -32,6 +33,7 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::Form3: return std::make_unique<Form3>();
     case ScreenId::Register: return std::make_unique<frmCheck2>();
     case ScreenId::CardSafe: return std::make_unique<frmCheck4>();
+    case ScreenId::Calendar: return std::make_unique<frmCalendar>();
     default: return nullptr;
     }
 }
