@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/printing.h"
 #include "shell/screenid.h"
 
 #include <QObject>
@@ -61,6 +62,9 @@ public:
 
     // Money the calculator's memory keys keep for the whole run.
     double calculatorMemory = 0.0;
+    // The printer every print goes to, with its copies, until the printer
+    // dialog chooses another; it starts as the system's default printer.
+    Printing::CurrentPrinter currentPrinter;
 
 Q_SIGNALS:
     void programEnded();
