@@ -26,6 +26,15 @@ QString screenName(ScreenId id)
     return {};
 }
 
+namespace {
+std::function<std::unique_ptr<Screen>(ScreenId)> g_testFactory;
+}
+
+void setScreenFactoryForTesting(std::function<std::unique_ptr<Screen>(ScreenId)> factory)
+{
+    g_testFactory = std::move(factory);
+}
+
 std::unique_ptr<Screen> createScreen(ScreenId id)
 {
     switch (id) {
@@ -33,6 +42,6 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::Register: return std::make_unique<frmCheck2>();
     case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();
     case ScreenId::PrinterSelection4: return std::make_unique<PrinterSelection4>();
-    default: return nullptr;
+    default: return g_testFactory ? g_testFactory(id) : nullptr;
     }
 }
