@@ -70,8 +70,9 @@ QIcon printerIcon()
 } // namespace
 
 const QString PrinterSelection::NoPrinterTitle = QStringLiteral("No Printer Available!");
-const QString PrinterSelection::NoPrinterText = QStringLiteral(
-    "No Printers Are  Installed!\n\nYou must install at least one printer before you can print!");
+const QString PrinterSelection::NoPrinterText =
+    QStringLiteral("No Printers Are  Installed!\r\n\r\n"
+                   "You must install at least one printer before you can print!");
 
 PrinterSelection::PrinterSelection(ScreenId id, const QString &caption)
     : Screen(id, Kind::Window)
@@ -215,7 +216,8 @@ void PrinterSelection::print()
         const Printing::Result printed = PrintService::current().print(
             target->screen, program.currentPrinter.deviceName, program.currentPrinter.copies);
         if (!printed)
-            MessageBox::show(this, QStringLiteral("The page could not be printed.\n\n") + printed.error,
+            MessageBox::show(this,
+                             QStringLiteral("The page could not be printed.\r\n\r\n") + printed.error,
                              MessageBox::appTitle(), MessageBox::Icon::Critical);
     }
     program.unload(id());

@@ -261,7 +261,7 @@ void PrinterSelectionTest::requestEnds()
     if (ending == Ending::NoPrinter) {
         QVERIFY(!dialog);
         QCOMPARE(boxes.last().title, QStringLiteral("No Printer Available!"));
-        QCOMPARE(boxes.last().text, QStringLiteral("No Printers Are  Installed!\n\nYou must install at least one "
+        QCOMPARE(boxes.last().text, QStringLiteral("No Printers Are  Installed!\r\n\r\nYou must install at least one "
                                                    "printer before you can print!"));
         QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
     } else {
