@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/printing.h"
 #include "shell/screenid.h"
 
 #include <QObject>
@@ -66,6 +67,9 @@ public:
 
     // Money the calculator's memory keys keep for the whole run.
     double calculatorMemory = 0.0;
+    // The printer every print goes to, with its copies, until the printer
+    // dialog chooses another; it starts as the system's default printer.
+    Printing::CurrentPrinter currentPrinter;
 
 Q_SIGNALS:
     void programEnded();
@@ -88,3 +92,6 @@ private:
 // Creates a screen with its design-time contents; nullptr for a screen this
 // build does not have. The one place that knows every screen's class.
 std::unique_ptr<Screen> createScreen(ScreenId id);
+// For tests: makes the screens createScreen has no class for (stand-ins for
+// screens of other parts of the program); an empty factory removes it.
+void setScreenFactoryForTesting(std::function<std::unique_ptr<Screen>(ScreenId)> factory);

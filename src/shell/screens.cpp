@@ -5,6 +5,7 @@
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
 #include "tools/frmcalendar.h"
+#include "tools/printerselection.h"
 
 QString screenName(ScreenId id)
 {
@@ -26,12 +27,23 @@ QString screenName(ScreenId id)
     return {};
 }
 
+namespace {
+std::function<std::unique_ptr<Screen>(ScreenId)> g_testFactory;
+}
+
+void setScreenFactoryForTesting(std::function<std::unique_ptr<Screen>(ScreenId)> factory)
+{
+    g_testFactory = std::move(factory);
+}
+
 std::unique_ptr<Screen> createScreen(ScreenId id)
 {
     switch (id) {
     case ScreenId::Form3: return std::make_unique<Form3>();
     case ScreenId::Register: return std::make_unique<frmCheck2>();
     case ScreenId::Calendar: return std::make_unique<frmCalendar>();
-    default: return nullptr;
+    case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();
+    case ScreenId::PrinterSelection4: return std::make_unique<PrinterSelection4>();
+    default: return g_testFactory ? g_testFactory(id) : nullptr;
     }
 }
