@@ -6,6 +6,7 @@
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
 #include "tools/frmcalendar.h"
+#include "tools/printerselection.h"
 
 QString screenName(ScreenId id)
 {
@@ -34,6 +35,8 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::Register: return std::make_unique<frmCheck2>();
     case ScreenId::CardSafe: return std::make_unique<frmCheck4>();
     case ScreenId::Calendar: return std::make_unique<frmCalendar>();
+    case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();
+    case ScreenId::PrinterSelection4: return std::make_unique<PrinterSelection4>();
     default: return nullptr;
     }
 }
