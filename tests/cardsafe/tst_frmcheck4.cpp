@@ -5,6 +5,7 @@
 #include "platform/twips.h"
 #include "shell/app.h"
 #include "shell/mdiform1.h"
+#include "support/printservicestub.h"
 #include "support/testsupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -31,6 +32,7 @@
 
 using TestSupport::FileDialogStub;
 using TestSupport::MessageBoxSpy;
+using TestSupport::PrintServiceStub;
 
 namespace {
 
@@ -139,7 +141,9 @@ private Q_SLOTS:
     void cancelChangesNothing();
     void openRefusesWhatIsNotACardSafeFile_data();
     void openRefusesWhatIsNotACardSafeFile();
+    void printHidesThenRestoresTheControls_data();
     void printHidesThenRestoresTheControls();
+    void printDispatchFollowsTheRequest();
     void withoutTheEncryptionScreen();
 };
 
@@ -336,14 +340,12 @@ void FrmCheck4Test::enterLeaveAndEnterAgain()
     QVERIFY(run.app->find(ScreenId::Register)->isHidden());
     QCOMPARE(run.app->activeChild(), run.safe);
 
-    // Work on the screen: a fact, a title, a disabled and a hidden control.
+    // Work on the screen: a fact, a title, disabled commands.
     run.safe->setCellText(2, QStringLiteral("4111"));
     run.safe->setCellText(157, QStringLiteral("Number"));
+    // (as the file encryption screen does after its commands)
     run.control("ComDe")->setEnabled(false);
-    run.action("mnuPrint")->trigger();
-    QVERIFY(run.control("Command1")->isHidden());
-    run.control<QPushButton>("Command113")->setEnabled(true);
-    run.safe->onPrintRequestEnded();
+    run.control("ComDecrypt")->setEnabled(false);
 
     QStringList captions;
     connect(frame, &QWidget::windowTitleChanged, this, [&](const QString &t) { captions << t; });
@@ -690,39 +692,90 @@ void FrmCheck4Test::openRefusesWhatIsNotACardSafeFile()
 
 // ----------------------------------------------------------------- printing
 
+void FrmCheck4Test::printHidesThenRestoresTheControls_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("Print") << "cmdPrint";
+    QTest::newRow("Cancel") << "cmdCancel";
+    QTest::newRow("no printer installed") << "";
+}
+
 void FrmCheck4Test::printHidesThenRestoresTheControls()
 {
+    QFETCH(QString, ending);
+    const QStringList printers = ending.isEmpty() ? QStringList() : QStringList{"Laser"};
+    PrintServiceStub service(printers, printers.value(0));
+    MessageBoxSpy boxes;
     Running run;
-    const char *hidden[] = {"Command1", "ComDecrypt", "ComDe", "ComClear", "Labelencrypt"};
+    const QStringList hidden{"Command1", "ComDecrypt", "ComDe", "ComClear", "Labelencrypt"};
     auto *flag = run.control<QPushButton>("Command113");
     auto *registerFlag =
         run.app->find(ScreenId::Register)->findChild<QPushButton *>(QStringLiteral("Command113"));
     QVERIFY(registerFlag);
+    run.safe->setCellText(2, QStringLiteral("4111 1111 1111 1111"));
 
     // Ctrl+P, as the user asks for it.
     MDIForm1 *frame = run.app->frame();
     frame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frame));
     QTest::keyClick(run.safe->cell(1), Qt::Key_P, Qt::ControlModifier);
-    for (const char *name : hidden)
-        QVERIFY2(run.control(name)->isHidden(), name);
-    // The print request is the card safe's, found by its flag.
-    QVERIFY(!flag->isEnabled());
-    QVERIFY(registerFlag->isEnabled());
-    for (int n = 1; n <= CardGrid::CellCount; ++n)
-        QVERIFY(run.safe->cell(n)->isVisible());
 
-    // The menu still works while the request is pending.
-    MessageBoxSpy boxes;
-    run.action("mnuHelp")->trigger();
-    QCOMPARE(boxes.count(), 1);
+    if (ending.isEmpty()) {
+        // No dialog: the request ends at once.
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().title, QStringLiteral("No Printer Available!"));
+        QVERIFY(!run.app->find(ScreenId::PrinterSelection3));
+    } else {
+        Screen *dialog = run.app->find(ScreenId::PrinterSelection3);
+        QVERIFY(dialog && dialog->isVisible());
+        for (const QString &name : hidden)
+            QVERIFY2(run.control(qPrintable(name))->isHidden(), qPrintable(name));
+        QVERIFY(!flag->isEnabled());
+        QVERIFY(registerFlag->isEnabled());
+        // The menu still works while the request is pending.
+        run.action("mnuHelp")->trigger();
+        QCOMPARE(boxes.last().text, frmCheck4::HelpText);
+        QTest::mouseClick(dialog->findChild<QWidget *>(ending), Qt::LeftButton);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // The printer dialog ends the request: flag back, then the screen's hook.
-    flag->setEnabled(true);
-    run.safe->onPrintRequestEnded();
-    for (const char *name : hidden)
-        QVERIFY2(run.control(name)->isVisible(), name);
-    QVERIFY(run.control("Command1")->isEnabled());
+    if (ending == u"cmdPrint") {
+        // The card safe's image went to paper, without the commands.
+        QCOMPARE(service.count(), 1);
+        QCOMPARE(service.last().screenName, QStringLiteral("frmCheck4"));
+        QVERIFY(service.last().shown.contains(QStringLiteral("Text2")));
+        QVERIFY(service.last().shown.contains(QStringLiteral("Text156")));
+        for (const QString &name : hidden)
+            QVERIFY2(!service.last().shown.contains(name), qPrintable(name));
+    } else {
+        QCOMPARE(service.count(), 0);
+    }
+    // Back to a usable screen.
+    QVERIFY(!run.app->find(ScreenId::PrinterSelection3));
+    QVERIFY(flag->isEnabled());
+    for (const QString &name : hidden)
+        QVERIFY2(run.control(qPrintable(name))->isVisible(), qPrintable(name));
+}
+
+// Print the card safe, leave it, then print the register: the register prints.
+void FrmCheck4Test::printDispatchFollowsTheRequest()
+{
+    PrintServiceStub service({"Laser"}, "Laser");
+    Running run;
+    run.action("mnuPrint")->trigger();
+    QTest::mouseClick(run.app->find(ScreenId::PrinterSelection3)->findChild<QWidget *>("cmdPrint"),
+                      Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    run.control<QPushButton>("Command1")->click();
+    Screen *reg = run.app->find(ScreenId::Register);
+    QVERIFY(reg->isVisible());
+    reg->findChild<QAction *>(QStringLiteral("mnuPrint"))->trigger();
+    QTest::mouseClick(run.app->find(ScreenId::PrinterSelection3)->findChild<QWidget *>("cmdPrint"),
+                      Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(service.count(), 2);
+    QCOMPARE(service.jobs()[0].screenName, QStringLiteral("frmCheck4"));
+    QCOMPARE(service.jobs()[1].screenName, QStringLiteral("frmCheck2"));
 }
 
 // --------------------------------------------------- the encryption screen
