@@ -6,6 +6,7 @@
 #include "booklet/frmcheckcover.h"
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
+#include "tools/frmcalendar.h"
 
 QString screenName(ScreenId id)
 {
@@ -35,6 +36,7 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::Booklet: return std::make_unique<frmCheck>();
     case ScreenId::BookletUnshaded: return std::make_unique<frmCheck5>();
     case ScreenId::Cover: return std::make_unique<frmCheckCover>();
+    case ScreenId::Calendar: return std::make_unique<frmCalendar>();
     default: return nullptr;
     }
 }
