@@ -7,6 +7,7 @@
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
 #include "tools/frmcalendar.h"
+#include "tools/printerselection.h"
 
 QString screenName(ScreenId id)
 {
@@ -28,6 +29,15 @@ QString screenName(ScreenId id)
     return {};
 }
 
+namespace {
+std::function<std::unique_ptr<Screen>(ScreenId)> g_testFactory;
+}
+
+void setScreenFactoryForTesting(std::function<std::unique_ptr<Screen>(ScreenId)> factory)
+{
+    g_testFactory = std::move(factory);
+}
+
 std::unique_ptr<Screen> createScreen(ScreenId id)
 {
     switch (id) {
@@ -37,6 +47,8 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::BookletUnshaded: return std::make_unique<frmCheck5>();
     case ScreenId::Cover: return std::make_unique<frmCheckCover>();
     case ScreenId::Calendar: return std::make_unique<frmCalendar>();
-    default: return nullptr;
+    case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();
+    case ScreenId::PrinterSelection4: return std::make_unique<PrinterSelection4>();
+    default: return g_testFactory ? g_testFactory(id) : nullptr;
     }
 }
