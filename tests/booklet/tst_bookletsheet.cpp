@@ -12,6 +12,7 @@
 #include "shell/app.h"
 #include "shell/mdiform1.h"
 
+#include "support/printservicestub.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -601,13 +602,17 @@ void tst_BookletSheet::printPreparations()
     QFETCH(bool, notesShown);
     QFETCH(bool, testBoxShown);
     QFETCH(int, cutLineWidth);
+    TestSupport::PrintServiceStub service({QStringLiteral("Laser")}, QStringLiteral("Laser"));
     Booklet b(which);
     for (const QString &command : commands.split(u' ')) {
         if (command == u"print")
             b.sheet->print();
         else
             b.sheet->testPrint();
+        // The request is pending, the printer dialog open.
         QVERIFY(!b.sheet->printFlag()->isEnabled());
+        Screen *dialog = b.app->find(ScreenId::PrinterSelection4);
+        QVERIFY(dialog && dialog->isVisible());
     }
 
     auto shown = [&](const QString &name) {
@@ -630,10 +635,25 @@ void tst_BookletSheet::printPreparations()
     for (const QString &name : keptNames(which))
         QVERIFY2(shown(name), qPrintable(name));
     QVERIFY(b.sheet->isVisible());
+
+    // The dialog's "Print" prints this sheet as prepared and ends the
+    // request; what was hidden stays hidden.
+    Screen *dialog = b.app->find(ScreenId::PrinterSelection4);
+    QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    QCOMPARE(service.count(), 1);
+    QCOMPARE(service.last().screenName, screenName(idOf(which)));
+    QCOMPARE(service.last().shown.contains(QStringLiteral("Picture1")), pageShown);
+    QCOMPARE(service.last().shown.contains(QStringLiteral("Text3")), testBoxShown);
+    QCOMPARE(service.last().shown.contains(QStringLiteral("Text4")), notesShown);
+    QVERIFY(!service.last().shown.contains(QStringLiteral("Text2")));
+    QVERIFY(!service.last().shown.contains(QStringLiteral("Picture13")));
+    QVERIFY(b.sheet->printFlag()->isEnabled());
+    QVERIFY(b.control(QStringLiteral("Text100"))->isHidden());
 }
 
 void tst_BookletSheet::activationBringsBackOnlyTheTitle()
 {
+    TestSupport::PrintServiceStub service({QStringLiteral("Laser")}, QStringLiteral("Laser"));
     Booklet b;
     b.sheet->testPrint();
     b.sheet->print();
@@ -813,6 +833,7 @@ void tst_BookletSheet::helpWithTheRealMessageBox()
 
 void tst_BookletSheet::printShortcutThroughTheFrame()
 {
+    TestSupport::PrintServiceStub service({QStringLiteral("Laser")}, QStringLiteral("Laser"));
     Booklet b;
     MDIForm1 *frame = b.app->frame();
     frame->activateWindow();
@@ -821,6 +842,7 @@ void tst_BookletSheet::printShortcutThroughTheFrame()
     QVERIFY(!b.sheet->printFlag()->isEnabled());
     QVERIFY(b.control(QStringLiteral("Text100"))->isHidden());
     QVERIFY(!b.control(QStringLiteral("Picture1"))->isHidden());
+    QVERIFY(b.app->find(ScreenId::PrinterSelection4));
 }
 
 VANTREL_TEST_MAIN(tst_BookletSheet)

@@ -8,6 +8,7 @@
 #include "shell/app.h"
 #include "shell/mdiform1.h"
 
+#include "support/printservicestub.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -91,15 +92,23 @@ void tst_Cover::freshCover()
 
 void tst_Cover::printHidesTitleAndDirectionsForGood()
 {
+    TestSupport::PrintServiceStub service({QStringLiteral("Laser")}, QStringLiteral("Laser"));
     Cover c;
     c.cover->findChild<QAction *>(QStringLiteral("mnuPrint"))->trigger();
     QVERIFY(!c.cover->printFlag()->isEnabled());
+    Screen *dialog = c.app->find(ScreenId::PrinterSelection4);
+    QVERIFY(dialog && dialog->isVisible());
     QVERIFY(c.control("Text1")->isHidden());
     QVERIFY(c.control("Text2")->isHidden());
     QVERIFY(!c.control("Picture1")->isHidden());
     QVERIFY(!c.control("Text3")->isHidden());
     QVERIFY(!c.control("Line5")->isHidden());
     QVERIFY(!c.control("Label2")->isHidden());
+    // Cancelled: nothing prints, the flag is set back, the texts stay hidden.
+    QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    QCOMPARE(service.count(), 0);
+    QVERIFY(c.cover->printFlag()->isEnabled());
+    QVERIFY(c.control("Text2")->isHidden());
 
     // Back to the sheet and here again: the flag is enabled by activation,
     // the title rewritten but still hidden.
@@ -156,6 +165,7 @@ void tst_Cover::goBackGivesAFreshShadedSheet()
 
 void tst_Cover::typedMarkerStays()
 {
+    TestSupport::PrintServiceStub service({QStringLiteral("Laser")}, QStringLiteral("Laser"));
     Cover c;
     TextBox *marker = c.cover->marker();
     marker->selectAll();
@@ -164,6 +174,22 @@ void tst_Cover::typedMarkerStays()
     c.cover->goBack();
     static_cast<BookletSheet *>(c.app->find(ScreenId::Booklet))->showCover();
     QCOMPARE(c.cover->marker()->text(), QStringLiteral("Smith 2025"));
+
+    // It is on the printed cover, with the outline, fold and staple marks.
+    QString printedMarker;
+    service.onPrint = [&](QWidget *screen) {
+        printedMarker = screen->findChild<TextBox *>(QStringLiteral("Text3"))->text();
+    };
+    c.cover->print();
+    QTest::mouseClick(c.app->find(ScreenId::PrinterSelection4)->findChild<QWidget *>(QStringLiteral("cmdPrint")),
+                      Qt::LeftButton);
+    QCOMPARE(service.count(), 1);
+    QCOMPARE(service.last().screenName, QStringLiteral("frmCheckCover"));
+    QCOMPARE(printedMarker, QStringLiteral("Smith 2025"));
+    for (const char *name : {"Picture1", "Text3", "Line5", "Label2", "Picture6", "Picture11"})
+        QVERIFY2(service.last().shown.contains(QLatin1String(name)), name);
+    for (const char *name : {"Text1", "Text2"})
+        QVERIFY2(!service.last().shown.contains(QLatin1String(name)), name);
 }
 
 void tst_Cover::exitEndsTheProgram()
