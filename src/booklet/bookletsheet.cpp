@@ -26,8 +26,8 @@ const QString Text100 = QStringLiteral(
     "one side, and then load the pages back into the printer, face up, and print the other "
     "side. We do this by using the Test Print function on the Menu Bar. It will only print "
     "an outline box in Test Print so you wont waste printer ink during calibration.");
-const QString Text300 = QStringLiteral(
-    "You need to Print about 20 Pages just like this Front Page example below. ");
+const QString Text300 =
+    QStringLiteral("You need to Print about 20 Pages just like this Front Page example below. ");
 const QString Text301 = QStringLiteral(
     "Then you need to load them back into the printer face up. Print 20 pages again. After "
     "this is done, you will have 20 pages printed on both sides. You will be able to flip "
@@ -36,10 +36,8 @@ const QString Text302 = QStringLiteral(
     "After you print both sides of the 20 copies, trim the access paper from all 4 sides, "
     "and fold them in half. Do the same for the cover Page. Put 3  staples through the "
     "center of the pages.");
-const QString Text303 = QStringLiteral(
-    "Finished Product, a new CheckBook Registry.");
-const QString Text304 = QStringLiteral(
-    "Directions:");
+const QString Text303 = QStringLiteral("Finished Product, a new CheckBook Registry.");
+const QString Text304 = QStringLiteral("Directions:");
 const QString Text305 = QStringLiteral(
     "It's best to do the calibration first so we don't use a lot of ink trying to set the "
     "image to the center of the page. Go to Test Print on the Menu Bar and print one sheet. "
@@ -69,8 +67,7 @@ QString name(const char *prefix, int n)
 
 } // namespace
 
-const QString BookletSheet::Title = QStringLiteral(
-    " Vezaruzuv Ivovavad Erizode");
+const QString BookletSheet::Title = QStringLiteral(" Vezaruzuv Ivovavad Erizode");
 
 const QString BookletSheet::HelpText = QStringLiteral(
     "   If this does not print good, your print settings might have to be changed. Best "
@@ -79,7 +76,6 @@ const QString BookletSheet::HelpText = QStringLiteral(
 const QString BookletSheet::NarrowScreenText = QStringLiteral(
     "RizudIzorAdarovidIrezide only works on Screen Resolutions equal to, or greater than, "
     "1024x768)");
-
 
 BookletSheet::BookletSheet(const BookletDesign::Sheet &design)
     : Screen(design.id, Kind::Child)
@@ -154,11 +150,11 @@ Label *BookletSheet::addLabel(const QString &name, const QString &text, const Bo
 MultiLineTextBox *BookletSheet::addMultiLine(const QString &name, const BookletDesign::Box &box,
                                              Qt::Alignment alignment)
 {
-    auto *box_ = add(new MultiLineTextBox(this), name, box);
-    box_->setFrameShape(QFrame::NoFrame);
-    box_->setAlignment(alignment);
-    setBackground(box_, Qt::white);
-    return box_;
+    auto *text = add(new MultiLineTextBox(this), name, box);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setAlignment(alignment);
+    setBackground(text, Qt::white);
+    return text;
 }
 
 LineControl *BookletSheet::addLine(const QString &name, const BookletDesign::Ends &ends)

@@ -28,7 +28,7 @@ class BookletSheet : public Screen
 {
     Q_OBJECT
 public:
-    BookletSheet(const BookletDesign::Sheet &design);
+    explicit BookletSheet(const BookletDesign::Sheet &design);
     ~BookletSheet() override;
 
     const BookletDesign::Sheet &design() const { return m_design; }
