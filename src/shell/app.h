@@ -92,6 +92,3 @@ private:
 // Creates a screen with its design-time contents; nullptr for a screen this
 // build does not have. The one place that knows every screen's class.
 std::unique_ptr<Screen> createScreen(ScreenId id);
-// For tests: makes the screens createScreen has no class for (stand-ins for
-// screens of other parts of the program); an empty factory removes it.
-void setScreenFactoryForTesting(std::function<std::unique_ptr<Screen>(ScreenId)> factory);

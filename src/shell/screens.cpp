@@ -29,15 +29,6 @@ QString screenName(ScreenId id)
     return {};
 }
 
-namespace {
-std::function<std::unique_ptr<Screen>(ScreenId)> g_testFactory;
-}
-
-void setScreenFactoryForTesting(std::function<std::unique_ptr<Screen>(ScreenId)> factory)
-{
-    g_testFactory = std::move(factory);
-}
-
 std::unique_ptr<Screen> createScreen(ScreenId id)
 {
     switch (id) {
@@ -49,6 +40,6 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::Calendar: return std::make_unique<frmCalendar>();
     case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();
     case ScreenId::PrinterSelection4: return std::make_unique<PrinterSelection4>();
-    default: return g_testFactory ? g_testFactory(id) : nullptr;
+    default: return nullptr;
     }
 }
