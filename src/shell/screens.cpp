@@ -2,6 +2,8 @@
 #include "shell/app.h"
 #include "shell/screen.h"
 
+#include "booklet/frmcheck.h"
+#include "booklet/frmcheckcover.h"
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
 #include "tools/frmcalendar.h"
@@ -32,6 +34,9 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     switch (id) {
     case ScreenId::Form3: return std::make_unique<Form3>();
     case ScreenId::Register: return std::make_unique<frmCheck2>();
+    case ScreenId::Booklet: return std::make_unique<frmCheck>();
+    case ScreenId::BookletUnshaded: return std::make_unique<frmCheck5>();
+    case ScreenId::Cover: return std::make_unique<frmCheckCover>();
     case ScreenId::Calendar: return std::make_unique<frmCalendar>();
     case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();
     case ScreenId::PrinterSelection4: return std::make_unique<PrinterSelection4>();
