@@ -1,5 +1,6 @@
 #include "shell/app.h"
 
+#include "shell/instancelock.h"
 #include "shell/mdiform1.h"
 #include "shell/screen.h"
 
@@ -46,7 +47,12 @@ App *App::current()
 
 void App::start()
 {
-    show(ScreenId::Register);
+    // Held until this App goes. Without a usable lock folder the program
+    // still starts: the check guards against a second window on the same
+    // files, not against the user.
+    m_instanceLock = std::make_unique<InstanceLock>();
+    m_anotherCopyRunning = m_instanceLock->acquire() == InstanceLock::Result::HeldByAnotherCopy;
+    show(ScreenId::Login);
 }
 
 Screen *App::find(ScreenId id) const
