@@ -236,12 +236,17 @@ bool App::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || (!widget->isWindow() && !widget->hasFocus()))
         return QObject::eventFilter(watched, event);
+    // Only the screen the widget's own window belongs to: a message box or
+    // file dialog that a screen opened is a window of its own, and Enter or
+    // Esc there answers it, never the screen's buttons.
     Screen *screen = nullptr;
     for (QWidget *w = widget; w; w = w->parentWidget()) {
         if (auto *s = qobject_cast<Screen *>(w); s && find(s->id()) == s) {
             screen = s;
             break;
         }
+        if (w->isWindow())
+            break;
     }
     if (!screen)
         return QObject::eventFilter(watched, event);
