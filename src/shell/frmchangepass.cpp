@@ -7,7 +7,30 @@
 #include "shell/frmlogin.h"
 #include "shell/passwordstore.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+
 const QString frmChangePass::MismatchText = QStringLiteral("The passwords don't match!");
+
+namespace {
+
+// These labels hold their text on one line. The faces standing in for
+// MS Sans Serif run a little wider than it, so a label whose text would
+// wrap (and lose its second line under the box below) is narrowed just
+// enough to fit.
+void keepOnOneLine(Label *label)
+{
+    label->setWordWrap(false);
+    QFont font = label->font();
+    const int needed = QFontMetrics(font).horizontalAdvance(label->text());
+    if (needed <= label->width())
+        return;
+    font.setStretch(std::max(80, label->width() * 100 / needed));
+    label->setFont(font);
+}
+
+} // namespace
 
 frmChangePass::frmChangePass()
     : Screen(Id, Kind::Window)
@@ -18,6 +41,7 @@ frmChangePass::frmChangePass()
     auto *lblCurrent = new Label(QStringLiteral("Enter current password here."), this);
     lblCurrent->setObjectName(QStringLiteral("lblCurrent"));
     Twips::place(lblCurrent, 360, 120, 2295, 255);
+    keepOnOneLine(lblCurrent);
 
     m_txtCurrent = new TextBox(this);
     m_txtCurrent->setObjectName(QStringLiteral("txtCurrent"));
@@ -26,6 +50,7 @@ frmChangePass::frmChangePass()
     auto *lblChange = new Label(QStringLiteral("Enter new password here twice."), this);
     lblChange->setObjectName(QStringLiteral("lblChange"));
     Twips::place(lblChange, 360, 720, 2295, 255);
+    keepOnOneLine(lblChange);
 
     m_txtChange = new TextBox(this);
     m_txtChange->setObjectName(QStringLiteral("txtChange"));
