@@ -6,6 +6,8 @@
 #include "shell/form3.h"
 #include "shell/frmchangepass.h"
 #include "shell/frmlogin.h"
+#include "tools/frmcalendar.h"
+#include "tools/printerselection.h"
 
 QString screenName(ScreenId id)
 {
@@ -34,6 +36,9 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::ChangePass: return std::make_unique<frmChangePass>();
     case ScreenId::Form3: return std::make_unique<Form3>();
     case ScreenId::Register: return std::make_unique<frmCheck2>();
+    case ScreenId::Calendar: return std::make_unique<frmCalendar>();
+    case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();
+    case ScreenId::PrinterSelection4: return std::make_unique<PrinterSelection4>();
     default: return nullptr;
     }
 }
