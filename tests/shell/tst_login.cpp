@@ -112,7 +112,7 @@ class LoginTest : public QObject
 private Q_SLOTS:
     void init();
 
-    void screensAsDesigned();
+    void captionsMasksAndKeys();
     void okButton_data();
     void okButton();
     void enterAndEscPressNothing();
@@ -137,7 +137,7 @@ void LoginTest::init()
     QVERIFY(PageFile::save(workingPage(), page));
 }
 
-void LoginTest::screensAsDesigned()
+void LoginTest::captionsMasksAndKeys()
 {
     MessageBoxSpy spy;
     App app;
