@@ -6,6 +6,8 @@
 #include "booklet/frmcheckcover.h"
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
+#include "shell/frmchangepass.h"
+#include "shell/frmlogin.h"
 #include "tools/frmcalendar.h"
 #include "tools/printerselection.h"
 
@@ -32,6 +34,8 @@ QString screenName(ScreenId id)
 std::unique_ptr<Screen> createScreen(ScreenId id)
 {
     switch (id) {
+    case ScreenId::Login: return std::make_unique<frmLogin>();
+    case ScreenId::ChangePass: return std::make_unique<frmChangePass>();
     case ScreenId::Form3: return std::make_unique<Form3>();
     case ScreenId::Register: return std::make_unique<frmCheck2>();
     case ScreenId::Booklet: return std::make_unique<frmCheck>();
