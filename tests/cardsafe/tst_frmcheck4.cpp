@@ -44,7 +44,7 @@ struct Running {
 
     Running()
     {
-        app->start();
+        app->show(ScreenId::Register); // as after the login
         enterCardSafe();
     }
     ~Running()
