@@ -4,6 +4,7 @@
 
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
+#include "tools/calculatorform.h"
 
 QString screenName(ScreenId id)
 {
@@ -30,6 +31,7 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     switch (id) {
     case ScreenId::Form3: return std::make_unique<Form3>();
     case ScreenId::Register: return std::make_unique<frmCheck2>();
+    case ScreenId::Calculator: return std::make_unique<CalculatorForm>();
     default: return nullptr;
     }
 }
