@@ -236,6 +236,10 @@ bool App::eventFilter(QObject *watched, QEvent *event)
             screen = s;
             break;
         }
+        // A dialog owned by a screen (message box, file dialog) keeps its
+        // own Enter and Esc.
+        if (w->isWindow())
+            break;
     }
     if (!screen)
         return QObject::eventFilter(watched, event);
