@@ -483,9 +483,12 @@ private:
     }
     void leave() { --m_depth; }
     void emit(Op op, int a = 0, int b = 0, int c = 0) { m_program.code.push_back({op, a, b, c}); }
+    // A run of the same sign or Not: twice gives the same value and kind as
+    // any even number of times, so a long run costs at most two steps.
     void emitRepeated(Op op, int count)
     {
-        for (int i = 0; i < count; ++i)
+        const int steps = count == 0 ? 0 : count % 2 ? 1 : 2;
+        for (int i = 0; i < steps; ++i)
             emit(op);
     }
     int addConstant(Value v)

@@ -75,6 +75,8 @@ void ExpressionEngineTest::expressions_data()
     QTest::newRow("minus minus") << "3--2" << "5";
     QTest::newRow("signed operand") << "2*-3" << "-6";
     QTest::newRow("unary plus") << "+4" << "4";
+    QTest::newRow("five minus signs") << "-----3" << "-3";
+    QTest::newRow("three nots") << "Not Not Not 5" << "-6";
 
     // Comparisons and logic: true is -1, false 0; bitwise on whole numbers.
     QTest::newRow("less") << "1<2" << "-1";
@@ -227,6 +229,9 @@ void ExpressionEngineTest::values_data()
     QTest::newRow("Long sum widens to Double") << "2147483647+1" << dbl << "";
     QTest::newRow("division is Double") << "4/2" << dbl << "";
     QTest::newRow("small literal is Integer") << "7" << integer << "";
+    QTest::newRow("two minus signs make a number") << "--\"5\"" << dbl << "";
+    QTest::newRow("four minus signs make a number") << "----\"5\"" << dbl << "";
+    QTest::newRow("two nots of a text") << "Not Not \"5\"" << longKind << "";
     QTest::newRow("hex of Integer has 16 bits") << "hex(-1)" << string << "FFFF";
     QTest::newRow("hex of Long has 32 bits") << "hex(clng(-1))" << string << "FFFFFFFF";
     QTest::newRow("oct of Integer") << "oct(-1)" << string << "177777";
