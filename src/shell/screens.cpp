@@ -5,6 +5,8 @@
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
 #include "tools/calculatorform.h"
+#include "tools/frmcalendar.h"
+#include "tools/printerselection.h"
 
 QString screenName(ScreenId id)
 {
@@ -32,6 +34,9 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::Form3: return std::make_unique<Form3>();
     case ScreenId::Register: return std::make_unique<frmCheck2>();
     case ScreenId::Calculator: return std::make_unique<CalculatorForm>();
+    case ScreenId::Calendar: return std::make_unique<frmCalendar>();
+    case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();
+    case ScreenId::PrinterSelection4: return std::make_unique<PrinterSelection4>();
     default: return nullptr;
     }
 }
