@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <string>
 #include <vector>
 
 // The expression is read in one pass into a small postfix program, which a
@@ -304,7 +303,6 @@ bool Lexer::next(Token &token, QString &error)
 bool Lexer::number(Token &token, QString &error)
 {
     const qsizetype n = m_s.size();
-    QString literal;
     bool whole = true;
     const qsizetype start = m_pos;
     while (m_pos < n && isDigit(m_s[m_pos]))

@@ -42,8 +42,8 @@ public:
     ExpressionEngine();
 
     // Runs the statement "X=" followed by a number (blanks and a sign
-    // allowed, the name in any case). Anything else fails with "Syntax error"
-    // and leaves X as it was.
+    // allowed, the name in any case). Anything else fails ("Syntax error" or
+    // the like) and leaves X as it was.
     bool execute(const QString &statement);
 
     // The expression's value. Blank text gives 0.
