@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class InstanceLock;
 class MDIForm1;
 class Screen;
 
@@ -29,8 +30,11 @@ public:
     static App &instance();
     static App *current();
 
-    // Program start: shows the start-up screen.
+    // Program start: takes the one-copy lock and shows the start-up screen,
+    // the login.
     void start();
+    // Whether another copy of the program held the lock at start.
+    bool anotherCopyRunning() const { return m_anotherCopyRunning; }
 
     // The screen if it exists, else nullptr.
     Screen *find(ScreenId id) const;
@@ -85,6 +89,8 @@ private:
     std::vector<QPointer<Screen>> m_childOrder; // back to front
     QPointer<MDIForm1> m_frame;
     QPointer<Screen> m_activeChild;
+    std::unique_ptr<InstanceLock> m_instanceLock;
+    bool m_anotherCopyRunning = false;
     bool m_ended = false;
     Factory m_factory;
 };

@@ -37,8 +37,9 @@ int run(QApplication &application)
     QObject::connect(&app, &App::programEnded, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     app.start();
+    // A copy refused because another one runs ends with a failure status.
     if (app.hasEnded())
-        return 0;
+        return app.anotherCopyRunning() ? 1 : 0;
     return application.exec();
 }
 
