@@ -471,7 +471,7 @@ void CalculatorFormTest::openedBesideTheRegister()
 {
     MessageBoxSpy spy;
     App app;
-    app.start();
+    app.show(ScreenId::Register);
     auto *reg = app.find<frmCheck2>();
     QVERIFY(reg);
     auto *button = reg->findChild<QPushButton *>(QStringLiteral("Command12"));
