@@ -69,7 +69,7 @@ public:
     using Factory = std::function<std::unique_ptr<Screen>(ScreenId)>;
     void setFactory(Factory factory);
 
-    // Money the calculator's memory keys keep for the whole run.
+    // What the calculator's memory keys keep, for the whole run.
     double calculatorMemory = 0.0;
     // The printer every print goes to, with its copies, until the printer
     // dialog chooses another; it starts as the system's default printer.

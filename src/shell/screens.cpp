@@ -9,6 +9,7 @@
 #include "shell/form3.h"
 #include "shell/frmchangepass.h"
 #include "shell/frmlogin.h"
+#include "tools/calculatorform.h"
 #include "tools/frmcalendar.h"
 #include "tools/printerselection.h"
 
@@ -43,6 +44,7 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::BookletUnshaded: return std::make_unique<frmCheck5>();
     case ScreenId::Cover: return std::make_unique<frmCheckCover>();
     case ScreenId::CardSafe: return std::make_unique<frmCheck4>();
+    case ScreenId::Calculator: return std::make_unique<CalculatorForm>();
     case ScreenId::Calendar: return std::make_unique<frmCalendar>();
     case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();
     case ScreenId::PrinterSelection4: return std::make_unique<PrinterSelection4>();
