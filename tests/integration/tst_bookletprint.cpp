@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSlider>
 
 #include <pwd.h>
@@ -82,6 +83,14 @@ public:
 
     QString print(App &app, QAction *command)
     {
+        // Only this screen's jobs: other tests print on the same queue.
+        QObject *owner = command->parent();
+        while (owner && !qobject_cast<Screen *>(owner))
+            owner = owner->parent();
+        const QString screen = owner ? owner->objectName() : QString();
+        // cups-pdf names the file after the job's title, "Vantrel - <screen>".
+        const QRegularExpression ours(QStringLiteral("^Vantrel_-_") + QRegularExpression::escape(screen)
+                                      + QStringLiteral("(-job|_)"));
         command->trigger();
         Screen *dialog = app.find(ScreenId::PrinterSelection4);
         if (!dialog)
@@ -98,7 +107,7 @@ public:
         QString pdf;
         (void)QTest::qWaitFor(
             [&] {
-                QStringList now = QDir(m_folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+                QStringList now = QDir(m_folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).filter(ours);
                 for (const QString &name : std::as_const(m_seen))
                     now.removeAll(name);
                 if (now.isEmpty() || !queueIsIdle())
