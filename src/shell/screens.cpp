@@ -2,6 +2,7 @@
 #include "shell/app.h"
 #include "shell/screen.h"
 
+#include "cardsafe/frmmainfileencript.h"
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
 
@@ -30,6 +31,7 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     switch (id) {
     case ScreenId::Form3: return std::make_unique<Form3>();
     case ScreenId::Register: return std::make_unique<frmCheck2>();
+    case ScreenId::FileEncrypt: return std::make_unique<frmmainFileEncript>();
     default: return nullptr;
     }
 }
