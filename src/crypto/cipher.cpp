@@ -8,6 +8,8 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <cstring>
 
 static_assert(Cipher::ChunkOverhead == crypto_secretstream_xchacha20poly1305_ABYTES);
@@ -477,14 +479,55 @@ QByteArray prefix(const QByteArray &digest)
     return QByteArray::number(digest.size()) + digest;
 }
 
-struct Reader::Hash {
+struct BackgroundMd5::State {
     QCryptographicHash md5{QCryptographicHash::Md5};
+    std::future<void> pending;
 };
+
+BackgroundMd5::BackgroundMd5()
+    : m_state(std::make_unique<State>())
+{
+}
+
+BackgroundMd5::~BackgroundMd5()
+{
+    wait();
+}
+
+void BackgroundMd5::wait()
+{
+    if (m_state->pending.valid())
+        m_state->pending.get();
+}
+
+void BackgroundMd5::add(const QByteArray &block)
+{
+    wait();
+    if (block.isEmpty())
+        return;
+    QCryptographicHash &md5 = m_state->md5;
+    try {
+        m_state->pending = std::async(std::launch::async, [&md5, &block] { md5.addData(block); });
+    } catch (const std::system_error &) {
+        md5.addData(block); // no thread to be had: hash it here
+    }
+}
+
+QByteArray BackgroundMd5::result()
+{
+    wait();
+    return m_state->md5.result();
+}
+
+namespace {
+constexpr qsizetype BatchSize = 1 << 20;
+}
 
 Reader::Reader(QIODevice &out)
     : m_out(out)
-    , m_hash(std::make_unique<Hash>())
 {
+    for (QByteArray &batch : m_batches)
+        batch.reserve(BatchSize);
 }
 
 Reader::~Reader() = default;
@@ -500,16 +543,30 @@ Error Reader::feed(QByteArrayView bytes)
     }
     if (bytes.isEmpty())
         return Error::None;
-    m_hash->md5.addData(bytes);
-    return writeFully(m_out, bytes.data(), bytes.size()) ? Error::None : Error::WriteFailed;
+    m_batches[m_current].append(bytes);
+    return m_batches[m_current].size() >= BatchSize ? flush() : Error::None;
+}
+
+Error Reader::flush()
+{
+    const QByteArray &batch = m_batches[m_current];
+    m_md5.add(batch); // hashed while it is written and the next one fills
+    const bool written = writeFully(m_out, batch.constData(), batch.size());
+    // The other batch was hashed before this one was handed over.
+    m_current ^= 1;
+    m_batches[m_current].resize(0);
+    return written ? Error::None : Error::WriteFailed;
 }
 
 Error Reader::finish()
 {
     if (m_prefix.size() < PrefixSize)
         return Error::Damaged;
-    const QByteArray digest = m_hash->md5.result();
-    return m_prefix.sliced(2) == digest ? Error::None : Error::DigestMismatch;
+    if (!m_batches[m_current].isEmpty()) {
+        if (const Error e = flush(); e != Error::None)
+            return e;
+    }
+    return m_prefix.sliced(2) == m_md5.result() ? Error::None : Error::DigestMismatch;
 }
 
 } // namespace Image

@@ -255,6 +255,29 @@ QByteArray md5(QByteArrayView content);
 // "16" and the digest.
 QByteArray prefix(const QByteArray &digest);
 
+// MD5 of blocks given one after another, computed on a helper thread while
+// the caller reads, decrypts or writes the next block. MD5 is the slowest
+// step of a file's way through here; this way it costs no extra time.
+class BackgroundMd5
+{
+public:
+    BackgroundMd5();
+    ~BackgroundMd5();
+    BackgroundMd5(const BackgroundMd5 &) = delete;
+    BackgroundMd5 &operator=(const BackgroundMd5 &) = delete;
+
+    // Hashes `block` after every block given before. The block must stay
+    // as it is until the next add() or result().
+    void add(const QByteArray &block);
+    QByteArray result();
+
+private:
+    void wait();
+
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 // Takes the image piece by piece, passes the content on to `out` and at
 // finish() compares the content's digest with the one the image carries.
 class Reader
@@ -269,10 +292,14 @@ public:
     Error finish();
 
 private:
+    Error flush();
+
     QIODevice &m_out;
     QByteArray m_prefix;
-    struct Hash;
-    std::unique_ptr<Hash> m_hash;
+    // The content goes out in batches: one is hashed while the other fills.
+    std::array<QByteArray, 2> m_batches;
+    int m_current = 0;
+    BackgroundMd5 m_md5;
 };
 
 } // namespace Image

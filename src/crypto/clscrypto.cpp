@@ -9,6 +9,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <cstring>
 
 const QString clsCrypto::Title = QStringLiteral("Varnom Crypto");
@@ -221,16 +222,22 @@ bool clsCrypto::HashFile()
     } else {
         if (!m_inStream->seek(0))
             return failStream(m_inStream->errorString());
-        QCryptographicHash md5(QCryptographicHash::Md5);
-        QByteArray block(ReadBlock, Qt::Uninitialized);
+        // Two blocks: one is hashed while the next is read. (The hash goes
+        // first on the way out: it waits for its helper, which reads a block.)
+        std::array<QByteArray, 2> blocks{QByteArray(ReadBlock, Qt::Uninitialized),
+                                         QByteArray(ReadBlock, Qt::Uninitialized)};
+        Cipher::Image::BackgroundMd5 md5;
         qint64 size = 0;
-        for (;;) {
+        for (int i = 0;; i ^= 1) {
+            QByteArray &block = blocks[i];
+            block.resize(ReadBlock);
             const qint64 n = Cipher::readFully(*m_inStream, block.data(), block.size());
             if (n < 0)
                 return failStream(m_inStream->errorString());
-            md5.addData(QByteArrayView(block.constData(), n));
+            block.resize(n);
+            md5.add(block);
             size += n;
-            if (n < block.size())
+            if (n < ReadBlock)
                 break;
         }
         if (!m_inStream->seek(0))
