@@ -39,7 +39,10 @@ Answer show(QWidget *parent, const QString &text, const QString &title, Icon ico
     if (handler())
         return handler()(request);
 
-    QMessageBox box(toQt(icon), title, text, QMessageBox::NoButton, parent);
+    // Texts use CR LF line breaks; the box shows them as plain line breaks.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(toQt(icon), title, shown, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("messageBox"));
     if (!parent)

@@ -400,5 +400,23 @@ bool frmCheck2::loadPageFile(const QString &path)
 
 void frmCheck2::print()
 {
-    // Printing arrives with the printer selection dialogs.
+    const QList<QWidget *> offPaper = {m_comcheck,  m_commandExit, m_command10, m_command11,
+                                       m_command12, m_command9,    m_label[4],  m_label[2]};
+    for (QWidget *widget : offPaper) {
+        if (!widget->isHidden()) {
+            widget->hide();
+            m_hiddenForPrint.append(widget);
+        }
+    }
+    m_command113->setEnabled(false);
+    app().show(ScreenId::PrinterSelection3);
+}
+
+void frmCheck2::onPrintRequestEnded()
+{
+    // Left hidden, the page would keep no EXIT and no way to the booklet
+    // printer or the card safe for the rest of the run.
+    for (QWidget *widget : std::as_const(m_hiddenForPrint))
+        widget->show();
+    m_hiddenForPrint.clear();
 }

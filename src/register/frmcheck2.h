@@ -3,6 +3,8 @@
 #include "register/linerules.h"
 #include "shell/screen.h"
 
+#include <QList>
+
 #include <array>
 
 class CommandButton;
@@ -34,6 +36,8 @@ public:
     void onLoad() override;
     void onActivate() override;
     void onUnload() override;
+    // Shows again what the print command hid.
+    void onPrintRequestEnded() override;
 
     // Commands of the screen (also reachable through their controls).
     void clearPage();           // "Clear All Text Boxes to start a new page"
@@ -76,4 +80,5 @@ private:
     QPushButton *m_command113 = nullptr;
     QTimer *m_timer1 = nullptr;
     bool m_savingFromTimer = false;
+    QList<QWidget *> m_hiddenForPrint; // by the print command, until the request ends
 };

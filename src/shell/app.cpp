@@ -49,6 +49,11 @@ void App::start()
     show(ScreenId::Register);
 }
 
+void App::setFactory(Factory factory)
+{
+    m_factory = std::move(factory);
+}
+
 Screen *App::find(ScreenId id) const
 {
     const auto it = m_screens.find(id);
@@ -82,7 +87,7 @@ Screen *App::load(ScreenId id)
         return nullptr;
     if (Screen *existing = find(id))
         return existing;
-    std::unique_ptr<Screen> created = createScreen(id);
+    std::unique_ptr<Screen> created = m_factory ? m_factory(id) : createScreen(id);
     if (!created)
         return nullptr;
     Screen *screen = created.release();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/printing.h"
 #include "shell/screenid.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -59,8 +61,15 @@ public:
     void endProgram();
     bool hasEnded() const { return m_ended; }
 
+    // Where screens come from: createScreen() unless a test gives its own.
+    using Factory = std::function<std::unique_ptr<Screen>(ScreenId)>;
+    void setFactory(Factory factory);
+
     // Money the calculator's memory keys keep for the whole run.
     double calculatorMemory = 0.0;
+    // The printer every print goes to, with its copies, until the printer
+    // dialog chooses another; it starts as the system's default printer.
+    Printing::CurrentPrinter currentPrinter;
 
 Q_SIGNALS:
     void programEnded();
@@ -77,8 +86,12 @@ private:
     QPointer<MDIForm1> m_frame;
     QPointer<Screen> m_activeChild;
     bool m_ended = false;
+    Factory m_factory;
 };
 
 // Creates a screen with its design-time contents; nullptr for a screen this
 // build does not have. The one place that knows every screen's class.
 std::unique_ptr<Screen> createScreen(ScreenId id);
+// For tests: makes the screens createScreen has no class for (stand-ins for
+// screens of other parts of the program); an empty factory removes it.
+void setScreenFactoryForTesting(std::function<std::unique_ptr<Screen>(ScreenId)> factory);

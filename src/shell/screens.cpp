@@ -5,6 +5,8 @@
 #include "cardsafe/frmmainfileencript.h"
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
+#include "tools/frmcalendar.h"
+#include "tools/printerselection.h"
 
 QString screenName(ScreenId id)
 {
@@ -26,12 +28,24 @@ QString screenName(ScreenId id)
     return {};
 }
 
+namespace {
+std::function<std::unique_ptr<Screen>(ScreenId)> g_testFactory;
+}
+
+void setScreenFactoryForTesting(std::function<std::unique_ptr<Screen>(ScreenId)> factory)
+{
+    g_testFactory = std::move(factory);
+}
+
 std::unique_ptr<Screen> createScreen(ScreenId id)
 {
     switch (id) {
     case ScreenId::Form3: return std::make_unique<Form3>();
     case ScreenId::Register: return std::make_unique<frmCheck2>();
+    case ScreenId::Calendar: return std::make_unique<frmCalendar>();
+    case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();
+    case ScreenId::PrinterSelection4: return std::make_unique<PrinterSelection4>();
     case ScreenId::FileEncrypt: return std::make_unique<frmmainFileEncript>();
-    default: return nullptr;
+    default: return g_testFactory ? g_testFactory(id) : nullptr;
     }
 }

@@ -1,0 +1,85 @@
+#!/bin/sh
+# Start-up time, memory and idle cost of Vantrel beside the toolkit's floor
+# (a minimal Qt Widgets program built here).
+#
+#   bench/startup.sh [runs]         (default 10 runs each)
+#
+# For each program: the time from exec to its first window being mapped
+# (median of the runs), its resident memory once shown, and the context
+# switches of all its threads during 10 s of idle. Needs Xvfb and a built
+# Release tree (cmake --preset release && cmake --build --preset release).
+# Runs itself under xvfb-run when no display is set.
+set -eu
+cd "$(dirname "$0")/.."
+runs=${1:-10}
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s '-screen 0 1600x1200x24 -noreset' "$0" "$@"
+fi
+
+out=bench/out
+mkdir -p "$out"
+cc -O2 -o "$out/mapwait" bench/startup/mapwait.c -lX11
+# shellcheck disable=SC2046
+g++ -O2 -std=c++20 -fPIC -o "$out/floor" bench/startup/floor.cpp $(pkg-config --cflags --libs Qt6Widgets)
+vantrel=build/release/src/vantrel
+[ -x "$vantrel" ] || { echo "build the Release tree first" >&2; exit 2; }
+
+# A home of its own, so the program starts as on a fresh account.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+switches() { # sum of context switches over all threads of a process
+    cat /proc/"$1"/task/*/status 2>/dev/null |
+        awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { s += $2 } END { print s + 0 }'
+}
+
+start_once() { # name program -> appends the time, leaves $pid running
+    set -- "$1" "$2" $("$out/mapwait" "$2")
+    echo "$3" >>"$out/$1.times"
+    pid=$4
+}
+
+stop_it() {
+    kill "$pid" 2>/dev/null || true
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    rm -rf "${XDG_RUNTIME_DIR:?}"/* 2>/dev/null || true
+}
+
+idle_cost() { # name program: RSS once shown, context switches in 10 s idle
+    start_once "$1" "$2"
+    sleep 1
+    rss=$(awk '/^VmRSS/ { print $2 }' /proc/"$pid"/status)
+    before=$(switches "$pid")
+    sleep 10
+    after=$(switches "$pid")
+    stop_it
+    printf '%-8s RSS %6.1f MiB   context switches in 10 s idle: %d\n' \
+        "$1" "$(echo "$rss / 1024" | bc -l)" "$((after - before))"
+}
+
+median() {
+    sort -n "$out/$1.times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
+
+# Start-up: the two programs alternate, so both see the same machine.
+: >"$out/floor.times"
+: >"$out/vantrel.times"
+i=0
+while [ $i -lt "$runs" ]; do
+    start_once floor "$out/floor"
+    stop_it
+    start_once vantrel "$vantrel"
+    stop_it
+    i=$((i + 1))
+done
+idle_cost floor "$out/floor"
+idle_cost vantrel "$vantrel"
+for name in floor vantrel; do
+    head -n "$runs" "$out/$name.times" >"$out/$name.start" && mv "$out/$name.start" "$out/$name.times"
+    printf '%-8s start-up %6.1f ms (median of %d)\n' "$name" "$(echo "$(median $name) * 1000" | bc -l)" "$runs"
+done
+ratio=$(echo "$(median vantrel) / $(median floor)" | bc -l)
+printf 'start-up ratio vantrel / floor: %.2f (target 1.3 or less)\n' "$ratio"

@@ -1,0 +1,190 @@
+#include "platform/controls.h"
+#include "register/frmcheck2.h"
+#include "register/linemap.h"
+#include "shell/app.h"
+#include "support/pdftools.h"
+#include "support/testsupport.h"
+#include "tools/printerselection.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+
+#include <pwd.h>
+#include <unistd.h>
+
+// Prints the register through the real print service: a CUPS scheduler with
+// the PDF queue VantrelTestPDF (scripts/vantrel.sh test sets it up), whose
+// cups-pdf back end writes each job as a PDF file.
+
+namespace {
+
+const QString Queue = QStringLiteral("VantrelTestPDF");
+
+// Where cups-pdf puts the jobs of the user running the test: its "Out"
+// setting, where ${HOME} is the home in the password database (not $HOME,
+// which the test runner points elsewhere).
+QString cupsPdfFolder()
+{
+    const passwd *user = getpwuid(getuid());
+    if (!user)
+        return {};
+    QString out = QStringLiteral("${HOME}/PDF");
+    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
+    if (conf.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!conf.atEnd()) {
+            const QString line = QString::fromUtf8(conf.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("Out ")))
+                out = line.mid(4).trimmed();
+        }
+    }
+    out.replace(QLatin1String("${HOME}"), QString::fromLocal8Bit(user->pw_dir));
+    out.replace(QLatin1String("${USER}"), QString::fromLocal8Bit(user->pw_name));
+    return out;
+}
+
+QStringList registerJobs(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*frmCheck2*.pdf")}, QDir::Files);
+}
+
+bool queueIsIdle()
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("not-completed"),
+                                            QStringLiteral("-o"), Queue});
+    return lpstat.waitForFinished(10000) && lpstat.readAllStandardOutput().trimmed().isEmpty();
+}
+
+void clickUpArrow(QScrollBar *bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const QRect r =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, bar);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, r.center());
+}
+
+double inches(int twips)
+{
+    return twips / 1440.0;
+}
+
+} // namespace
+
+class RegisterPrintTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void printsThePageThroughCups();
+};
+
+void RegisterPrintTest::printsThePageThroughCups()
+{
+    if (!QPrinterInfo::availablePrinterNames().contains(Queue))
+        QSKIP("No CUPS scheduler with the VantrelTestPDF queue here (scripts/vantrel.sh test "
+              "sets one up when it runs as root); the real print is not tested");
+    if (!PdfTools::available())
+        QSKIP("poppler-utils are not installed; the printed PDF cannot be read");
+    const QString folder = cupsPdfFolder();
+    QVERIFY(!folder.isEmpty());
+    const QStringList before = registerJobs(folder);
+
+    TestSupport::FileDialogStub dialogs; // no file dialog may come up unanswered
+    TestSupport::MessageBoxSpy boxes;
+    App app;
+    app.show(ScreenId::Register);
+    auto *reg = app.find<frmCheck2>();
+    const struct {
+        int line;
+        LineMap::Column column;
+        const char *text;
+    } typed[] = {{2, LineMap::Check, "1043"},
+                 {2, LineMap::Description, "Quokkafeed"},
+                 {17, LineMap::Description, "Zebrastripes"},
+                 {31, LineMap::Date, "12/31"}};
+    for (const auto &t : typed) {
+        QWidget *cell = reg->cell(LineMap::cell(t.line, t.column));
+        cell->setFocus();
+        QTest::keyClicks(cell, QLatin1String(t.text));
+    }
+
+    reg->findChild<QAction *>(QStringLiteral("mnuPrint"))->trigger();
+    Screen *dialog = app.find(ScreenId::PrinterSelection3);
+    QVERIFY(dialog);
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("PrinterList"));
+    const QList<QListWidgetItem *> entries = list->findItems(Queue, Qt::MatchExactly);
+    QCOMPARE(entries.size(), 1);
+    list->scrollToItem(entries.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(entries.first()).center());
+    clickUpArrow(dialog->findChild<QScrollBar *>(QStringLiteral("VScroll1")));
+    QCOMPARE(dialog->findChild<TextBox *>(QStringLiteral("NoCopies"))->text(), QStringLiteral("2"));
+    QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    QCOMPARE(boxes.count(), 0);
+    QVERIFY(!reg->findChild<QWidget *>(QStringLiteral("CommandExit"))->isHidden());
+
+    // The job's PDF, once cups-pdf has written it.
+    QString pdf;
+    const bool written = QTest::qWaitFor(
+        [&] {
+            QStringList now = registerJobs(folder);
+            for (const QString &name : before)
+                now.removeAll(name);
+            if (now.isEmpty() || !queueIsIdle())
+                return false;
+            pdf = QDir(folder).filePath(now.first());
+            return true;
+        },
+        120000);
+    QVERIFY2(written, qPrintable(QStringLiteral("no new job PDF in ") + folder));
+    const auto removeJob = qScopeGuard([&pdf] { QFile::remove(pdf); });
+
+    // One page per copy, each with the typed texts and without the commands.
+    QCOMPARE(PdfTools::pageCount(pdf), 2);
+    for (int page = 1; page <= 2; ++page) {
+        const QString text = PdfTools::text(pdf, page);
+        for (const auto &t : typed)
+            QVERIFY2(text.contains(QLatin1String(t.text)), t.text);
+        // (The queue's PostScript step turns bold text, as on the "Calendar"
+        // button, into outlines; it still prints, but not as text.)
+        QVERIFY(text.contains(QLatin1String("Description of Transaction")));
+        for (const char *hidden : {"EXIT", "Vezaruzuv", "Encripted", "Clear All", "Save this page",
+                                   "Calculator", "Currentpage.cbk"})
+            QVERIFY2(!text.contains(QLatin1String(hidden)), hidden);
+    }
+
+    // The scale: a line of the grid, from the left edge of its check-number
+    // cell to the right edge of its balance cell, measures its twips / 1440
+    // inches, from the corner of the printable area (all of the page here).
+    const int dpi = 150;
+    const QImage page = PdfTools::render(pdf, 1, dpi);
+    QVERIFY(!page.isNull());
+    const LineMap::ColumnInfo &check = LineMap::column(LineMap::Check);
+    const LineMap::ColumnInfo &balance = LineMap::column(LineMap::Balance);
+    const int row = int((inches(LineMap::line(5).top) + inches(LineMap::cellHeight(LineMap::Balance)) / 2) * dpi);
+    const PdfTools::Span span = PdfTools::darkSpan(page, row);
+    const double expectedLeft = inches(check.left) * dpi;
+    const double expectedLength = inches(balance.left + balance.width - check.left) * dpi;
+    // Within two screen pixels (1/48 inch).
+    const double tolerance = dpi / 48.0;
+    QVERIFY2(qAbs(span.first - expectedLeft) <= tolerance,
+             qPrintable(QStringLiteral("left %1, expected %2").arg(span.first).arg(expectedLeft)));
+    QVERIFY2(qAbs(span.length() - expectedLength) <= tolerance,
+             qPrintable(QStringLiteral("length %1, expected %2").arg(span.length()).arg(expectedLength)));
+}
+
+VANTREL_TEST_MAIN(RegisterPrintTest)
+#include "tst_registerprint.moc"

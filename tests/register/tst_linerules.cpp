@@ -1,0 +1,200 @@
+// The line rules over a page held in a plain map.
+#include "register/linemap.h"
+#include "register/linerules.h"
+
+#include <QHash>
+#include <QTest>
+
+namespace {
+
+class FakePage : public PageCells
+{
+public:
+    QString cellText(int cell) const override { return m_cells.value(cell); }
+    void setCellText(int cell, const QString &text) override
+    {
+        m_cells[cell] = text;
+        ++writes;
+    }
+    QHash<int, QString> m_cells;
+    int writes = 0;
+};
+
+using LineMap::cell;
+constexpr auto P = LineMap::Payment;
+constexpr auto D = LineMap::Deposit;
+constexpr auto S = LineMap::Sign;
+constexpr auto B = LineMap::Balance;
+
+} // namespace
+
+class LineRulesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void payment_data();
+    void payment();
+    void deposit_data();
+    void deposit();
+    void signClick_data();
+    void signClick();
+    void line1Key_data();
+    void line1Key();
+    void onlyLine31SignalsAFullPage();
+    void noRuleTouchesAnotherLine();
+};
+
+void LineRulesTest::payment_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QString>("sign");
+    QTest::addColumn<QString>("balance");
+    QTest::newRow("empty opening balance") << 1 << "" << "25" << "-" << "-25";
+    QTest::newRow("opening 100") << 1 << "100" << "25.5" << "-" << "74.5";
+    QTest::newRow("thousands separator counts 1") << 3 << "10" << "1,250.00" << "-" << "9";
+    QTest::newRow("currency sign counts 0") << 7 << "12" << "$40" << "-" << "12";
+    QTest::newRow("previous line empty counts 0") << 20 << "" << "3" << "-" << "-3";
+    QTest::newRow("to zero") << 5 << "10" << "10" << "-" << "0";
+    QTest::newRow("floating sums") << 2 << "0.3" << "0.1" << "-" << "0.2";
+    QTest::newRow("overflow") << 9 << "1e308" << "-1e308" << "-" << "Overflow";
+}
+
+void LineRulesTest::payment()
+{
+    QFETCH(int, line);
+    QFETCH(QString, previous);
+    QFETCH(QString, payment);
+    QFETCH(QString, sign);
+    QFETCH(QString, balance);
+    FakePage page;
+    page.m_cells[LineMap::previousBalance(line)] = previous;
+    page.m_cells[cell(line, P)] = payment;
+    LineRules::paymentChanged(page, line);
+    QCOMPARE(page.cellText(cell(line, S)), sign);
+    QCOMPARE(page.cellText(cell(line, B)), balance);
+}
+
+void LineRulesTest::deposit_data()
+{
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QString>("deposit");
+    QTest::addColumn<QString>("sign");
+    QTest::addColumn<QString>("balance");
+    QTest::newRow("plain deposit") << "100" << "" << "50" << "+" << "150";
+    QTest::newRow("deposit over a payment line") << "100" << "30" << "5" << "+" << "105";
+    QTest::newRow("empty deposit changes nothing") << "100" << "30" << "" << "-" << "70";
+}
+
+void LineRulesTest::deposit()
+{
+    QFETCH(QString, previous);
+    QFETCH(QString, payment);
+    QFETCH(QString, deposit);
+    QFETCH(QString, sign);
+    QFETCH(QString, balance);
+    const int line = 4;
+    FakePage page;
+    page.m_cells[LineMap::previousBalance(line)] = previous;
+    page.m_cells[cell(line, P)] = payment;
+    LineRules::paymentChanged(page, line);
+    page.m_cells[cell(line, D)] = deposit;
+    LineRules::depositChanged(page, line);
+    QCOMPARE(page.cellText(cell(line, S)), sign);
+    QCOMPARE(page.cellText(cell(line, B)), balance);
+}
+
+void LineRulesTest::signClick_data()
+{
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QString>("deposit");
+    QTest::addColumn<QString>("signBefore");
+    QTest::addColumn<QString>("sign");
+    QTest::addColumn<QString>("balance");
+    // Previous balance 40, balance before the click "old".
+    QTest::newRow("deposit wins over payment") << "10" << "5" << "-" << "+" << "45";
+    QTest::newRow("payment only") << "10" << "" << "" << "-" << "30";
+    QTest::newRow("no amounts, plus") << "" << "" << "+" << "+" << "40";
+    QTest::newRow("no amounts, minus") << "" << "" << "-" << "-" << "40";
+    QTest::newRow("no amounts, other text") << "" << "" << "x" << "x" << "old";
+    QTest::newRow("no amounts, empty") << "" << "" << "" << "" << "old";
+    QTest::newRow("no amounts, plus with blank") << "" << "" << "+ " << "+ " << "old";
+}
+
+void LineRulesTest::signClick()
+{
+    QFETCH(QString, payment);
+    QFETCH(QString, deposit);
+    QFETCH(QString, signBefore);
+    QFETCH(QString, sign);
+    QFETCH(QString, balance);
+    const int line = 12;
+    FakePage page;
+    page.m_cells[LineMap::previousBalance(line)] = QStringLiteral("40");
+    page.m_cells[cell(line, P)] = payment;
+    page.m_cells[cell(line, D)] = deposit;
+    page.m_cells[cell(line, S)] = signBefore;
+    page.m_cells[cell(line, B)] = QStringLiteral("old");
+    LineRules::signClicked(page, line);
+    QCOMPARE(page.cellText(cell(line, S)), sign);
+    QCOMPARE(page.cellText(cell(line, B)), balance);
+}
+
+void LineRulesTest::line1Key_data()
+{
+    QTest::addColumn<QString>("sign");
+    QTest::addColumn<QString>("balance");
+    QTest::newRow("plus") << "+" << "107";
+    QTest::newRow("minus") << "-" << "old";
+    QTest::newRow("plus with more") << "++" << "old";
+    QTest::newRow("empty") << "" << "old";
+}
+
+void LineRulesTest::line1Key()
+{
+    QFETCH(QString, sign);
+    QFETCH(QString, balance);
+    FakePage page;
+    page.m_cells[1] = QStringLiteral("100");
+    page.m_cells[7] = QStringLiteral("7");
+    page.m_cells[5] = QStringLiteral("50"); // a payment is ignored by this rule
+    page.m_cells[9] = sign;
+    page.m_cells[10] = QStringLiteral("old");
+    LineRules::line1KeyDown(page);
+    QCOMPARE(page.cellText(10), balance);
+    QCOMPARE(page.cellText(9), sign);
+}
+
+void LineRulesTest::onlyLine31SignalsAFullPage()
+{
+    for (int line = 1; line <= 31; ++line) {
+        FakePage page;
+        page.m_cells[cell(line, P)] = QStringLiteral("1");
+        QCOMPARE(LineRules::paymentChanged(page, line), line == 31);
+    }
+    FakePage empty;
+    QVERIFY(!LineRules::paymentChanged(empty, 31)); // an emptied payment is no entry
+}
+
+void LineRulesTest::noRuleTouchesAnotherLine()
+{
+    FakePage page;
+    page.m_cells[cell(3, B)] = QStringLiteral("100");
+    page.m_cells[cell(4, P)] = QStringLiteral("10");
+    page.m_cells[cell(5, P)] = QStringLiteral("5");
+    page.m_cells[cell(5, B)] = QStringLiteral("85");
+    page.m_cells[cell(5, S)] = QStringLiteral("-");
+    LineRules::paymentChanged(page, 4);
+    QCOMPARE(page.writes, 2); // sign and balance of line 4 only
+    page.m_cells[cell(3, B)] = QStringLiteral("200"); // a correction above
+    LineRules::paymentChanged(page, 4);
+    QCOMPARE(page.cellText(cell(4, B)), QStringLiteral("190"));
+    QCOMPARE(page.cellText(cell(5, B)), QStringLiteral("85")); // stale until its sign is clicked
+    LineRules::signClicked(page, 5);
+    QCOMPARE(page.cellText(cell(5, B)), QStringLiteral("185"));
+}
+
+QTEST_GUILESS_MAIN(LineRulesTest)
+#include "tst_linerules.moc"

@@ -1,0 +1,31 @@
+#include "support/printservicestub.h"
+
+namespace TestSupport {
+
+PrintServiceStub::PrintServiceStub(const QStringList &printers, const QString &defaultPrinter)
+    : printers(printers)
+    , defaultPrinter(defaultPrinter)
+{
+    PrintService::setCurrent(this);
+}
+
+PrintServiceStub::~PrintServiceStub()
+{
+    PrintService::setCurrent(nullptr);
+}
+
+Printing::Result PrintServiceStub::print(QWidget *screen, const QString &printerName, int copies)
+{
+    if (onPrint)
+        onPrint(screen);
+    Job job{screen, screen->objectName(), printerName, copies, {}};
+    const QList<QWidget *> controls = screen->findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        if (!control->objectName().isEmpty() && control->isVisibleTo(screen))
+            job.shown.append(control->objectName());
+    }
+    m_jobs.append(job);
+    return result;
+}
+
+} // namespace TestSupport
