@@ -344,12 +344,21 @@ private Q_SLOTS:
     }
 
     // A completed command disables the card safe's matching button, also
-    // when the service refused.
+    // when the service refused. (A stand-in card safe with the two buttons
+    // serves where the build has no card safe of its own.)
     void disablesCardSafeButton()
     {
+        setScreenFactoryForTesting([](ScreenId id) -> std::unique_ptr<Screen> {
+            if (id != ScreenId::CardSafe)
+                return nullptr;
+            auto standIn = std::make_unique<Screen>(id, Screen::Kind::Child);
+            for (const char *name : {"ComDecrypt", "ComDe"})
+                (new QPushButton(standIn.get()))->setObjectName(QString::fromLatin1(name));
+            return standIn;
+        });
         Screen *cardSafe = m_app->load(ScreenId::CardSafe);
-        if (!cardSafe)
-            QSKIP("this build has no card safe");
+        setScreenFactoryForTesting({});
+        QVERIFY(cardSafe);
         auto *encryptFile = cardSafe->findChild<QAbstractButton *>(QStringLiteral("ComDecrypt"));
         auto *decryptFile = cardSafe->findChild<QAbstractButton *>(QStringLiteral("ComDe"));
         QVERIFY(encryptFile && decryptFile);
