@@ -61,6 +61,12 @@ QByteArray flipBit(QByteArray bytes, qsizetype at)
     return bytes;
 }
 
+// The hostile files' content: three chunks, the last one short; or exactly
+// two full chunks, so that nothing but the end of the file tells the final
+// chunk from the next.
+constexpr qsizetype Hostile = 2 * Cipher::ChunkSize + 1000;
+constexpr qsizetype FullChunks = 2 * Cipher::ChunkSize - Cipher::Image::PrefixSize;
+
 // The bytes of sealed chunk `index` (0-based).
 qsizetype chunkStart(int index)
 {
@@ -181,6 +187,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<MessageBox::Icon>("icon");
         QTest::addColumn<int>("kdfRuns");
+        QTest::addColumn<qsizetype>("contentSize"); // the file's before encryption
 
         const QString corrupted = clsCrypto::CorruptedText;
         const QString fileError = clsCrypto::CorruptedTitle;
@@ -197,67 +204,69 @@ private Q_SLOTS:
                 return Cipher::encrypt(image, *key).bytes;
             });
         };
-        const QByteArray content = randomBytes(2 * Cipher::ChunkSize + 1000, 7);
+        const QByteArray content = randomBytes(Hostile, 7);
 
-        QTest::newRow("wrong password") << Mutation(same) << "wrong horse" << code(clsCrypto::CodeWrongPassword) << crypto << none << 1;
-        QTest::newRow("empty password") << Mutation(same) << "" << code(clsCrypto::CodeWrongPassword) << crypto << none << 1;
-        QTest::newRow("bit in magic") << flip(Cipher::Offset::Magic + 3) << Password << code(clsCrypto::CodeNotEncrypted) << crypto << none << 0;
-        QTest::newRow("bit in version") << flip(Cipher::Offset::Version) << Password << corrupted << fileError << info << 0;
-        QTest::newRow("bit in kdf") << flip(Cipher::Offset::Kdf) << Password << corrupted << fileError << info << 0;
-        QTest::newRow("bit in opslimit") << flip(Cipher::Offset::OpsLimit) << Password << corrupted << fileError << info << 0;
-        QTest::newRow("bit in memlimit") << flip(Cipher::Offset::MemLimit + 1) << Password << corrupted << fileError << info << 0;
-        QTest::newRow("bit in salt") << flip(Cipher::Offset::Salt + 15) << Password << corrupted << fileError << info << 0;
-        QTest::newRow("bit in key check") << flip(Cipher::Offset::KeyCheck) << Password << corrupted << fileError << info << 0;
-        QTest::newRow("bit in stream header") << flip(Cipher::Offset::StreamHeader + 23) << Password << corrupted << fileError << info << 0;
-        QTest::newRow("bit in checksum") << flip(Cipher::Offset::Checksum + 7) << Password << corrupted << fileError << info << 0;
-        QTest::newRow("bit in first chunk") << flip(chunkStart(0) + 5) << Password << corrupted << fileError << info << 1;
-        QTest::newRow("bit in middle chunk") << flip(chunkStart(1) + 40000) << Password << corrupted << fileError << info << 1;
-        QTest::newRow("bit in last chunk") << Mutation([](const QByteArray &b) { return flipBit(b, b.size() - 1); }) << Password << corrupted << fileError << info << 1;
-        QTest::newRow("cut after magic") << cut(Cipher::MagicSize) << Password << corrupted << fileError << info << 0;
-        QTest::newRow("cut in header") << cut(Cipher::HeaderSize - 1) << Password << corrupted << fileError << info << 0;
-        QTest::newRow("cut after header") << cut(Cipher::HeaderSize) << Password << corrupted << fileError << info << 1;
-        QTest::newRow("cut in first chunk") << cut(chunkStart(0) + 100) << Password << corrupted << fileError << info << 1;
-        QTest::newRow("cut after first chunk") << cut(chunkStart(1)) << Password << corrupted << fileError << info << 1;
-        QTest::newRow("cut after second chunk (final missing)") << cut(chunkStart(2)) << Password << corrupted << fileError << info << 1;
-        QTest::newRow("last byte missing") << Mutation([](const QByteArray &b) { return b.chopped(1); }) << Password << corrupted << fileError << info << 1;
-        QTest::newRow("one byte appended") << Mutation([](const QByteArray &b) { return b + 'x'; }) << Password << corrupted << fileError << info << 1;
-        QTest::newRow("final chunk repeated") << Mutation([](const QByteArray &b) { return b + b.mid(chunkStart(2)); }) << Password << corrupted << fileError << info << 1;
+        QTest::newRow("wrong password") << Mutation(same) << "wrong horse" << code(clsCrypto::CodeWrongPassword) << crypto << none << 1 << Hostile;
+        QTest::newRow("empty password") << Mutation(same) << "" << code(clsCrypto::CodeWrongPassword) << crypto << none << 1 << Hostile;
+        QTest::newRow("bit in magic") << flip(Cipher::Offset::Magic + 3) << Password << code(clsCrypto::CodeNotEncrypted) << crypto << none << 0 << Hostile;
+        QTest::newRow("bit in version") << flip(Cipher::Offset::Version) << Password << corrupted << fileError << info << 0 << Hostile;
+        QTest::newRow("bit in kdf") << flip(Cipher::Offset::Kdf) << Password << corrupted << fileError << info << 0 << Hostile;
+        QTest::newRow("bit in opslimit") << flip(Cipher::Offset::OpsLimit) << Password << corrupted << fileError << info << 0 << Hostile;
+        QTest::newRow("bit in memlimit") << flip(Cipher::Offset::MemLimit + 1) << Password << corrupted << fileError << info << 0 << Hostile;
+        QTest::newRow("bit in salt") << flip(Cipher::Offset::Salt + 15) << Password << corrupted << fileError << info << 0 << Hostile;
+        QTest::newRow("bit in key check") << flip(Cipher::Offset::KeyCheck) << Password << corrupted << fileError << info << 0 << Hostile;
+        QTest::newRow("bit in stream header") << flip(Cipher::Offset::StreamHeader + 23) << Password << corrupted << fileError << info << 0 << Hostile;
+        QTest::newRow("bit in checksum") << flip(Cipher::Offset::Checksum + 7) << Password << corrupted << fileError << info << 0 << Hostile;
+        QTest::newRow("bit in first chunk") << flip(chunkStart(0) + 5) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("bit in middle chunk") << flip(chunkStart(1) + 40000) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("bit in last chunk") << Mutation([](const QByteArray &b) { return flipBit(b, b.size() - 1); }) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("cut after magic") << cut(Cipher::MagicSize) << Password << corrupted << fileError << info << 0 << Hostile;
+        QTest::newRow("cut in header") << cut(Cipher::HeaderSize - 1) << Password << corrupted << fileError << info << 0 << Hostile;
+        QTest::newRow("cut after header") << cut(Cipher::HeaderSize) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("cut in first chunk") << cut(chunkStart(0) + 100) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("cut after first chunk") << cut(chunkStart(1)) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("cut after second chunk (final missing)") << cut(chunkStart(2)) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("last byte missing") << Mutation([](const QByteArray &b) { return b.chopped(1); }) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("one byte appended") << Mutation([](const QByteArray &b) { return b + 'x'; }) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("byte after a full final chunk") << Mutation([](const QByteArray &b) { return b + 'x'; }) << Password << corrupted << fileError << info << 1 << FullChunks;
+        QTest::newRow("chunk after a full final chunk") << Mutation([](const QByteArray &b) { return b + b.mid(chunkStart(1)); }) << Password << corrupted << fileError << info << 1 << FullChunks;
+        QTest::newRow("final chunk repeated") << Mutation([](const QByteArray &b) { return b + b.mid(chunkStart(2)); }) << Password << corrupted << fileError << info << 1 << Hostile;
         QTest::newRow("chunks swapped") << Mutation([](const QByteArray &b) {
             return b.left(chunkStart(0)) + b.mid(chunkStart(1), Cipher::SealedChunkSize)
                 + b.mid(chunkStart(0), Cipher::SealedChunkSize) + b.mid(chunkStart(2));
-        }) << Password << corrupted << fileError << info << 1;
+        }) << Password << corrupted << fileError << info << 1 << Hostile;
         QTest::newRow("chunk dropped") << Mutation([](const QByteArray &b) {
             return b.left(chunkStart(1)) + b.mid(chunkStart(2));
-        }) << Password << corrupted << fileError << info << 1;
+        }) << Password << corrupted << fileError << info << 1 << Hostile;
         QTest::newRow("opslimit above range") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.params.opslimit = 11; });
-        }) << Password << corrupted << fileError << info << 0;
+        }) << Password << corrupted << fileError << info << 0 << Hostile;
         QTest::newRow("opslimit zero") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.params.opslimit = 0; });
-        }) << Password << corrupted << fileError << info << 0;
+        }) << Password << corrupted << fileError << info << 0 << Hostile;
         QTest::newRow("memlimit above range") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.params.memlimit = (quint64(1) << 30) + 1024; });
-        }) << Password << corrupted << fileError << info << 0;
+        }) << Password << corrupted << fileError << info << 0 << Hostile;
         QTest::newRow("memlimit huge") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.params.memlimit = ~quint64(0); });
-        }) << Password << corrupted << fileError << info << 0;
+        }) << Password << corrupted << fileError << info << 0 << Hostile;
         QTest::newRow("memlimit below range") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.params.memlimit = 8191; });
-        }) << Password << corrupted << fileError << info << 0;
+        }) << Password << corrupted << fileError << info << 0 << Hostile;
         QTest::newRow("unknown version") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.version = 2; });
-        }) << Password << code(clsCrypto::CodeUnsupported) << crypto << none << 0;
+        }) << Password << code(clsCrypto::CodeUnsupported) << crypto << none << 0 << Hostile;
         QTest::newRow("unknown key derivation") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.kdf = 7; });
-        }) << Password << code(clsCrypto::CodeUnsupported) << crypto << none << 0;
+        }) << Password << code(clsCrypto::CodeUnsupported) << crypto << none << 0 << Hostile;
         QTest::newRow("other file's header") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.streamHeader[0] ^= 1; });
-        }) << Password << corrupted << fileError << info << 1;
-        QTest::newRow("digest does not match") << sealImage(Cipher::Image::prefix(Cipher::Image::md5("other")) + content) << Password << corrupted << fileError << info << 1;
-        QTest::newRow("image without digest length") << sealImage("17" + Cipher::Image::md5(content) + content) << Password << corrupted << fileError << info << 1;
-        QTest::newRow("image shorter than its digest") << sealImage("16abc") << Password << corrupted << fileError << info << 1;
-        QTest::newRow("never encrypted") << Mutation([](const QByteArray &) { return QByteArray("Name1=Visa\r\nName2=4111\r\n"); }) << Password << code(clsCrypto::CodeNotEncrypted) << crypto << none << 0;
-        QTest::newRow("empty file") << Mutation([](const QByteArray &) { return QByteArray(); }) << Password << code(clsCrypto::CodeNotEncrypted) << crypto << none << 0;
+        }) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("digest does not match") << sealImage(Cipher::Image::prefix(Cipher::Image::md5("other")) + content) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("image without digest length") << sealImage("17" + Cipher::Image::md5(content) + content) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("image shorter than its digest") << sealImage("16abc") << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("never encrypted") << Mutation([](const QByteArray &) { return QByteArray("Name1=Visa\r\nName2=4111\r\n"); }) << Password << code(clsCrypto::CodeNotEncrypted) << crypto << none << 0 << Hostile;
+        QTest::newRow("empty file") << Mutation([](const QByteArray &) { return QByteArray(); }) << Password << code(clsCrypto::CodeNotEncrypted) << crypto << none << 0 << Hostile;
     }
 
     void hostile()
@@ -268,10 +277,11 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(MessageBox::Icon, icon);
         QFETCH(int, kdfRuns);
+        QFETCH(qsizetype, contentSize);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("cards.ccf"));
-        QVERIFY(writeFile(path, randomBytes(2 * Cipher::ChunkSize + 1000, 7)));
+        QVERIFY(writeFile(path, randomBytes(contentSize, 7)));
         QCOMPARE(FileCrypt::encrypt(path, Password).status, Status::Replaced);
         const QByteArray hostile = mutate(readFile(path));
         QVERIFY(writeFile(path, hostile));
