@@ -88,7 +88,7 @@ void structured(QByteArrayView input, bool throughService)
     std::unique_ptr<Cipher::Key> key;
     if (Cipher::Key::generate(Password, Cipher::LowestParams, key) != Cipher::Error::None)
         std::abort();
-    const Cipher::Sealed sealed = Cipher::encryptFile(content, *key);
+    const Cipher::Output sealed = Cipher::encryptFile(content, *key);
     if (sealed.error != Cipher::Error::None)
         std::abort();
     QByteArray file = change(sealed.bytes, changes);
@@ -107,7 +107,7 @@ void structured(QByteArrayView input, bool throughService)
         ok = crypto.GeneratePasswordKey() && crypto.DecryptFileData();
         out.close();
     } else {
-        const Cipher::Sealed opened = Cipher::decryptFile(file, Password);
+        const Cipher::Output opened = Cipher::decryptFile(file, Password);
         ok = opened.error == Cipher::Error::None;
         plain = opened.bytes;
     }

@@ -575,9 +575,9 @@ Error Reader::finish()
 
 namespace {
 
-Sealed sealParts(std::initializer_list<QByteArrayView> parts, const Key &key)
+Output sealParts(std::initializer_list<QByteArrayView> parts, const Key &key)
 {
-    Sealed result;
+    Output result;
     QBuffer out(&result.bytes);
     out.open(QIODevice::WriteOnly);
     Sealer sealer(key, out);
@@ -621,14 +621,14 @@ Error openWith(QByteArrayView sealed, QByteArrayView password, Take take)
 
 } // namespace
 
-Sealed encrypt(QByteArrayView plain, const Key &key)
+Output encrypt(QByteArrayView plain, const Key &key)
 {
     return sealParts({plain}, key);
 }
 
-Sealed decrypt(QByteArrayView sealed, QByteArrayView password)
+Output decrypt(QByteArrayView sealed, QByteArrayView password)
 {
-    Sealed result;
+    Output result;
     result.error = openWith(sealed, password, [&](QByteArrayView plain) {
         result.bytes.append(plain);
         return Error::None;
@@ -638,15 +638,15 @@ Sealed decrypt(QByteArrayView sealed, QByteArrayView password)
     return result;
 }
 
-Sealed encryptFile(QByteArrayView content, const Key &key)
+Output encryptFile(QByteArrayView content, const Key &key)
 {
     const QByteArray head = Image::prefix(Image::md5(content));
     return sealParts({head, content}, key);
 }
 
-Sealed decryptFile(QByteArrayView sealed, QByteArrayView password)
+Output decryptFile(QByteArrayView sealed, QByteArrayView password)
 {
-    Sealed result;
+    Output result;
     QBuffer out(&result.bytes);
     out.open(QIODevice::WriteOnly);
     Image::Reader reader(out);

@@ -305,17 +305,17 @@ private:
 } // namespace Image
 
 // Whole-buffer helpers built from the pieces above (tests, fuzzing, tools).
-struct Sealed {
+struct Output {
     Error error = Error::None;
     QByteArray bytes;
 };
 // Encrypts `plain` as one stream (no image around it).
-Sealed encrypt(QByteArrayView plain, const Key &key);
+Output encrypt(QByteArrayView plain, const Key &key);
 // Decrypts a stream made by encrypt() with the password.
-Sealed decrypt(QByteArrayView sealed, QByteArrayView password);
+Output decrypt(QByteArrayView sealed, QByteArrayView password);
 // The same for a file's image: encrypts "16", the digest and `content`;
 // decryption checks the digest and gives back the content.
-Sealed encryptFile(QByteArrayView content, const Key &key);
-Sealed decryptFile(QByteArrayView sealed, QByteArrayView password);
+Output encryptFile(QByteArrayView content, const Key &key);
+Output decryptFile(QByteArrayView sealed, QByteArrayView password);
 
 } // namespace Cipher

@@ -27,11 +27,6 @@ const char *const DuringEncrypt = " during CryptEncrypt!";
 const char *const DuringDecrypt = " during CryptDecrypt!";
 const char *const DuringDestroyKey = " during CryptDestroyKey!";
 
-QByteArrayView viewOf(const Cipher::SecureBytes &bytes)
-{
-    return bytes.view();
-}
-
 } // namespace
 
 // The session key: the password's bytes in locked memory, and the keys made
@@ -108,7 +103,7 @@ bool clsCrypto::GeneratePasswordKey()
 const Cipher::Key *clsCrypto::encryptionKey()
 {
     if (!m_session->sealing) {
-        const Cipher::Error e = Cipher::Key::generate(viewOf(m_session->password), Cipher::writeParams(),
+        const Cipher::Error e = Cipher::Key::generate(m_session->password.view(), Cipher::writeParams(),
                                                       m_session->sealing);
         if (e != Cipher::Error::None) {
             fail(e == Cipher::Error::OutOfMemory ? CodeNoMemory : CodeFailed, DuringDeriveKey);
@@ -125,7 +120,7 @@ bool clsCrypto::EncryptMessageData()
     const Cipher::Key *key = encryptionKey();
     if (!key)
         return false;
-    Cipher::Sealed sealed = Cipher::encrypt(m_inBuffer, *key);
+    Cipher::Output sealed = Cipher::encrypt(m_inBuffer, *key);
     if (sealed.error != Cipher::Error::None)
         return fail(CodeFailed, DuringEncrypt);
     m_outBuffer = std::move(sealed.bytes);
@@ -156,7 +151,7 @@ Cipher::Error clsCrypto::open(QIODevice &in, const std::function<Cipher::Error(Q
     }
     if (!key) {
         const Cipher::Error e =
-            Cipher::Key::derive(viewOf(m_session->password), opener.header(), m_session->opening);
+            Cipher::Key::derive(m_session->password.view(), opener.header(), m_session->opening);
         if (e != Cipher::Error::None) {
             ending = DuringDeriveKey;
             return e;

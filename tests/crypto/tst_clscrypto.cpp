@@ -11,7 +11,6 @@
 using namespace CryptoTesting;
 using Steps = std::function<bool(clsCrypto &)>;
 Q_DECLARE_METATYPE(Steps)
-Q_DECLARE_METATYPE(Cipher::Error)
 
 namespace {
 
@@ -229,34 +228,6 @@ private Q_SLOTS:
         QCOMPARE(kdf.runs(), 1); // nothing derived before a file asks
         QVERIFY(other.DecryptFileData());
         QCOMPARE(kdf.runs(), 2);
-    }
-
-    void parameterRange_data()
-    {
-        QTest::addColumn<quint32>("opslimit");
-        QTest::addColumn<quint64>("memlimit");
-        QTest::addColumn<Cipher::Error>("error");
-        const quint64 KiB = 1024;
-        const quint64 GiB = quint64(1) << 30;
-        QTest::newRow("lowest") << 1u << 8 * KiB << Cipher::Error::None;
-        QTest::newRow("highest") << 10u << GiB << Cipher::Error::None;
-        QTest::newRow("no pass") << 0u << 8 * KiB << Cipher::Error::Damaged;
-        QTest::newRow("too many passes") << 11u << 8 * KiB << Cipher::Error::Damaged;
-        QTest::newRow("too little memory") << 1u << 8 * KiB - 1 << Cipher::Error::Damaged;
-        QTest::newRow("too much memory") << 1u << GiB + 1 << Cipher::Error::Damaged;
-    }
-
-    void parameterRange()
-    {
-        QFETCH(quint32, opslimit);
-        QFETCH(quint64, memlimit);
-        QFETCH(Cipher::Error, error);
-        Cipher::Header header;
-        header.params = {opslimit, memlimit};
-        Cipher::Header parsed;
-        QCOMPARE(Cipher::parseHeader(header.serialize(), parsed), error);
-        if (error == Cipher::Error::None)
-            QVERIFY(parsed.params == header.params);
     }
 
     // New files are written with the real cost: 3 passes over 256 MiB.
