@@ -98,10 +98,19 @@ bool acceptable(const KdfParams &params)
         && params.memlimit >= LowestParams.memlimit && params.memlimit <= HighestParams.memlimit;
 }
 
+namespace {
+bool g_unavailable = false;
+}
+
 bool start()
 {
     static const bool started = sodium_init() >= 0;
-    return started;
+    return started && !g_unavailable;
+}
+
+void setUnavailableForTesting(bool unavailable)
+{
+    g_unavailable = unavailable;
 }
 
 KdfParams writeParams()

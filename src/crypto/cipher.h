@@ -93,6 +93,8 @@ bool acceptable(const KdfParams &params);
 
 // Starts libsodium (once; later calls only report the outcome).
 bool start();
+// For tests: makes start() report that libsodium cannot be started.
+void setUnavailableForTesting(bool unavailable);
 
 // The parameters new files are written with: DefaultParams, unless a test
 // asks for cheaper ones.

@@ -230,6 +230,35 @@ private Q_SLOTS:
         QCOMPARE(kdf.runs(), 2);
     }
 
+    // Without the cryptographic library the instance still exists; its
+    // creation shows the two set-up messages, and each step then fails at
+    // its first call, leaving the file alone.
+    void libraryUnavailable()
+    {
+        TestSupport::MessageBoxSpy boxes;
+        Cipher::setUnavailableForTesting(true);
+        clsCrypto crypto;
+        crypto.setPassword(Password);
+        crypto.setInBuffer("content");
+        const bool hashed = crypto.HashFile();
+        const bool keyed = crypto.GeneratePasswordKey();
+        Cipher::setUnavailableForTesting(false);
+
+        QVERIFY(!hashed);
+        QVERIFY(!keyed);
+        QCOMPARE(boxes.count(), 4);
+        QCOMPARE(boxes.requests()[0].text, QStringLiteral("Error creating key container - -2146893795"));
+        QCOMPARE(boxes.requests()[1].text, QStringLiteral("Unable to initialize CryptoAPI."));
+        QCOMPARE(boxes.requests()[2].text, QStringLiteral("Error -2146893795 during CryptCreateHash!"));
+        QCOMPARE(boxes.requests()[3].text, QStringLiteral("Error -2146893795 during CryptCreateHash!"));
+        for (const MessageBox::Request &box : boxes.requests()) {
+            QCOMPARE(box.title, QStringLiteral("Varnom Crypto"));
+            QCOMPARE(box.icon, MessageBox::Icon::None);
+        }
+        QCOMPARE(crypto.ErrorMsg(), QStringLiteral("Error -2146893795 during CryptCreateHash!"));
+        QVERIFY(crypto.OutBuffer().isEmpty());
+    }
+
     // New files are written with the real cost: 3 passes over 256 MiB.
     void realDefaultKeyDerivation()
     {

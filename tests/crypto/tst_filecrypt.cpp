@@ -387,6 +387,21 @@ private Q_SLOTS:
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("big.ccf")});
     }
 
+    void libraryUnavailable()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cards.ccf"));
+        QVERIFY(writeFile(path, "Name1=Visa"));
+        TestSupport::MessageBoxSpy boxes;
+        Cipher::setUnavailableForTesting(true);
+        const FileCrypt::Outcome outcome = FileCrypt::encrypt(path, Password);
+        Cipher::setUnavailableForTesting(false);
+        QCOMPARE(outcome.status, Status::Refused);
+        QCOMPARE(boxes.last().text, QStringLiteral("Error -2146893795 during CryptCreateHash!"));
+        QCOMPARE(readFile(path), QByteArray("Name1=Visa"));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("cards.ccf")});
+    }
+
     void keepsPermissionsAndLinks()
     {
         QTemporaryDir dir;
