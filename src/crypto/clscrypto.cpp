@@ -4,7 +4,6 @@
 #include "platform/messagebox.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QIODevice>
 
 #include <sodium.h>

@@ -9,6 +9,8 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#else
+#include <QDateTime>
 #endif
 
 namespace FileCrypt {
