@@ -7,7 +7,8 @@
 //      (kind, position high, position low, value). The file is encrypted,
 //      changed and decrypted: whatever comes back must be the content, and
 //      an unchanged file must come back;
-//   2  like 1, through the encryption service's streaming file form.
+//   2  like 1, encrypted and decrypted through the encryption service's
+//      streaming file form.
 //
 // Argon2id is replaced by a cheap hash here so the fuzzer spends its time in
 // the code that reads files, not in the key derivation.
@@ -47,6 +48,7 @@ bool setUp()
     if (!Cipher::start())
         std::abort();
     Cipher::setKdfForTesting(cheapKdf);
+    Cipher::setWriteParamsForTesting(Cipher::LowestParams);
     MessageBox::setHandler([](const MessageBox::Request &) { return MessageBox::Answer::Ok; });
     return true;
 }
@@ -85,13 +87,28 @@ void structured(QByteArrayView input, bool throughService)
         content = content.repeated(3 * Cipher::ChunkSize / content.size() + 1);
     const QByteArrayView changes = input.sliced(2 + length);
 
-    std::unique_ptr<Cipher::Key> key;
-    if (Cipher::Key::generate(Password, Cipher::LowestParams, key) != Cipher::Error::None)
-        std::abort();
-    const Cipher::Output sealed = Cipher::encryptFile(content, *key);
-    if (sealed.error != Cipher::Error::None)
-        std::abort();
-    QByteArray file = change(sealed.bytes, changes);
+    QByteArray original;
+    if (throughService) {
+        QBuffer in(&content);
+        in.open(QIODevice::ReadOnly);
+        QBuffer out(&original);
+        out.open(QIODevice::WriteOnly);
+        clsCrypto crypto;
+        crypto.setPassword(QString::fromUtf8(Password));
+        crypto.setInStream(&in);
+        crypto.setOutStream(&out);
+        if (!crypto.HashFile() || !crypto.GeneratePasswordKey() || !crypto.EncryptFileData())
+            std::abort();
+    } else {
+        std::unique_ptr<Cipher::Key> key;
+        if (Cipher::Key::generate(Password, Cipher::LowestParams, key) != Cipher::Error::None)
+            std::abort();
+        const Cipher::Output sealed = Cipher::encryptFile(content, *key);
+        if (sealed.error != Cipher::Error::None)
+            std::abort();
+        original = sealed.bytes;
+    }
+    QByteArray file = change(original, changes);
 
     QByteArray plain;
     bool ok = false;
@@ -113,7 +130,7 @@ void structured(QByteArrayView input, bool throughService)
     }
     if (ok && plain != content)
         std::abort(); // a changed file decrypted to something else
-    if (file == sealed.bytes && !ok)
+    if (file == original && !ok)
         std::abort(); // an unchanged file did not decrypt
 }
 

@@ -87,6 +87,7 @@ const char *errorName(Error error)
     case Error::OutOfMemory: return "OutOfMemory";
     case Error::ReadFailed: return "ReadFailed";
     case Error::WriteFailed: return "WriteFailed";
+    case Error::Changed: return "Changed";
     case Error::Failed: return "Failed";
     }
     return "?";
@@ -312,7 +313,7 @@ struct Sealer::State {
 
 Sealer::Sealer(const Key &key, QIODevice &out)
     : m_key(key)
-    , m_out(out)
+    , m_out(&out)
     , m_state(allocateState<State>())
 {
 }
@@ -337,7 +338,7 @@ Error Sealer::begin()
     m_sealed.resize(SealedChunkSize);
     m_first = true;
     m_finished = false;
-    if (!writeFully(m_out, m_header.constData(), m_header.size()))
+    if (!writeFully(*m_out, m_header.constData(), m_header.size()))
         return Error::WriteFailed;
     return Error::None;
 }
@@ -386,9 +387,89 @@ Error Sealer::push(bool final)
         return Error::Failed;
     m_first = false;
     m_fill = 0;
-    if (!writeFully(m_out, m_sealed.constData(), qint64(sealedSize)))
+    if (!writeFully(*m_out, m_sealed.constData(), qint64(sealedSize)))
         return Error::WriteFailed;
     return Error::None;
+}
+
+namespace {
+
+constexpr qint64 SealBlock = 1 << 20;
+
+// A block of plain bytes and what it seals to.
+struct SealBatch {
+    QByteArray plain{SealBlock, Qt::Uninitialized};
+    QByteArray sealed;
+    QBuffer device{&sealed};
+};
+
+} // namespace
+
+Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QIODevice &out)
+{
+    std::array<SealBatch, 2> batches;
+    Sealer sealer(key, batches[0].device);
+    std::future<Error> pending; // sealing the other batch
+    const auto finishPending = [&pending] { return pending.valid() ? pending.get() : Error::None; };
+    // Writes out a batch whose sealing has finished.
+    const auto writeOut = [&out](SealBatch &batch) {
+        const bool ok = writeFully(out, batch.sealed.constData(), batch.sealed.size());
+        batch.device.close();
+        batch.sealed.resize(0);
+        return ok ? Error::None : Error::WriteFailed;
+    };
+
+    for (SealBatch &batch : batches)
+        batch.device.open(QIODevice::WriteOnly);
+    if (const Error e = sealer.begin(); e != Error::None)
+        return e;
+    if (const Error e = sealer.write(prefix); e != Error::None)
+        return e;
+    qint64 total = 0;
+    int current = 0;
+    for (;;) {
+        SealBatch &batch = batches[current];
+        SealBatch &other = batches[current ^ 1];
+        const qint64 n = readFully(in, batch.plain.data(), SealBlock);
+        if (n < 0) {
+            finishPending();
+            return Error::ReadFailed;
+        }
+        total += n;
+        const bool last = n < SealBlock;
+        // The other batch's sealing must be over before this one's starts.
+        if (const Error e = finishPending(); e != Error::None)
+            return e;
+        if (total > size) {
+            return Error::Changed;
+        }
+        if (!batch.device.isOpen())
+            batch.device.open(QIODevice::WriteOnly);
+        sealer.setDevice(batch.device);
+        const auto work = [&sealer, &batch, n, last] {
+            const Error e = sealer.write(batch.plain.constData(), n);
+            return e == Error::None && last ? sealer.finish() : e;
+        };
+        try {
+            pending = std::async(std::launch::async, work);
+        } catch (const std::system_error &) {
+            pending = std::async(std::launch::deferred, work);
+        }
+        if (!other.sealed.isEmpty()) {
+            if (const Error e = writeOut(other); e != Error::None) {
+                finishPending();
+                return e;
+            }
+        }
+        if (last)
+            break;
+        current ^= 1;
+    }
+    if (const Error e = finishPending(); e != Error::None)
+        return e;
+    if (total != size)
+        return Error::Changed;
+    return writeOut(batches[current]);
 }
 
 // ------------------------------------------------------------------ Opener

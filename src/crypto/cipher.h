@@ -41,6 +41,7 @@ enum class Error {
     OutOfMemory,    // the key derivation could not get its memory
     ReadFailed,     // the input device failed
     WriteFailed,    // the output device failed
+    Changed,        // the input's length is not the one it had a moment ago
     Failed,         // anything else the library refused
 };
 
@@ -194,12 +195,14 @@ public:
     Error write(const char *data, qsizetype size);
     Error write(QByteArrayView data) { return write(data.data(), data.size()); }
     Error finish();
+    // Sends what follows to another device.
+    void setDevice(QIODevice &out) { m_out = &out; }
 
 private:
     Error push(bool final);
 
     const Key &m_key;
-    QIODevice &m_out;
+    QIODevice *m_out;
     struct State;
     std::unique_ptr<State, SodiumFree> m_state;
     QByteArray m_header;
@@ -239,6 +242,12 @@ private:
     bool m_first = true;
     bool m_done = false;
 };
+
+// Encrypts `prefix` followed by everything `in` gives from its current
+// position, which must be exactly `size` bytes (Changed otherwise), and
+// writes the stream to `out`. Sealing runs on a helper thread while this one
+// reads the next block and writes the last one.
+Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QIODevice &out);
 
 // Reads exactly `size` bytes unless the device ends first; -1 on a read
 // error.

@@ -182,6 +182,7 @@ bool clsCrypto::failOpen(Cipher::Error e, const char *ending, bool file)
     case Cipher::Error::DigestMismatch: return file ? failCorrupted() : fail(CodeDamaged, ending);
     case Cipher::Error::OutOfMemory: return fail(CodeNoMemory, ending);
     case Cipher::Error::Unavailable: return fail(CodeUnavailable, ending);
+    case Cipher::Error::Changed:
     case Cipher::Error::Failed: break;
     }
     return fail(CodeFailed, ending);
@@ -265,37 +266,16 @@ bool clsCrypto::encryptStream()
     if (!m_inStream->seek(0))
         return failStream(m_inStream->errorString());
 
-    const auto failed = [this](Cipher::Error e) {
-        if (e == Cipher::Error::WriteFailed)
-            return failStream(m_outStream->errorString());
-        return fail(e == Cipher::Error::OutOfMemory ? CodeNoMemory : CodeFailed, DuringEncrypt);
-    };
-    Cipher::Sealer sealer(*key, *m_outStream);
-    if (const Cipher::Error e = sealer.begin(); e != Cipher::Error::None)
-        return failed(e);
-    if (const Cipher::Error e = sealer.write(Cipher::Image::prefix(m_digest)); e != Cipher::Error::None)
-        return failed(e);
-    QByteArray block(ReadBlock, Qt::Uninitialized);
-    qint64 size = 0;
-    for (;;) {
-        const qint64 n = Cipher::readFully(*m_inStream, block.data(), block.size());
-        if (n < 0)
-            return failStream(m_inStream->errorString());
-        size += n;
-        if (size > m_hashedSize)
-            break;
-        if (const Cipher::Error e = sealer.write(block.constData(), n); e != Cipher::Error::None)
-            return failed(e);
-        if (n < block.size())
-            break;
-    }
-    // The digest was taken in the first pass; content of another length now
+    switch (Cipher::seal(*key, Cipher::Image::prefix(m_digest), *m_inStream, m_hashedSize, *m_outStream)) {
+    case Cipher::Error::None: return true;
+    case Cipher::Error::ReadFailed: return failStream(m_inStream->errorString());
+    case Cipher::Error::WriteFailed: return failStream(m_outStream->errorString());
+    // The digest was taken in the first pass: content of another length now
     // would never decrypt.
-    if (size != m_hashedSize)
-        return failStream(QStringLiteral("it changed while it was being encrypted."));
-    if (const Cipher::Error e = sealer.finish(); e != Cipher::Error::None)
-        return failed(e);
-    return true;
+    case Cipher::Error::Changed: return failStream(QStringLiteral("it changed while it was being encrypted."));
+    case Cipher::Error::OutOfMemory: return fail(CodeNoMemory, DuringEncrypt);
+    default: return fail(CodeFailed, DuringEncrypt);
+    }
 }
 
 bool clsCrypto::DecryptFileData()

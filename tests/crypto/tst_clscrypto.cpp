@@ -6,6 +6,8 @@
 #include "crypto/cipher.h"
 #include "crypto/clscrypto.h"
 
+#include <QBuffer>
+
 #include <functional>
 
 using namespace CryptoTesting;
@@ -196,6 +198,39 @@ private Q_SLOTS:
         QCOMPARE(crypto.InBuffer(), QByteArray("content"));
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().title, QStringLiteral("File Error"));
+    }
+
+    // Content that changes length between the digest pass and the sealing
+    // pass is refused: its file would never decrypt. The caller, which owns
+    // the file, tells why; the service shows nothing.
+    void streamChangedBetweenPasses_data()
+    {
+        QTest::addColumn<qsizetype>("change");
+        QTest::newRow("grew") << qsizetype(1);
+        QTest::newRow("shrank") << qsizetype(-1);
+        QTest::newRow("grew by a block") << (qsizetype(1) << 20);
+    }
+
+    void streamChangedBetweenPasses()
+    {
+        QFETCH(qsizetype, change);
+        QByteArray file = randomBytes((qsizetype(3) << 20) + 5, 4);
+        QBuffer in(&file);
+        in.open(QIODevice::ReadOnly);
+        QByteArray sealed;
+        QBuffer out(&sealed);
+        out.open(QIODevice::WriteOnly);
+        TestSupport::MessageBoxSpy boxes;
+        clsCrypto crypto;
+        crypto.setPassword(Password);
+        crypto.setInStream(&in);
+        crypto.setOutStream(&out);
+        QVERIFY(crypto.HashFile());
+        QVERIFY(crypto.GeneratePasswordKey());
+        file.resize(file.size() + change, 'x');
+        QVERIFY(!crypto.EncryptFileData());
+        QCOMPARE(crypto.StreamError(), QStringLiteral("it changed while it was being encrypted."));
+        QCOMPARE(boxes.count(), 0);
     }
 
     // The password enters the key as its UTF-8 bytes: the same text gives
