@@ -17,7 +17,7 @@ run | test) ;;
     ;;
 esac
 
-build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev libqt6svg6 fonts-liberation2 fonts-dejavu-core"
+build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev fonts-liberation2 fonts-dejavu-core"
 test_packages="cups printer-driver-cups-pdf poppler-utils"
 
 as_root() {

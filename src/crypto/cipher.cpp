@@ -1,5 +1,7 @@
 #include "crypto/cipher.h"
 
+#include "crypto/sodium.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QIODevice>
@@ -105,8 +107,7 @@ bool g_unavailable = false;
 
 bool start()
 {
-    static const bool started = sodium_init() >= 0;
-    return started && !g_unavailable;
+    return Sodium::init() && !g_unavailable;
 }
 
 void setUnavailableForTesting(bool unavailable)

@@ -92,7 +92,7 @@ inline constexpr KdfParams HighestParams{10, quint64(1) << 30};
 // so a hostile file cannot make the program spend minutes or gigabytes).
 bool acceptable(const KdfParams &params);
 
-// Starts libsodium (once; later calls only report the outcome).
+// Whether libsodium can be used (it is started on first use).
 bool start();
 // For tests: makes start() report that libsodium cannot be started.
 void setUnavailableForTesting(bool unavailable);

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextDocument>
@@ -41,6 +42,39 @@ void TextBox::setText(const QString &text)
         Q_EMIT changed();
     else
         QLineEdit::setText(text);
+}
+
+namespace {
+
+// The application's style with another mask character for password boxes.
+class PasswordCharStyle : public QProxyStyle
+{
+public:
+    explicit PasswordCharStyle(QChar c)
+        : m_char(c)
+    {
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return m_char.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    QChar m_char;
+};
+
+} // namespace
+
+void TextBox::setPasswordChar(QChar c)
+{
+    auto *style = new PasswordCharStyle(c);
+    style->setParent(this);
+    setStyle(style);
+    setEchoMode(QLineEdit::Password);
 }
 
 void TextBox::mousePressEvent(QMouseEvent *event)

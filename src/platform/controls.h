@@ -27,6 +27,10 @@ public:
     // text is the one the cell already holds.
     void setText(const QString &text);
 
+    // A password box: shows this character for each one typed, and its text
+    // cannot be copied, cut or dragged out.
+    void setPasswordChar(QChar c);
+
 Q_SIGNALS:
     void changed();
     void clicked();

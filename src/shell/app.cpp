@@ -1,5 +1,6 @@
 #include "shell/app.h"
 
+#include "shell/instancelock.h"
 #include "shell/mdiform1.h"
 #include "shell/screen.h"
 
@@ -46,7 +47,12 @@ App *App::current()
 
 void App::start()
 {
-    show(ScreenId::Register);
+    // Held until this App goes. Without a usable lock folder the program
+    // still starts: the check guards against a second window on the same
+    // files, not against the user.
+    m_instanceLock = std::make_unique<InstanceLock>();
+    m_anotherCopyRunning = m_instanceLock->acquire() == InstanceLock::Result::HeldByAnotherCopy;
+    show(ScreenId::Login);
 }
 
 void App::setFactory(Factory factory)
@@ -235,12 +241,17 @@ bool App::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || (!widget->isWindow() && !widget->hasFocus()))
         return QObject::eventFilter(watched, event);
+    // Only the screen the widget's own window belongs to: a message box or
+    // file dialog that a screen opened is a window of its own, and Enter or
+    // Esc there answers it, never the screen's buttons.
     Screen *screen = nullptr;
     for (QWidget *w = widget; w; w = w->parentWidget()) {
         if (auto *s = qobject_cast<Screen *>(w); s && find(s->id()) == s) {
             screen = s;
             break;
         }
+        if (w->isWindow())
+            break;
     }
     if (!screen)
         return QObject::eventFilter(watched, event);

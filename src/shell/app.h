@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class InstanceLock;
 class MDIForm1;
 class Screen;
 
@@ -29,8 +30,11 @@ public:
     static App &instance();
     static App *current();
 
-    // Program start: shows the start-up screen.
+    // Program start: takes the one-copy lock and shows the start-up screen,
+    // the login.
     void start();
+    // Whether another copy of the program held the lock at start.
+    bool anotherCopyRunning() const { return m_anotherCopyRunning; }
 
     // The screen if it exists, else nullptr.
     Screen *find(ScreenId id) const;
@@ -65,7 +69,7 @@ public:
     using Factory = std::function<std::unique_ptr<Screen>(ScreenId)>;
     void setFactory(Factory factory);
 
-    // Money the calculator's memory keys keep for the whole run.
+    // What the calculator's memory keys keep, for the whole run.
     double calculatorMemory = 0.0;
     // The printer every print goes to, with its copies, until the printer
     // dialog chooses another; it starts as the system's default printer.
@@ -85,6 +89,8 @@ private:
     std::vector<QPointer<Screen>> m_childOrder; // back to front
     QPointer<MDIForm1> m_frame;
     QPointer<Screen> m_activeChild;
+    std::unique_ptr<InstanceLock> m_instanceLock;
+    bool m_anotherCopyRunning = false;
     bool m_ended = false;
     Factory m_factory;
 };
@@ -92,6 +98,3 @@ private:
 // Creates a screen with its design-time contents; nullptr for a screen this
 // build does not have. The one place that knows every screen's class.
 std::unique_ptr<Screen> createScreen(ScreenId id);
-// For tests: makes the screens createScreen has no class for (stand-ins for
-// screens of other parts of the program); an empty factory removes it.
-void setScreenFactoryForTesting(std::function<std::unique_ptr<Screen>(ScreenId)> factory);

@@ -23,9 +23,16 @@ void prepare(QApplication &application)
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
     initResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vantrel.svg")));
+    // The icon drawn in vantrel.svg, rendered to the sizes windows use.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
+    // A steady text cursor: a blinking one would wake the program twice a
+    // second for as long as it sits idle with a cell in focus.
+    QApplication::setCursorFlashTime(0);
     Fonts::installDesignFonts();
     application.setFont(Fonts::screenDefault());
 }
@@ -37,8 +44,9 @@ int run(QApplication &application)
     QObject::connect(&app, &App::programEnded, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     app.start();
+    // A copy refused because another one runs ends with a failure status.
     if (app.hasEnded())
-        return 0;
+        return app.anotherCopyRunning() ? 1 : 0;
     return application.exec();
 }
 

@@ -2,9 +2,14 @@
 #include "shell/app.h"
 #include "shell/screen.h"
 
+#include "booklet/frmcheck.h"
+#include "booklet/frmcheckcover.h"
 #include "cardsafe/frmmainfileencript.h"
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
+#include "shell/frmchangepass.h"
+#include "shell/frmlogin.h"
+#include "tools/calculatorform.h"
 #include "tools/frmcalendar.h"
 #include "tools/printerselection.h"
 
@@ -28,24 +33,21 @@ QString screenName(ScreenId id)
     return {};
 }
 
-namespace {
-std::function<std::unique_ptr<Screen>(ScreenId)> g_testFactory;
-}
-
-void setScreenFactoryForTesting(std::function<std::unique_ptr<Screen>(ScreenId)> factory)
-{
-    g_testFactory = std::move(factory);
-}
-
 std::unique_ptr<Screen> createScreen(ScreenId id)
 {
     switch (id) {
+    case ScreenId::Login: return std::make_unique<frmLogin>();
+    case ScreenId::ChangePass: return std::make_unique<frmChangePass>();
     case ScreenId::Form3: return std::make_unique<Form3>();
     case ScreenId::Register: return std::make_unique<frmCheck2>();
+    case ScreenId::Booklet: return std::make_unique<frmCheck>();
+    case ScreenId::BookletUnshaded: return std::make_unique<frmCheck5>();
+    case ScreenId::Cover: return std::make_unique<frmCheckCover>();
+    case ScreenId::Calculator: return std::make_unique<CalculatorForm>();
     case ScreenId::Calendar: return std::make_unique<frmCalendar>();
     case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();
     case ScreenId::PrinterSelection4: return std::make_unique<PrinterSelection4>();
     case ScreenId::FileEncrypt: return std::make_unique<frmmainFileEncript>();
-    default: return g_testFactory ? g_testFactory(id) : nullptr;
+    default: return nullptr;
     }
 }

@@ -348,7 +348,9 @@ private Q_SLOTS:
     // serves where the build has no card safe of its own.)
     void disablesCardSafeButton()
     {
-        setScreenFactoryForTesting([](ScreenId id) -> std::unique_ptr<Screen> {
+        m_app->setFactory([](ScreenId id) -> std::unique_ptr<Screen> {
+            if (std::unique_ptr<Screen> real = createScreen(id))
+                return real;
             if (id != ScreenId::CardSafe)
                 return nullptr;
             auto standIn = std::make_unique<Screen>(id, Screen::Kind::Child);
@@ -357,7 +359,6 @@ private Q_SLOTS:
             return standIn;
         });
         Screen *cardSafe = m_app->load(ScreenId::CardSafe);
-        setScreenFactoryForTesting({});
         QVERIFY(cardSafe);
         auto *encryptFile = cardSafe->findChild<QAbstractButton *>(QStringLiteral("ComDecrypt"));
         auto *decryptFile = cardSafe->findChild<QAbstractButton *>(QStringLiteral("ComDe"));

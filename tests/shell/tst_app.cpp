@@ -8,9 +8,12 @@
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -59,6 +62,7 @@ private Q_SLOTS:
     void windowsActivateWhenShownAgain();
     void endingTheProgram();
     void enterAndEscapeReachTheScreenButtons();
+    void dialogsOfAScreenKeepTheirKeys();
 
 private:
     Recording *screen(ScreenId id) const { return static_cast<Recording *>(m_app->find(id)); }
@@ -230,6 +234,32 @@ void AppTest::enterAndEscapeReachTheScreenButtons()
     QCOMPARE(clicked.count(), 0);
     QTest::keyClick(cell, Qt::Key_Escape);
     QCOMPARE(clicked.count(), 1);
+}
+
+void AppTest::dialogsOfAScreenKeepTheirKeys()
+{
+    // A dialog owned by the register, as its file dialogs are, with a text
+    // box focused: Esc ends the dialog and never clears the page.
+    m_app->setFactory({});
+    m_app->show(ScreenId::Register);
+    Screen *reg = m_app->find(ScreenId::Register);
+    auto *clear = reg->findChild<QPushButton *>(QStringLiteral("Command11"));
+    QSignalSpy clicked(clear, &QPushButton::clicked);
+    QDialog dialog(reg);
+    auto *name = new QLineEdit(&dialog);
+    QTimer guard; // ends the dialog if Esc does not reach it
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, &dialog, [&] { dialog.done(42); });
+    QTimer::singleShot(0, &dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Escape);
+    });
+    guard.start(5000);
+    const int result = dialog.exec();
+    guard.stop();
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(clicked.count(), 0);
 }
 
 VANTREL_TEST_MAIN(AppTest)

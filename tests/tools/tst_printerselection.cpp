@@ -93,12 +93,29 @@ void settle()
 
 } // namespace
 
+// The program with stand-ins for the card safe and the booklet screens, so
+// the dialogs' dispatch can be seen for every screen they serve.
+class TestApp : public App
+{
+public:
+    TestApp()
+    {
+        setFactory([](ScreenId id) -> std::unique_ptr<Screen> {
+            switch (id) {
+            case ScreenId::CardSafe: return std::make_unique<FakeScreen>(id, "Command113");
+            case ScreenId::Booklet:
+            case ScreenId::BookletUnshaded:
+            case ScreenId::Cover: return std::make_unique<FakeScreen>(id, "Command1");
+            default: return createScreen(id);
+            }
+        });
+    }
+};
+
 class PrinterSelectionTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init();
-    void cleanup();
     void printerList_data();
     void printerList();
     void captions_data();
@@ -113,23 +130,6 @@ private Q_SLOTS:
     void newerRequestWins();
 };
 
-void PrinterSelectionTest::init()
-{
-    setScreenFactoryForTesting([](ScreenId id) -> std::unique_ptr<Screen> {
-        switch (id) {
-        case ScreenId::CardSafe: return std::make_unique<FakeScreen>(id, "Command113");
-        case ScreenId::Booklet:
-        case ScreenId::BookletUnshaded:
-        case ScreenId::Cover: return std::make_unique<FakeScreen>(id, "Command1");
-        default: return nullptr;
-        }
-    });
-}
-
-void PrinterSelectionTest::cleanup()
-{
-    setScreenFactoryForTesting({});
-}
 
 void PrinterSelectionTest::printerList_data()
 {
@@ -152,7 +152,7 @@ void PrinterSelectionTest::printerList()
     QFETCH(QString, defaultPrinter);
     QFETCH(int, selectedRow);
     PrintServiceStub service(printers, defaultPrinter);
-    App app;
+    TestApp app;
     app.show(ScreenId::Register);
     requestRegisterPrint(app);
 
@@ -184,7 +184,7 @@ void PrinterSelectionTest::captions()
     QFETCH(ScreenId, dialog);
     QFETCH(QString, caption);
     PrintServiceStub service({QStringLiteral("Laser")});
-    App app;
+    TestApp app;
     app.show(dialog);
     Screen *screen = app.find(dialog);
     QVERIFY(screen);
@@ -196,7 +196,7 @@ void PrinterSelectionTest::captions()
 void PrinterSelectionTest::copiesSpinner()
 {
     PrintServiceStub service({QStringLiteral("Laser")});
-    App app;
+    TestApp app;
     app.show(ScreenId::PrinterSelection3);
     Screen *dialog = app.find(ScreenId::PrinterSelection3);
     auto *copies = dialog->findChild<TextBox *>(QStringLiteral("NoCopies"));
@@ -252,7 +252,7 @@ void PrinterSelectionTest::requestEnds()
     if (ending == Ending::PrintFails)
         service.result = {false, QStringLiteral("The printer is out of paper.")};
     MessageBoxSpy boxes;
-    App app;
+    TestApp app;
     app.show(ScreenId::Register);
     auto *reg = app.find<frmCheck2>();
     requestRegisterPrint(app);
@@ -309,7 +309,7 @@ void PrinterSelectionTest::requestEnds()
 void PrinterSelectionTest::noPrinterWithTheRealMessageBox()
 {
     PrintServiceStub service;
-    App app;
+    TestApp app;
     app.show(ScreenId::Register);
     QString title;
     QTimer::singleShot(0, [&title] {
@@ -329,7 +329,7 @@ void PrinterSelectionTest::noPrinterWithTheRealMessageBox()
 void PrinterSelectionTest::currentPrinterStaysChosen()
 {
     PrintServiceStub service({QStringLiteral("Laser"), QStringLiteral("Office PDF")});
-    App app;
+    TestApp app;
     app.show(ScreenId::Register);
 
     // No default and nothing chosen yet: the system's default, one copy.
@@ -395,7 +395,7 @@ void PrinterSelectionTest::dispatch()
     QFETCH(QList<ScreenId>, flagged);
     QFETCH(QString, printed);
     PrintServiceStub service({QStringLiteral("Laser")}, QStringLiteral("Laser"));
-    App app;
+    TestApp app;
     const QList<ScreenId> screens = {ScreenId::Register, ScreenId::CardSafe, ScreenId::Booklet,
                                      ScreenId::BookletUnshaded, ScreenId::Cover};
     for (ScreenId id : screens)
@@ -430,7 +430,7 @@ void PrinterSelectionTest::dispatch()
 void PrinterSelectionTest::newerRequestWins()
 {
     PrintServiceStub service({QStringLiteral("Laser")}, QStringLiteral("Laser"));
-    App app;
+    TestApp app;
     app.show(ScreenId::Register);
     requestRegisterPrint(app);
     Screen *dialog = app.find(ScreenId::PrinterSelection3);

@@ -1,0 +1,559 @@
+#include "booklet/bookletsheet.h"
+
+#include "booklet/bookletart.h"
+#include "booklet/lineshape.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/filedialog.h"
+#include "platform/fonts.h"
+#include "platform/messagebox.h"
+#include "platform/pagestore.h"
+#include "platform/twips.h"
+#include "shell/app.h"
+#include "shell/mdiform1.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+namespace {
+
+const QString Text100 = QStringLiteral(
+    " All Printers feed paper differently, so you need to setup an adjustment of the "
+    "Checkbook Registry to the center of the Page. We have to do this because we will print "
+    "one side, and then load the pages back into the printer, face up, and print the other "
+    "side. We do this by using the Test Print function on the Menu Bar. It will only print "
+    "an outline box in Test Print so you wont waste printer ink during calibration.");
+const QString Text300 =
+    QStringLiteral("You need to Print about 20 Pages just like this Front Page example below. ");
+const QString Text301 = QStringLiteral(
+    "Then you need to load them back into the printer face up. Print 20 pages again. After "
+    "this is done, you will have 20 pages printed on both sides. You will be able to flip "
+    "throught the pages like a checkbook registry.");
+const QString Text302 = QStringLiteral(
+    "After you print both sides of the 20 copies, trim the access paper from all 4 sides, "
+    "and fold them in half. Do the same for the cover Page. Put 3  staples through the "
+    "center of the pages.");
+const QString Text303 = QStringLiteral("Finished Product, a new CheckBook Registry.");
+const QString Text304 = QStringLiteral("Directions:");
+const QString Text305 = QStringLiteral(
+    "It's best to do the calibration first so we don't use a lot of ink trying to set the "
+    "image to the center of the page. Go to Test Print on the Menu Bar and print one sheet. "
+    "Then load it back into the printer face up, bottom end in first. Test Print that sheet "
+    "again on the other side. Now hold the sheet up to the light and see if the image on the "
+    "front page lines up with the one on the back of the page. If it doesn't, adjust the "
+    "sliderbar up or down and Test Print another copy. Repeat this untill both sides line "
+    "up. When you are satisfied with the calibration, you can start printing out your "
+    "checkbook registry using Print on the Menu Bar. ");
+
+const QString FrameCaption = QStringLiteral("Vezaruzuv Ivovavad Erizode");
+const QString CalibrationKey = QStringLiteral("Name1");
+const QString OpenTitle = QStringLiteral("Open Calibration files only");
+const QString OpenFilter = QStringLiteral(
+    "Calibration files (*.cal)|*.cal|text files (*.txt)|*.txt|All files(*.*)|*.*");
+const QString SaveTitle = QStringLiteral("Save con (Calibration) files only");
+const QString SaveFilter = QStringLiteral("Calibration files (*.cal)|*.cal|");
+
+constexpr int StepInterval = 100; // ms, both calibration timers
+
+const QColor PanelGrey(224, 224, 224);
+
+QString name(const char *prefix, int n)
+{
+    return QLatin1String(prefix) + QString::number(n);
+}
+
+} // namespace
+
+const QString BookletSheet::Title = QStringLiteral(" Vezaruzuv Ivovavad Erizode");
+
+const QString BookletSheet::HelpText = QStringLiteral(
+    "   If this does not print good, your print settings might have to be changed. Best "
+    "results are on a Laser Printer.");
+
+const QString BookletSheet::NarrowScreenText = QStringLiteral(
+    "RizudIzorAdarovidIrezide only works on Screen Resolutions equal to, or greater than, "
+    "1024x768)");
+
+BookletSheet::BookletSheet(const BookletDesign::Sheet &design)
+    : Screen(design.id, Kind::Child)
+    , m_design(design)
+{
+    setWindowTitle(QStringLiteral("VezarUzuv Ivovavad Erizode"));
+    setBackground(this, Qt::white);
+    placeScreen(-45, 300, 20910, 14580);
+    // Pointer movement over the screen's own surface asks for the apply step.
+    setMouseTracking(true);
+
+    buildSheet();
+    buildSliderColumn();
+    buildHeading();
+    buildPanel();
+
+    // The print-request flag, outside the visible area.
+    m_command1 = add(new QPushButton(QStringLiteral("Command1"), this), QStringLiteral("Command1"),
+                     {23620, 1635, 1260, 930});
+    m_command1->setFocusPolicy(Qt::NoFocus);
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setSingleShot(true);
+    m_timer1->setInterval(StepInterval);
+    connect(m_timer1, &QTimer::timeout, this, &BookletSheet::applyStep);
+    m_timer3 = new QTimer(this);
+    m_timer3->setObjectName(QStringLiteral("Timer3"));
+    m_timer3->setSingleShot(true);
+    m_timer3->setInterval(StepInterval);
+    connect(m_timer3, &QTimer::timeout, this, &BookletSheet::restoreStep);
+
+    buildMenus();
+
+    // Creation: the number box, the directions and title, the slider in the
+    // middle, the panel and the notes; the apply step places the sheet for
+    // the middle a moment later.
+    m_text1->show();
+    m_text100->setText(Text100);
+    m_text2->setText(Title);
+    m_slider->setValue(OffsetTables::Middle);
+    m_text300->setText(Text300);
+    m_text301->setText(Text301);
+    m_text302->setText(Text302);
+    m_text303->setText(Text303);
+    m_text304->setText(Text304);
+    m_text305->setText(Text305);
+    m_text4->setText(QString::fromUtf16(m_design.notes));
+    requestApply();
+}
+
+BookletSheet::~BookletSheet() = default;
+
+template <class T>
+T *BookletSheet::add(T *widget, const QString &name, const BookletDesign::Box &box)
+{
+    widget->setObjectName(name);
+    Twips::place(widget, box.left, box.top, box.width, box.height);
+    return widget;
+}
+
+Label *BookletSheet::addLabel(const QString &name, const QString &text, const BookletDesign::Box &box,
+                              Qt::Alignment alignment)
+{
+    auto *label = add(new Label(text, this), name, box);
+    label->setAlignment(alignment | Qt::AlignTop);
+    setBackground(label, Qt::white);
+    setForeground(label, Qt::black);
+    return label;
+}
+
+MultiLineTextBox *BookletSheet::addMultiLine(const QString &name, const BookletDesign::Box &box,
+                                             Qt::Alignment alignment)
+{
+    auto *text = add(new MultiLineTextBox(this), name, box);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setAlignment(alignment);
+    setBackground(text, Qt::white);
+    return text;
+}
+
+LineControl *BookletSheet::addLine(const QString &name, const BookletDesign::Ends &ends)
+{
+    auto *line = new LineControl(this);
+    line->setObjectName(name);
+    line->setEnds(ends.x1, ends.y1, ends.x2, ends.y2);
+    return line;
+}
+
+void BookletSheet::buildSheet()
+{
+    const BookletDesign::Sheet &d = m_design;
+    m_picture1 = add(new ArtPicture(ArtPicture::Art::RegisterPage, this), QStringLiteral("Picture1"),
+                     d.picture1);
+    m_picture1->setShaded(d.shaded);
+    m_picture1->setBorder(d.pictureBorder);
+
+    // The cut lines frame the page; they cross the whole screen.
+    const std::array<BookletDesign::Ends, 4> cuts{d.line1, d.line2, d.line3, d.line4};
+    for (int i = 0; i < 4; ++i)
+        m_cutLines[i] = addLine(name("Line", i + 1), cuts[i]);
+    m_line5 = addLine(QStringLiteral("Line5"), d.line5);
+    m_line5->setDashDot(true);
+
+    m_label24 = addLabel(QStringLiteral("Label24"), QStringLiteral("Fold / Staple"), d.label24,
+                         Qt::AlignHCenter);
+    for (int i = 0; i < 6; ++i) {
+        m_staples[i] = add(new ArtPicture(ArtPicture::Art::StapleMark, this), name("Picture", 6 + i),
+                           {d.stapleLefts[i], d.stapleTop, d.stapleWidth, d.stapleHeight});
+    }
+    for (int i = 0; i < 4; ++i)
+        add(new ArtPicture(ArtPicture::Art::CutMark, this), name("Picture", 2 + i), d.cornerMarks[i]);
+    for (int i = 0; i < 4; ++i)
+        m_sideMarks[i] = add(new ArtPicture(ArtPicture::Art::CutMark, this), name("Label", 25 + i),
+                             d.sideMarks[i]);
+
+    m_text3 = add(new TextBox(this), QStringLiteral("Text3"), d.text3);
+    m_text3->setFrame(false);
+    m_text3->setAlignment(Qt::AlignCenter);
+    setBackground(m_text3, Qt::white);
+    m_text3->hide();
+}
+
+void BookletSheet::buildSliderColumn()
+{
+    const BookletDesign::Sheet &d = m_design;
+    add(new ShapeControl(this), QStringLiteral("Shape5"), d.shape5);
+    m_slider = add(new QSlider(Qt::Vertical, this), QStringLiteral("Slider1"), d.slider1);
+    m_slider->setRange(OffsetTables::Lowest, OffsetTables::Highest);
+    m_slider->setSingleStep(1);
+    m_slider->setPageStep(5);
+    m_slider->setTickPosition(QSlider::TicksRight);
+    m_slider->setTickInterval(1);
+    // 0 at the top ("Up"), 20 at the bottom ("Down").
+    m_slider->setInvertedAppearance(true);
+    m_slider->setInvertedControls(true);
+    setBackground(m_slider, Qt::white);
+    // A neutral groove: the slider prints in the sheet's margin.
+    QPalette sliderPalette = m_slider->palette();
+    sliderPalette.setColor(QPalette::Highlight, QColor(128, 128, 128));
+    m_slider->setPalette(sliderPalette);
+    m_slider->installEventFilter(this);
+    if (d.sliderRequest == BookletDesign::SliderRequest::PointerMove)
+        m_slider->setMouseTracking(true);
+
+    m_text1 = add(new TextBox(this), QStringLiteral("Text1"), d.text1);
+    m_text1->setFrame(false);
+    m_text1->setAlignment(Qt::AlignCenter);
+    setBackground(m_text1, Qt::white);
+    m_text1->hide(); // shown by the creation rule
+
+    addLabel(QStringLiteral("Label240"), QStringLiteral("Up"), d.label240);
+    addLabel(QStringLiteral("Label1"), QStringLiteral("Down"), d.label1);
+    const auto &numbers = BookletDesign::numberLabels();
+    for (int v = 0; v < OffsetTables::Steps; ++v)
+        addLabel(name("Label", numbers[v].index), QString::fromUtf16(numbers[v].text), d.numberLabels[v]);
+
+    const QFont small = Fonts::design(QStringLiteral("Small Fonts"), 6.75);
+    const auto &inches = BookletDesign::inchLabels();
+    for (size_t i = 0; i < inches.size(); ++i) {
+        Label *label = addLabel(name("Label", inches[i].index), QString::fromUtf16(inches[i].text),
+                                {d.inchLeft, d.inchTops[i], inches[i].width, 255});
+        label->setFont(small);
+        label->setWordWrap(false);
+        m_inchLabels.append(label);
+    }
+}
+
+void BookletSheet::buildHeading()
+{
+    const BookletDesign::Sheet &d = m_design;
+    m_text2 = addMultiLine(QStringLiteral("Text2"), d.text2, Qt::AlignHCenter);
+    m_text2->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 18));
+    m_text100 = addMultiLine(QStringLiteral("Text100"), d.text100, Qt::AlignHCenter);
+    m_text100->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12));
+    m_text4 = addMultiLine(QStringLiteral("Text4"), d.text4, Qt::AlignLeft);
+    if (d.showsResolution) {
+        Label *label2 = addLabel(QStringLiteral("Label2"), QStringLiteral("Screen Resolution"), d.label2,
+                                 Qt::AlignHCenter);
+        setBackground(label2, PanelGrey);
+        m_restxt = add(new TextBox(this), QStringLiteral("Restxt"), d.restxt);
+        m_restxt->setFrame(false);
+        m_restxt->setAlignment(Qt::AlignCenter);
+        setBackground(m_restxt, PanelGrey);
+    }
+}
+
+void BookletSheet::buildPanel()
+{
+    const BookletDesign::Sheet &d = m_design;
+    auto panel = [this](QWidget *w) {
+        m_panel.append(w);
+        return w;
+    };
+    auto shape = [&](const char *n, const BookletDesign::Box &box) {
+        panel(add(new ShapeControl(this), QLatin1String(n), box));
+    };
+    auto caption = [&](const char *n, const char16_t *text, const BookletDesign::Box &box) {
+        panel(addLabel(QLatin1String(n), QString::fromUtf16(text), box, Qt::AlignHCenter));
+    };
+    auto picture = [&](const char *n, ArtPicture::Art art, const BookletDesign::Box &box, bool upsideDown) {
+        auto *p = add(new ArtPicture(art, this), QLatin1String(n), box);
+        p->setShaded(d.shaded);
+        p->setUpsideDown(upsideDown);
+        p->setBorder(art != ArtPicture::Art::OpenBooklet && art != ArtPicture::Art::ClosedBooklet);
+        panel(p);
+    };
+
+    m_text304 = add(new TextBox(this), QStringLiteral("Text304"), d.text304);
+    m_text304->setFrame(false);
+    m_text304->setAlignment(Qt::AlignCenter);
+    m_text304->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12, true));
+    setBackground(m_text304, Qt::white);
+    panel(m_text304);
+    m_text305 = addMultiLine(QStringLiteral("Text305"), d.text305, Qt::AlignLeft);
+    panel(m_text305);
+
+    // The two samples of a test print, front and back.
+    shape("Shape3", d.shape3);
+    shape("Shape4", d.shape4);
+    caption("Label202", u"Front of Page", d.label202);
+    picture("Picture16", ArtPicture::Art::OutlineSheet, d.picture16, false);
+    caption("Label206", u"Rightside Up", d.label206);
+    caption("Label203", u"Back  of Page", d.label203);
+    picture("Picture17", ArtPicture::Art::OutlineSheet, d.picture17, true);
+    caption("Label207", u"Upside Down", d.label207);
+
+    m_text300 = add(new TextBox(this), QStringLiteral("Text300"), d.text300);
+    m_text300->setFrame(false);
+    m_text300->setAlignment(Qt::AlignCenter);
+    setBackground(m_text300, Qt::white);
+    panel(m_text300);
+
+    // The two samples of the real print.
+    shape("Shape1", d.shape1);
+    shape("Shape2", d.shape2);
+    caption("Label200", u"Front of Page", d.label200);
+    picture("Picture15", ArtPicture::Art::RegisterSheet, d.picture15, false);
+    caption("Label204", u"Rightside Up", d.label204);
+    caption("Label201", u"Back  of Page", d.label201);
+    picture("Picture12", ArtPicture::Art::RegisterSheet, d.picture12, true);
+    caption("Label205", u"Upside Down", d.label205);
+
+    // The crop lines across the four samples.
+    for (int i = 0; i < 16; ++i)
+        panel(addLine(name("Line", 6 + i), d.cropLines[i]));
+
+    m_text301 = addMultiLine(QStringLiteral("Text301"), d.text301, Qt::AlignLeft);
+    panel(m_text301);
+    m_text302 = addMultiLine(QStringLiteral("Text302"), d.text302, Qt::AlignLeft);
+    panel(m_text302);
+    picture("Picture13", ArtPicture::Art::OpenBooklet, d.picture13, false);
+    m_text303 = addMultiLine(QStringLiteral("Text303"), d.text303, Qt::AlignHCenter);
+    panel(m_text303);
+    picture("Picture14", ArtPicture::Art::ClosedBooklet, d.picture14, false);
+}
+
+void BookletSheet::buildMenus()
+{
+    QMenu *file = addMenu(QStringLiteral("&File"), QStringLiteral("mnuFile"));
+    QAction *goBack = addMenuItem(file, QStringLiteral("Go Back"), QStringLiteral("mnuGoBack"));
+    QAction *open = addMenuItem(file, QStringLiteral("Open"), QStringLiteral("mnuOpen"));
+    QAction *save = addMenuItem(file, QStringLiteral("Save As"), QStringLiteral("mnuSave"));
+    QAction *test = addMenuItem(file, QStringLiteral("Test Print"), QStringLiteral("mnuTestPrint"));
+    QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction *exit = addMenuItem(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"),
+                                QKeySequence(Qt::CTRL | Qt::Key_E));
+    QAction *cover = addMenuBarItem(QStringLiteral("Checkbook Cover Printer"), QStringLiteral("mnuCover"));
+    QAction *shading = addMenuBarItem(QString::fromUtf16(m_design.shadingMenuText),
+                                      QLatin1String(m_design.shadingMenuName));
+    QAction *help = addMenuBarItem(QStringLiteral("&Help"), QStringLiteral("mnuHelp"));
+
+    connect(goBack, &QAction::triggered, this, &BookletSheet::goBack);
+    connect(open, &QAction::triggered, this, &BookletSheet::openCalibration);
+    connect(save, &QAction::triggered, this, &BookletSheet::saveCalibration);
+    connect(test, &QAction::triggered, this, &BookletSheet::testPrint);
+    connect(print, &QAction::triggered, this, &BookletSheet::print);
+    connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
+    connect(cover, &QAction::triggered, this, &BookletSheet::showCover);
+    connect(shading, &QAction::triggered, this, &BookletSheet::switchShading);
+    connect(help, &QAction::triggered, this, &BookletSheet::showHelp);
+}
+
+void BookletSheet::onActivate()
+{
+    const QSize screen = ScreenInfo::pixelSize();
+    if (m_restxt)
+        m_restxt->setText(QString::number(screen.width()) + QStringLiteral(" x ")
+                          + QString::number(screen.height()));
+    frame().setCaption(FrameCaption);
+    m_text2->setText(Title);
+    m_text2->show();
+    if (!m_design.showsResolution)
+        return;
+    if (const std::optional<QSize> size = BookletFrame::sizeForScreenWidth(screen.width())) {
+        frame().setHeightTwips(size->height());
+        frame().setWidthTwips(size->width());
+    } else {
+        MessageBox::show(this, NarrowScreenText);
+    }
+}
+
+void BookletSheet::goBack()
+{
+    app().hide(m_design.id);
+    app().show(ScreenId::Register);
+}
+
+void BookletSheet::showCover()
+{
+    app().show(ScreenId::Cover);
+    app().hide(m_design.id);
+    // The shaded sheet puts the unshaded one away too, when there is one.
+    if (m_design.coverHidesOther && app().find(m_design.otherSheet))
+        app().hide(m_design.otherSheet);
+}
+
+void BookletSheet::switchShading()
+{
+    app().hide(m_design.id);
+    app().show(m_design.otherSheet);
+}
+
+void BookletSheet::showHelp()
+{
+    MessageBox::show(this, HelpText);
+}
+
+// ------------------------------------------------------------- calibration
+
+void BookletSheet::requestApply()
+{
+    // A request while one is pending adds nothing.
+    if (!m_timer1->isActive())
+        m_timer1->start();
+}
+
+void BookletSheet::placeMoving(const OffsetTables::Row &row)
+{
+    Twips::setTop(m_picture1, row.pageTop);
+    m_cutLines[0]->setY(row.pageTop);
+    m_cutLines[1]->setY(row.bottomLine);
+    m_line5->setY(row.foldLine);
+    Twips::setTop(m_label24, row.foldLabel);
+    for (int i = 0; i < 6; ++i)
+        Twips::setTop(m_staples[i], row.staples[i]);
+    Twips::setTop(m_sideMarks[0], row.upperSideMarks);
+    Twips::setTop(m_sideMarks[1], row.upperSideMarks);
+    Twips::setTop(m_sideMarks[2], row.lowerSideMarks);
+    Twips::setTop(m_sideMarks[3], row.lowerSideMarks);
+}
+
+void BookletSheet::applyStep()
+{
+    const int v = m_slider->value();
+    const OffsetTables::Row row = OffsetTables::applyRow(m_design.offsets, v);
+    placeMoving(row);
+    m_text1->setText(OffsetTables::numberFor(v));
+    if (row.testBox)
+        Twips::setTop(m_text3, *row.testBox);
+    m_timer1->stop();
+}
+
+void BookletSheet::restoreStep()
+{
+    if (const std::optional<int> v = OffsetTables::valueFor(m_text1->text())) {
+        placeMoving(OffsetTables::restoreRow(m_design.offsets, *v));
+        m_slider->setValue(*v);
+    }
+    m_timer3->stop();
+}
+
+void BookletSheet::mouseMoveEvent(QMouseEvent *event)
+{
+    // Only the screen's own surface: movement over a control reaches here
+    // too when the control does not want it.
+    if (!childAt(event->position().toPoint()))
+        requestApply();
+    Screen::mouseMoveEvent(event);
+}
+
+bool BookletSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_slider) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            if (m_design.sliderRequest == BookletDesign::SliderRequest::PointerMove)
+                requestApply();
+            break;
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                m_sliderPressed = true;
+            break;
+        case QEvent::MouseButtonRelease: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const bool click = m_sliderPressed && mouse->button() == Qt::LeftButton
+                && m_slider->rect().contains(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton)
+                m_sliderPressed = false;
+            if (click && m_design.sliderRequest == BookletDesign::SliderRequest::Click)
+                requestApply();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ files
+
+void BookletSheet::saveCalibration()
+{
+    CommonDialog dialog;
+    dialog.FileName = frame().caption();
+    dialog.DialogTitle = SaveTitle;
+    dialog.Filter = SaveFilter;
+    if (!dialog.ShowSave(this))
+        return;
+    PageStore store;
+    store.WriteProperty(CalibrationKey, m_text1->text());
+    const PageFile::Result saved = PageFile::save(dialog.FileName, store);
+    if (!saved)
+        MessageBox::show(this, QStringLiteral("The calibration was not saved.\n\n") + saved.error,
+                         MessageBox::appTitle(), MessageBox::Icon::Critical);
+}
+
+void BookletSheet::openCalibration()
+{
+    CommonDialog dialog;
+    dialog.DialogTitle = OpenTitle;
+    dialog.Filter = OpenFilter;
+    if (!dialog.ShowOpen(this))
+        return;
+    frame().setCaption(dialog.FileName);
+    // The restore step runs on the number box as it is a moment from now:
+    // the file's offset when it could be read, else the one it had.
+    if (!m_timer3->isActive())
+        m_timer3->start();
+    PageStore store;
+    if (!PageFile::load(dialog.FileName, store))
+        return;
+    const std::optional<QString> offset = store.ReadProperty(CalibrationKey);
+    if (!offset)
+        return;
+    m_text1->setText(*offset);
+}
+
+// --------------------------------------------------------------- printing
+
+void BookletSheet::print()
+{
+    m_command1->setEnabled(false);
+    m_text100->hide();
+    m_text2->hide();
+    m_text4->hide();
+    for (QWidget *w : std::as_const(m_panel))
+        w->hide();
+    for (QWidget *w : std::as_const(m_inchLabels))
+        w->hide();
+    for (LineControl *line : m_cutLines)
+        line->setBorderWidth(1);
+    m_picture1->show();
+    app().show(ScreenId::PrinterSelection4);
+}
+
+void BookletSheet::testPrint()
+{
+    m_command1->setEnabled(false);
+    m_text100->hide();
+    m_text2->hide();
+    m_picture1->hide();
+    for (QWidget *w : std::as_const(m_panel))
+        w->hide();
+    for (LineControl *line : m_cutLines)
+        line->setBorderWidth(2);
+    m_text3->show();
+    app().show(ScreenId::PrinterSelection4);
+}

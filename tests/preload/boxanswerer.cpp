@@ -1,0 +1,91 @@
+// Loaded into the real program by the tests that start it as a process
+// (LD_PRELOAD), never part of the program itself. It reports on standard
+// output every window the program shows, and answers every message box with
+// Enter, as a user would, so that a test can watch a real copy of the program
+// under the offscreen platform where nobody could click.
+//
+// Lines written, one per event, fields separated by tabs:
+//   shown    <objectName> <window title>   a top-level window was shown
+//   box      <icon> <title> <text>         a message box was shown
+//   settled  <objectName>                  the program went back to its event
+//                                          loop after showing that window
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+const char *iconName(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Critical: return "Critical";
+    case QMessageBox::Warning: return "Warning";
+    case QMessageBox::Information: return "Information";
+    case QMessageBox::Question: return "Question";
+    case QMessageBox::NoIcon: break;
+    }
+    return "None";
+}
+
+void report(const QStringList &fields)
+{
+    const QByteArray line = fields.join(QLatin1Char('\t')).toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+class Watcher : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (!widget->isWindow() || widget->windowType() == Qt::ToolTip
+            || widget->windowType() == Qt::Popup)
+            return false;
+        if (auto *box = qobject_cast<QMessageBox *>(widget)) {
+            report({QStringLiteral("box"), QString::fromLatin1(iconName(box->icon())),
+                    box->windowTitle(), box->text()});
+            // Pressed once the box runs its own event loop.
+            QMetaObject::invokeMethod(
+                this, [box = QPointer<QMessageBox>(box)] { pressEnter(box); }, Qt::QueuedConnection);
+            return false;
+        }
+        report({QStringLiteral("shown"), widget->objectName(), widget->windowTitle()});
+        const QString name = widget->objectName();
+        QMetaObject::invokeMethod(
+            this, [name] { report({QStringLiteral("settled"), name}); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static void pressEnter(QMessageBox *box)
+    {
+        if (!box)
+            return;
+        QWidget *target = box->focusWidget() ? box->focusWidget() : box;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        QCoreApplication::sendEvent(target, &release);
+    }
+};
+
+void install()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    app->installEventFilter(new Watcher(app));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(install)
