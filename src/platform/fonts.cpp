@@ -1,25 +1,8 @@
 #include "platform/fonts.h"
 
-#include <QFontDatabase>
 #include <QStringList>
 
 namespace Fonts {
-
-namespace {
-
-void substitute(const QString &designFamily, const QStringList &candidates)
-{
-    const QStringList available = QFontDatabase::families();
-    QStringList found;
-    for (const QString &candidate : candidates) {
-        if (available.contains(candidate, Qt::CaseInsensitive))
-            found << candidate;
-    }
-    if (!found.isEmpty())
-        QFont::insertSubstitutions(designFamily, found);
-}
-
-} // namespace
 
 void installDesignFonts()
 {
@@ -27,18 +10,22 @@ void installDesignFonts()
     if (installed)
         return;
     installed = true;
+    // Qt tries each substitute in turn and skips the ones not installed, so
+    // nothing has to ask the font database here (that would load it before
+    // the first window shows).
     const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
                            QStringLiteral("DejaVu Sans"), QStringLiteral("FreeSans")};
-    substitute(QStringLiteral("MS Sans Serif"), sans);
-    substitute(QStringLiteral("Arial"), sans);
-    substitute(QStringLiteral("Small Fonts"), sans);
-    substitute(QStringLiteral("Arial Narrow"),
-               {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed"),
-                QStringLiteral("Liberation Sans")});
-    substitute(QStringLiteral("Verdana"),
-               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
-    substitute(QStringLiteral("MS Serif"),
-               {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
+    QFont::insertSubstitutions(QStringLiteral("Arial"), sans);
+    QFont::insertSubstitutions(QStringLiteral("Small Fonts"), sans);
+    QFont::insertSubstitutions(QStringLiteral("Arial Narrow"),
+                               {QStringLiteral("Liberation Sans Narrow"),
+                                QStringLiteral("DejaVu Sans Condensed"),
+                                QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Verdana"),
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitutions(QStringLiteral("MS Serif"),
+                               {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
 }
 
 QFont design(const QString &family, double pointSize, bool bold)
