@@ -5,6 +5,7 @@
 #include "booklet/frmcheck.h"
 #include "booklet/frmcheckcover.h"
 #include "cardsafe/frmcheck4.h"
+#include "cardsafe/frmmainfileencript.h"
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
 #include "shell/frmchangepass.h"
@@ -48,6 +49,7 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::Calendar: return std::make_unique<frmCalendar>();
     case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();
     case ScreenId::PrinterSelection4: return std::make_unique<PrinterSelection4>();
+    case ScreenId::FileEncrypt: return std::make_unique<frmmainFileEncript>();
     default: return nullptr;
     }
 }

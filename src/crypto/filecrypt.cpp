@@ -1,0 +1,159 @@
+#include "crypto/filecrypt.h"
+
+#include "crypto/clscrypto.h"
+#include "platform/safefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#else
+#include <QDateTime>
+#endif
+
+namespace FileCrypt {
+
+namespace {
+
+using Status = Outcome::Status;
+
+// Ends a reason with a full stop.
+QString sentence(QString text)
+{
+    text = text.trimmed();
+    if (!text.isEmpty() && !text.endsWith(u'.'))
+        text += u'.';
+    return text;
+}
+
+Outcome outcome(Status status, const QString &error = {})
+{
+    return Outcome{status, error.isEmpty() ? QString() : sentence(error) + QStringLiteral(" The file was not changed.")};
+}
+
+QString cannotRead(const QString &path, const QString &why)
+{
+    return QStringLiteral("\"%1\" could not be read: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+QString cannotWrite(const QString &path, const QString &why)
+{
+    return QStringLiteral("\"%1\" could not be written: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+// What tells that a file was written to: any write moves its change time.
+struct Identity {
+    qint64 size = -1;
+    qint64 changed = 0;
+    qint64 modified = 0;
+    quint64 inode = 0;
+    friend bool operator==(const Identity &, const Identity &) = default;
+};
+
+Identity identityOf(QFile &file)
+{
+    Identity id;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::fstat(file.handle(), &st) == 0) {
+        id.size = qint64(st.st_size);
+        id.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        id.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        id.inode = quint64(st.st_ino);
+    }
+#else
+    const QFileInfo info(file.fileName());
+    id.size = info.size();
+    id.modified = info.lastModified().toMSecsSinceEpoch();
+#endif
+    return id;
+}
+
+// The file, open for reading, and its replacement, open for writing; or why
+// not.
+struct Files {
+    QFile in;
+    SafeFile::Writer out;
+};
+
+QString open(const QString &path, Files &files)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return cannotRead(path, QStringLiteral("it does not exist."));
+    if (info.isDir())
+        return cannotRead(path, QStringLiteral("it is a folder."));
+    if (SafeFile::deniesReading(path) || !info.isReadable())
+        return cannotRead(path, QStringLiteral("the file is not readable."));
+    files.in.setFileName(path);
+    if (!files.in.open(QIODevice::ReadOnly))
+        return cannotRead(path, files.in.errorString());
+    if (const SafeFile::Result opened = files.out.open(path); !opened)
+        return opened.error;
+    return {};
+}
+
+// Why the service could not go on; Refused when it showed that itself.
+Outcome serviceFailed(const QString &path, const clsCrypto &crypto, Files &files)
+{
+    if (crypto.StreamError().isEmpty())
+        return outcome(Status::Refused);
+    const auto *written = qobject_cast<QFileDevice *>(files.out.device());
+    if (written && written->error() != QFileDevice::NoError)
+        return outcome(Status::Failed, cannotWrite(path, crypto.StreamError()));
+    return outcome(Status::Failed, cannotRead(path, crypto.StreamError()));
+}
+
+Outcome replace(Files &files)
+{
+    files.in.close();
+    if (const SafeFile::Result committed = files.out.commit(); !committed)
+        return outcome(Status::Failed, committed.error);
+    return outcome(Status::Replaced);
+}
+
+} // namespace
+
+Outcome encrypt(const QString &path, const QString &password, QWidget *owner)
+{
+    Files files;
+    if (const QString error = open(path, files); !error.isEmpty())
+        return outcome(Status::Unusable, error);
+    const Identity before = identityOf(files.in);
+
+    clsCrypto crypto(owner);
+    crypto.setPassword(password);
+    crypto.setInStream(&files.in);
+    crypto.setOutStream(files.out.device());
+    if (!crypto.HashFile() || !crypto.GeneratePasswordKey() || !crypto.EncryptFileData())
+        return serviceFailed(path, crypto, files);
+    crypto.DestroySessionKey();
+
+    // The digest came from the first pass: content written in between would
+    // make a file that never decrypts.
+    if (identityOf(files.in) != before)
+        return outcome(Status::Failed,
+                       cannotRead(path, QStringLiteral("it changed while it was being encrypted.")));
+    return replace(files);
+}
+
+Outcome decrypt(const QString &path, const QString &password, QWidget *owner)
+{
+    Files files;
+    if (const QString error = open(path, files); !error.isEmpty())
+        return outcome(Status::Unusable, error);
+
+    clsCrypto crypto(owner);
+    crypto.setPassword(password);
+    crypto.setInStream(&files.in);
+    crypto.setOutStream(files.out.device());
+    if (!crypto.GeneratePasswordKey() || !crypto.DecryptFileData())
+        return serviceFailed(path, crypto, files);
+    crypto.DestroySessionKey();
+    // Also when the content is empty: an empty file encrypted comes back empty.
+    return replace(files);
+}
+
+} // namespace FileCrypt

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "crypto/cipher.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStringList>
+
+// Helpers shared by the encryption tests.
+namespace CryptoTesting {
+
+// Counts the runs of the password hashing step (still the real Argon2id)
+// while it lives.
+class KdfCounter
+{
+public:
+    KdfCounter()
+    {
+        Cipher::setKdfForTesting([this](unsigned char *out, std::size_t size, QByteArrayView password,
+                                        QByteArrayView salt, const Cipher::KdfParams &params) {
+            ++m_runs;
+            return Cipher::argon2id(out, size, password, salt, params);
+        });
+    }
+    ~KdfCounter() { Cipher::setKdfForTesting({}); }
+    KdfCounter(const KdfCounter &) = delete;
+    KdfCounter &operator=(const KdfCounter &) = delete;
+
+    int runs() const { return m_runs; }
+
+private:
+    int m_runs = 0;
+};
+
+inline QByteArray randomBytes(qsizetype size, quint32 seed = 1)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(generator.generate() & 0xFF);
+    return bytes;
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every entry of a folder, hidden ones included: a temporary file left
+// behind shows here.
+inline QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// The size an encrypted stream of `plain` bytes has: the header, the bytes,
+// and each chunk's overhead (at least one chunk, the final one).
+inline qint64 sealedSize(qint64 plain)
+{
+    const qint64 chunks = std::max<qint64>(1, (plain + Cipher::ChunkSize - 1) / Cipher::ChunkSize);
+    return Cipher::HeaderSize + plain + chunks * Cipher::ChunkOverhead;
+}
+
+} // namespace CryptoTesting

@@ -1,0 +1,137 @@
+// The cipher core on its own: streams cut at any place, the plain image's
+// checks, and the range of key-derivation costs a reader accepts.
+#include "crypto/cryptotesting.h"
+#include "support/testsupport.h"
+
+#include "crypto/cipher.h"
+
+#include <QBuffer>
+
+using namespace CryptoTesting;
+Q_DECLARE_METATYPE(Cipher::Error)
+
+namespace {
+
+const QByteArray Password = "tiger";
+
+std::unique_ptr<Cipher::Key> makeKey()
+{
+    std::unique_ptr<Cipher::Key> key;
+    Cipher::Key::generate(Password, Cipher::LowestParams, key);
+    return key;
+}
+
+} // namespace
+
+class tst_Cipher : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // However the data arrives, the stream is the same: full chunks, the
+    // last one final.
+    void writesOfAnySize_data()
+    {
+        QTest::addColumn<qsizetype>("piece");
+        QTest::newRow("byte by byte") << qsizetype(1);
+        QTest::newRow("17 bytes") << qsizetype(17);
+        QTest::newRow("chunk - 1") << Cipher::ChunkSize - 1;
+        QTest::newRow("chunk") << Cipher::ChunkSize;
+        QTest::newRow("chunk + 1") << Cipher::ChunkSize + 1;
+        QTest::newRow("all at once") << 3 * Cipher::ChunkSize;
+    }
+
+    void writesOfAnySize()
+    {
+        QFETCH(qsizetype, piece);
+        const QByteArray plain = randomBytes(3 * Cipher::ChunkSize, 5);
+        const auto key = makeKey();
+        QVERIFY(key);
+        QByteArray sealed;
+        QBuffer out(&sealed);
+        out.open(QIODevice::WriteOnly);
+        Cipher::Sealer sealer(*key, out);
+        QCOMPARE(sealer.begin(), Cipher::Error::None);
+        for (qsizetype at = 0; at < plain.size(); at += piece)
+            QCOMPARE(sealer.write(QByteArrayView(plain).sliced(at, std::min(piece, plain.size() - at))),
+                     Cipher::Error::None);
+        QCOMPARE(sealer.finish(), Cipher::Error::None);
+        out.close();
+
+        QCOMPARE(sealed.size(), sealedSize(plain.size())); // three chunks, not four
+        const Cipher::Output opened = Cipher::decrypt(sealed, Password);
+        QCOMPARE(opened.error, Cipher::Error::None);
+        QCOMPARE(opened.bytes, plain);
+    }
+
+    // The image reader takes its pieces however they are cut, passes the
+    // content on and checks the digest only at the end.
+    void imageReader_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<qsizetype>("piece");
+        QTest::addColumn<Cipher::Error>("error");
+        const QByteArray content = randomBytes((qsizetype(1) << 20) + 3, 8);
+        const QByteArray image = Cipher::Image::prefix(Cipher::Image::md5(content)) + content;
+        QTest::newRow("byte by byte through the prefix") << image.left(100) << qsizetype(1) << Cipher::Error::DigestMismatch;
+        QTest::newRow("7-byte pieces") << image << qsizetype(7) << Cipher::Error::None;
+        QTest::newRow("over a batch") << image << image.size() << Cipher::Error::None;
+        QTest::newRow("empty content") << Cipher::Image::prefix(Cipher::Image::md5("")) << qsizetype(3) << Cipher::Error::None;
+        QTest::newRow("digest of other content") << Cipher::Image::prefix(Cipher::Image::md5("x")) + content << qsizetype(4096) << Cipher::Error::DigestMismatch;
+        QTest::newRow("shorter than the prefix") << image.left(Cipher::Image::PrefixSize - 1) << qsizetype(5) << Cipher::Error::Damaged;
+        QTest::newRow("other digest length") << "15" + image.mid(2) << qsizetype(64) << Cipher::Error::Damaged;
+    }
+
+    void imageReader()
+    {
+        QFETCH(QByteArray, image);
+        QFETCH(qsizetype, piece);
+        QFETCH(Cipher::Error, error);
+        QByteArray content;
+        QBuffer out(&content);
+        out.open(QIODevice::WriteOnly);
+        Cipher::Error e = Cipher::Error::None;
+        {
+            Cipher::Image::Reader reader(out);
+            for (qsizetype at = 0; e == Cipher::Error::None && at < image.size(); at += piece)
+                e = reader.feed(QByteArrayView(image).sliced(at, std::min(piece, image.size() - at)));
+            if (e == Cipher::Error::None)
+                e = reader.finish();
+        }
+        QCOMPARE(e, error);
+        if (error != Cipher::Error::Damaged)
+            QCOMPARE(content, image.mid(Cipher::Image::PrefixSize));
+    }
+
+    void parameterRange_data()
+    {
+        QTest::addColumn<quint32>("opslimit");
+        QTest::addColumn<quint64>("memlimit");
+        QTest::addColumn<Cipher::Error>("error");
+        const quint64 KiB = 1024;
+        const quint64 GiB = quint64(1) << 30;
+        QTest::newRow("lowest") << 1u << 8 * KiB << Cipher::Error::None;
+        QTest::newRow("highest") << 10u << GiB << Cipher::Error::None;
+        QTest::newRow("no pass") << 0u << 8 * KiB << Cipher::Error::Damaged;
+        QTest::newRow("too many passes") << 11u << 8 * KiB << Cipher::Error::Damaged;
+        QTest::newRow("too little memory") << 1u << 8 * KiB - 1 << Cipher::Error::Damaged;
+        QTest::newRow("too much memory") << 1u << GiB + 1 << Cipher::Error::Damaged;
+    }
+
+    void parameterRange()
+    {
+        QFETCH(quint32, opslimit);
+        QFETCH(quint64, memlimit);
+        QFETCH(Cipher::Error, error);
+        Cipher::Header header;
+        header.params = {opslimit, memlimit};
+        Cipher::Header parsed;
+        QCOMPARE(Cipher::parseHeader(header.serialize(), parsed), error);
+        if (error == Cipher::Error::None)
+            QVERIFY(parsed.params == header.params);
+    }
+
+};
+
+VANTREL_TEST_MAIN(tst_Cipher)
+#include "tst_cipher.moc"
