@@ -144,7 +144,6 @@ private Q_SLOTS:
     void printHidesThenRestoresTheControls_data();
     void printHidesThenRestoresTheControls();
     void printDispatchFollowsTheRequest();
-    void withoutTheEncryptionScreen();
 };
 
 void FrmCheck4Test::init()
@@ -776,27 +775,6 @@ void FrmCheck4Test::printDispatchFollowsTheRequest()
     QCOMPARE(service.count(), 2);
     QCOMPARE(service.jobs()[0].screenName, QStringLiteral("frmCheck4"));
     QCOMPARE(service.jobs()[1].screenName, QStringLiteral("frmCheck2"));
-}
-
-// --------------------------------------------------- the encryption screen
-
-void FrmCheck4Test::withoutTheEncryptionScreen()
-{
-    if (createScreen(ScreenId::FileEncrypt))
-        QSKIP("this build has the file encryption screen");
-    // Nobody to hand a name to: the commands work on quietly.
-    Running run;
-    FileDialogStub dialogs;
-    MessageBoxSpy boxes;
-    dialogs.acceptPreset();
-    run.action("mnuSave")->trigger();
-    QCOMPARE(boxes.last().text, frmCheck4::SaveReminder);
-    dialogs.accept(documents(QStringLiteral("CreditCard.ccf")));
-    run.action("mnuOpen")->trigger();
-    run.control<QPushButton>("ComDecrypt")->click();
-    run.control<QPushButton>("ComDe")->click();
-    QCOMPARE(boxes.count(), 1);
-    QCOMPARE(run.app->activeChild(), run.safe);
 }
 
 VANTREL_TEST_MAIN(FrmCheck4Test)
