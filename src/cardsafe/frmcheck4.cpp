@@ -247,8 +247,8 @@ void frmCheck4::clearGrid()
 
 void frmCheck4::passFileName(const QString &name)
 {
-    // The file encryption screen may not be part of this build; then there
-    // is nobody to hand the name to.
+    // Loads the file encryption screen hidden when it is not open; it is
+    // not shown.
     FileEncryptLink::setFileName(app().load(ScreenId::FileEncrypt), name);
 }
 
