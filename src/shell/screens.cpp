@@ -4,6 +4,7 @@
 
 #include "booklet/frmcheck.h"
 #include "booklet/frmcheckcover.h"
+#include "cardsafe/frmcheck4.h"
 #include "cardsafe/frmmainfileencript.h"
 #include "register/frmcheck2.h"
 #include "shell/form3.h"
@@ -43,6 +44,7 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::Booklet: return std::make_unique<frmCheck>();
     case ScreenId::BookletUnshaded: return std::make_unique<frmCheck5>();
     case ScreenId::Cover: return std::make_unique<frmCheckCover>();
+    case ScreenId::CardSafe: return std::make_unique<frmCheck4>();
     case ScreenId::Calculator: return std::make_unique<CalculatorForm>();
     case ScreenId::Calendar: return std::make_unique<frmCalendar>();
     case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();

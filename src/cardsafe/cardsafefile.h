@@ -1,0 +1,53 @@
+#pragma once
+
+#include "cardsafe/cardgrid.h"
+#include "platform/pagestore.h"
+
+#include <QFileDevice>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// A card-safe file: one keyed page holding exactly the keys "Name1" ...
+// "Name160", each with the whole text of its cell, empty texts included.
+namespace CardSafeFile {
+
+// The texts of cells 1 ... 160 (index 0 is not used).
+using Texts = std::array<QString, CardGrid::CellCount + 1>;
+
+// The key cell N is kept under: "Name" + N.
+QString key(int cell);
+
+// A card-safe file holds card numbers: a new one is readable and writable by
+// its owner alone. A file that is replaced keeps its own bits.
+inline constexpr QFileDevice::Permissions NewFilePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The page of all 160 texts, written in ascending cell order.
+PageStore toPage(const Texts &texts);
+// All 160 texts of a page; nothing when any key is missing.
+std::optional<Texts> fromPage(const PageStore &page);
+
+// Writes the texts to the file atomically (see PageFile::save).
+PageFile::Result save(const QString &path, const Texts &texts);
+
+struct Loaded {
+    PageFile::Result result;
+    Texts texts; // filled only when result.ok
+};
+// Reads a card-safe file; fails for anything that is not a page holding all
+// 160 keys (an encrypted card-safe file, a text file, a missing file).
+Loaded load(const QString &path);
+
+} // namespace CardSafeFile
+
+namespace CardSafeRules {
+
+// The key-down rule of Text9: while Text9 holds exactly "+" (before the key
+// acts), Text10 becomes the sum of the numbers of Text1 and Text7; nothing
+// otherwise.
+std::optional<QString> text10OnKeyDown(const QString &text9, const QString &text1,
+                                       const QString &text7);
+
+} // namespace CardSafeRules
