@@ -86,7 +86,7 @@ private:
     bool m_inDoubleClick = false;
 };
 
-// A push button whose caption wraps onto several lines, as the design's
+// A push button whose caption wraps onto several lines, as the screens'
 // buttons do; "&" marks the access key (Alt+letter).
 class CommandButton : public QPushButton
 {

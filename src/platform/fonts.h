@@ -12,7 +12,7 @@ namespace Fonts {
 
 void installDesignFonts();
 
-// A font of the design: family, point size, bold.
+// A font as the screens name it: family, point size, bold.
 QFont design(const QString &family, double pointSize, bool bold = false);
 
 // The screens' default font: MS Sans Serif 8.25.
@@ -20,7 +20,7 @@ QFont screenDefault();
 
 } // namespace Fonts
 
-// Colours written in the design's hexadecimal form &H00BBGGRR&.
+// Colours written in the screens' hexadecimal form &H00BBGGRR&.
 namespace Colors {
 inline QColor fromBgr(unsigned int bgr)
 {

@@ -51,7 +51,7 @@ struct Place {
 };
 Place place(int cell);
 
-// The header cells and the opening balance, as designed.
+// The header cells and the opening balance, with their default texts.
 struct HeaderCell {
     int cell;
     int left, top, width, height;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Every screen of the program, by its design name.
+// Every screen of the program, by its name.
 enum class ScreenId {
     Login,             // frmLogin
     ChangePass,        // frmChangePass
@@ -19,5 +19,5 @@ enum class ScreenId {
     FileEncrypt,       // frmmainFileEncript
 };
 
-// The design name of a screen ("frmCheck2", ...), also its objectName.
+// The name of a screen ("frmCheck2", ...), also its objectName.
 QString screenName(ScreenId id);

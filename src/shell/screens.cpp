@@ -1,4 +1,4 @@
-// The one place that knows every screen: its design name and its class.
+// The one place that knows every screen: its name and its class.
 #include "shell/app.h"
 #include "shell/screen.h"
 

@@ -185,7 +185,7 @@ void frmCalendar::buildHeader()
     listStyle->setParent(this);
     m_monthList->setStyle(listStyle);
     m_yearList->setStyle(listStyle);
-    // The lists sit over the edge of the arrow boxes, as designed; the
+    // The lists sit over the edge of the arrow boxes by their places; the
     // arrows stay whole on top.
     m_picture1->raise();
     m_picture2->raise();
