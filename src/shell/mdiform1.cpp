@@ -77,14 +77,21 @@ void MDIForm1::showMenusOf(Screen *screen)
 
 void MDIForm1::updateClientExtent()
 {
+    // What the child screens show, not their empty margins nor the controls
+    // they keep outside their own area.
     QRect extent;
     for (QObject *object : m_desk->children()) {
-        auto *child = qobject_cast<QWidget *>(object);
-        if (!child || child->isHidden())
+        auto *screen = qobject_cast<QWidget *>(object);
+        if (!screen || screen->isHidden())
             continue;
-        // What the child shows, not its empty margins.
-        const QRect content = child->childrenRect() & child->rect();
-        extent |= content.translated(child->pos());
+        for (QObject *inner : screen->children()) {
+            auto *control = qobject_cast<QWidget *>(inner);
+            if (!control || control->isHidden() || control->isWindow())
+                continue;
+            const QRect shown = control->geometry() & screen->rect();
+            if (!shown.isEmpty())
+                extent |= shown.translated(screen->pos());
+        }
     }
     m_desk->setMinimumSize(QSize(qMax(0, extent.right() + 1), qMax(0, extent.bottom() + 1)));
 }
