@@ -55,7 +55,8 @@ constexpr std::array<Title, ColumnCount> Titles{{
 
 Place place(int cell)
 {
-    Q_ASSERT(cell >= 1 && cell <= CellCount);
+    if (cell < 1 || cell > CellCount)
+        return {};
     if (isTitle(cell))
         return TitlePlaces[cell - FirstTitle];
     Place p{ColumnLefts[columnOf(cell) - 1], LineTops[lineOf(cell) - 1], CellWidth, CellHeight};
