@@ -28,6 +28,33 @@ void setForeground(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
+// ----------------------------------------------------------- ClickTracker
+
+void ClickTracker::press(const QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
+}
+
+bool ClickTracker::release(const QMouseEvent *event, const QRect &area)
+{
+    const bool click = m_pressed && !m_inDoubleClick && event->button() == Qt::LeftButton
+        && area.contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = false;
+        m_inDoubleClick = false;
+    }
+    return click;
+}
+
+bool ClickTracker::doubleClick(const QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    m_inDoubleClick = true;
+    return true;
+}
+
 // ---------------------------------------------------------------- TextBox
 
 TextBox::TextBox(QWidget *parent)
@@ -80,28 +107,21 @@ void TextBox::setPasswordChar(QChar c)
 void TextBox::mousePressEvent(QMouseEvent *event)
 {
     QLineEdit::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
-        m_pressed = true;
+    m_clicks.press(event);
 }
 
 void TextBox::mouseReleaseEvent(QMouseEvent *event)
 {
     QLineEdit::mouseReleaseEvent(event);
-    const bool click = m_pressed && !m_inDoubleClick && event->button() == Qt::LeftButton
-        && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    m_inDoubleClick = false;
-    if (click)
+    if (m_clicks.release(event, rect()))
         Q_EMIT clicked();
 }
 
 void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QLineEdit::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton) {
-        m_inDoubleClick = true;
+    if (m_clicks.doubleClick(event))
         Q_EMIT doubleClicked();
-    }
 }
 
 void TextBox::keyPressEvent(QKeyEvent *event)
@@ -179,28 +199,21 @@ void MultiLineTextBox::onEdited()
 void MultiLineTextBox::mousePressEvent(QMouseEvent *event)
 {
     QTextEdit::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
-        m_pressed = true;
+    m_clicks.press(event);
 }
 
 void MultiLineTextBox::mouseReleaseEvent(QMouseEvent *event)
 {
     QTextEdit::mouseReleaseEvent(event);
-    const bool click = m_pressed && !m_inDoubleClick && event->button() == Qt::LeftButton
-        && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    m_inDoubleClick = false;
-    if (click)
+    if (m_clicks.release(event, rect()))
         Q_EMIT clicked();
 }
 
 void MultiLineTextBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTextEdit::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton) {
-        m_inDoubleClick = true;
+    if (m_clicks.doubleClick(event))
         Q_EMIT doubleClicked();
-    }
 }
 
 void MultiLineTextBox::keyPressEvent(QKeyEvent *event)
@@ -248,16 +261,12 @@ Label::Label(const QString &text, QWidget *parent)
 void Label::mousePressEvent(QMouseEvent *event)
 {
     QLabel::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
-        m_pressed = true;
+    m_clicks.press(event);
 }
 
 void Label::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
-    const bool click = m_pressed && event->button() == Qt::LeftButton
-        && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (click)
+    if (m_clicks.release(event, rect()))
         Q_EMIT clicked();
 }

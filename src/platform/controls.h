@@ -16,6 +16,23 @@ void setBackground(QWidget *widget, const QColor &color);
 // Sets a widget's text colour.
 void setForeground(QWidget *widget, const QColor &color);
 
+// Tells a control's clicks and double-clicks apart: a click is a press and
+// release of the left button on the control; the release that ends a
+// double-click is no click of its own.
+class ClickTracker
+{
+public:
+    void press(const QMouseEvent *event);
+    // True when this release completes a click inside `area`.
+    bool release(const QMouseEvent *event, const QRect &area);
+    // True when the event is a double-click of the left button.
+    bool doubleClick(const QMouseEvent *event);
+
+private:
+    bool m_pressed = false;
+    bool m_inDoubleClick = false;
+};
+
 // A single-line text cell.
 class TextBox : public QLineEdit
 {
@@ -44,8 +61,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    bool m_pressed = false;
-    bool m_inDoubleClick = false;
+    ClickTracker m_clicks;
 };
 
 // A multi-line text cell. It gives back exactly the text it was given
@@ -82,8 +98,7 @@ private:
     QString m_text;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_settingText = false;
-    bool m_pressed = false;
-    bool m_inDoubleClick = false;
+    ClickTracker m_clicks;
 };
 
 // A push button whose caption wraps onto several lines, as the screens'
@@ -113,5 +128,5 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool m_pressed = false;
+    ClickTracker m_clicks;
 };

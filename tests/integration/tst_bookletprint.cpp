@@ -8,6 +8,7 @@
 #include "platform/controls.h"
 #include "platform/twips.h"
 #include "shell/app.h"
+#include "support/cupsqueue.h"
 #include "support/pdftools.h"
 #include "support/testsupport.h"
 
@@ -15,49 +16,14 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QPrinterInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSlider>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
-const QString Queue = QStringLiteral("VantrelTestPDF");
 // Two rendered pixels to a screen pixel (15 twips).
 constexpr int Dpi = 192;
-
-// Where cups-pdf puts the jobs of the user running the test: its "Out"
-// setting, where ${HOME} is the home in the password database (not $HOME,
-// which the test runner points elsewhere).
-QString cupsPdfFolder()
-{
-    const passwd *user = getpwuid(getuid());
-    if (!user)
-        return {};
-    QString out = QStringLiteral("${HOME}/PDF");
-    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
-    if (conf.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!conf.atEnd()) {
-            const QString line = QString::fromUtf8(conf.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("Out ")))
-                out = line.mid(4).trimmed();
-        }
-    }
-    out.replace(QLatin1String("${HOME}"), QString::fromLocal8Bit(user->pw_dir));
-    out.replace(QLatin1String("${USER}"), QString::fromLocal8Bit(user->pw_name));
-    return out;
-}
-
-bool queueIsIdle()
-{
-    QProcess lpstat;
-    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("not-completed"),
-                                            QStringLiteral("-o"), Queue});
-    return lpstat.waitForFinished(10000) && lpstat.readAllStandardOutput().trimmed().isEmpty();
-}
 
 int px(int twips)
 {
@@ -96,7 +62,7 @@ public:
         if (!dialog)
             return {};
         auto *list = dialog->findChild<QListWidget *>(QStringLiteral("PrinterList"));
-        const QList<QListWidgetItem *> entries = list->findItems(Queue, Qt::MatchExactly);
+        const QList<QListWidgetItem *> entries = list->findItems(CupsQueue::name(), Qt::MatchExactly);
         if (entries.size() != 1)
             return {};
         list->scrollToItem(entries.first());
@@ -110,7 +76,7 @@ public:
                 QStringList now = QDir(m_folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).filter(ours);
                 for (const QString &name : std::as_const(m_seen))
                     now.removeAll(name);
-                if (now.isEmpty() || !queueIsIdle())
+                if (now.isEmpty() || !CupsQueue::isIdle())
                     return false;
                 pdf = QDir(m_folder).filePath(now.first());
                 m_seen << now.first();
@@ -178,12 +144,12 @@ private Q_SLOTS:
 
 void tst_BookletPrint::sheetsAndCoverThroughCups()
 {
-    if (!QPrinterInfo::availablePrinterNames().contains(Queue))
+    if (!CupsQueue::available())
         QSKIP("No CUPS scheduler with the VantrelTestPDF queue here (scripts/vantrel.sh test "
               "sets one up when it runs as root); the real print is not tested");
     if (!PdfTools::available())
         QSKIP("poppler-utils are not installed; the printed PDF cannot be read");
-    const QString folder = cupsPdfFolder();
+    const QString folder = CupsQueue::pdfFolder();
     QVERIFY(!folder.isEmpty());
     Jobs jobs(folder);
 

@@ -2,6 +2,7 @@
 #include "register/frmcheck2.h"
 #include "register/linemap.h"
 #include "shell/app.h"
+#include "support/cupsqueue.h"
 #include "support/pdftools.h"
 #include "support/testsupport.h"
 #include "tools/printerselection.h"
@@ -10,13 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QPrinterInfo>
-#include <QProcess>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 
-#include <pwd.h>
-#include <unistd.h>
 
 // Prints the register through the real print service: a CUPS scheduler with
 // the PDF queue VantrelTestPDF (scripts/vantrel.sh test sets it up), whose
@@ -24,57 +20,9 @@
 
 namespace {
 
-const QString Queue = QStringLiteral("VantrelTestPDF");
-
-// Where cups-pdf puts the jobs of the user running the test: its "Out"
-// setting, where ${HOME} is the home in the password database (not $HOME,
-// which the test runner points elsewhere).
-QString cupsPdfFolder()
-{
-    const passwd *user = getpwuid(getuid());
-    if (!user)
-        return {};
-    QString out = QStringLiteral("${HOME}/PDF");
-    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
-    if (conf.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!conf.atEnd()) {
-            const QString line = QString::fromUtf8(conf.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("Out ")))
-                out = line.mid(4).trimmed();
-        }
-    }
-    out.replace(QLatin1String("${HOME}"), QString::fromLocal8Bit(user->pw_dir));
-    out.replace(QLatin1String("${USER}"), QString::fromLocal8Bit(user->pw_name));
-    return out;
-}
-
 QStringList registerJobs(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*frmCheck2*.pdf")}, QDir::Files);
-}
-
-bool queueIsIdle()
-{
-    QProcess lpstat;
-    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("not-completed"),
-                                            QStringLiteral("-o"), Queue});
-    return lpstat.waitForFinished(10000) && lpstat.readAllStandardOutput().trimmed().isEmpty();
-}
-
-void clickUpArrow(QScrollBar *bar)
-{
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.pageStep = bar->pageStep();
-    option.singleStep = bar->singleStep();
-    const QRect r =
-        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, bar);
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, r.center());
 }
 
 double inches(int twips)
@@ -93,12 +41,12 @@ private Q_SLOTS:
 
 void RegisterPrintTest::printsThePageThroughCups()
 {
-    if (!QPrinterInfo::availablePrinterNames().contains(Queue))
+    if (!CupsQueue::available())
         QSKIP("No CUPS scheduler with the VantrelTestPDF queue here (scripts/vantrel.sh test "
               "sets one up when it runs as root); the real print is not tested");
     if (!PdfTools::available())
         QSKIP("poppler-utils are not installed; the printed PDF cannot be read");
-    const QString folder = cupsPdfFolder();
+    const QString folder = CupsQueue::pdfFolder();
     QVERIFY(!folder.isEmpty());
     const QStringList before = registerJobs(folder);
 
@@ -125,12 +73,12 @@ void RegisterPrintTest::printsThePageThroughCups()
     Screen *dialog = app.find(ScreenId::PrinterSelection3);
     QVERIFY(dialog);
     auto *list = dialog->findChild<QListWidget *>(QStringLiteral("PrinterList"));
-    const QList<QListWidgetItem *> entries = list->findItems(Queue, Qt::MatchExactly);
+    const QList<QListWidgetItem *> entries = list->findItems(CupsQueue::name(), Qt::MatchExactly);
     QCOMPARE(entries.size(), 1);
     list->scrollToItem(entries.first());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualItemRect(entries.first()).center());
-    clickUpArrow(dialog->findChild<QScrollBar *>(QStringLiteral("VScroll1")));
+    TestSupport::clickArrow(dialog->findChild<QScrollBar *>(QStringLiteral("VScroll1")), QStyle::SC_ScrollBarSubLine);
     QCOMPARE(dialog->findChild<TextBox *>(QStringLiteral("NoCopies"))->text(), QStringLiteral("2"));
     QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("cmdPrint")), Qt::LeftButton);
     QCOMPARE(boxes.count(), 0);
@@ -143,7 +91,7 @@ void RegisterPrintTest::printsThePageThroughCups()
             QStringList now = registerJobs(folder);
             for (const QString &name : before)
                 now.removeAll(name);
-            if (now.isEmpty() || !queueIsIdle())
+            if (now.isEmpty() || !CupsQueue::isIdle())
                 return false;
             pdf = QDir(folder).filePath(now.first());
             return true;

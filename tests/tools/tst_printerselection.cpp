@@ -2,6 +2,7 @@
 #include "platform/twips.h"
 #include "register/frmcheck2.h"
 #include "shell/app.h"
+#include "support/cupsqueue.h"
 #include "support/printservicestub.h"
 #include "support/testsupport.h"
 #include "tools/printerselection.h"
@@ -10,7 +11,6 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTimer>
 
 #include <memory>
@@ -66,23 +66,6 @@ QAbstractButton *flagOf(Screen *screen)
 void requestRegisterPrint(App &app)
 {
     app.find<frmCheck2>()->findChild<QAction *>(QStringLiteral("mnuPrint"))->trigger();
-}
-
-// Clicks one of the scroll bar's arrows with the mouse.
-void clickArrow(QScrollBar *bar, QStyle::SubControl arrow)
-{
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.upsideDown = bar->invertedAppearance();
-    const QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar);
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, r.center());
 }
 
 void settle()
@@ -207,19 +190,19 @@ void PrinterSelectionTest::copiesSpinner()
     QCOMPARE(spinner->value(), -1);
 
     // The lower arrow never goes below one copy.
-    clickArrow(spinner, QStyle::SC_ScrollBarAddLine);
+    TestSupport::clickArrow(spinner, QStyle::SC_ScrollBarAddLine);
     QCOMPARE(copies->text(), QStringLiteral("1"));
     for (int i = 0; i < 3; ++i)
-        clickArrow(spinner, QStyle::SC_ScrollBarSubLine);
+        TestSupport::clickArrow(spinner, QStyle::SC_ScrollBarSubLine);
     QCOMPARE(copies->text(), QStringLiteral("4"));
-    clickArrow(spinner, QStyle::SC_ScrollBarAddLine);
+    TestSupport::clickArrow(spinner, QStyle::SC_ScrollBarAddLine);
     QCOMPARE(copies->text(), QStringLiteral("3"));
 
     // The count stops at 32767.
     spinner->setValue(spinner->minimum() + 1);
     QCOMPARE(copies->text(), QStringLiteral("32766"));
-    clickArrow(spinner, QStyle::SC_ScrollBarSubLine);
-    clickArrow(spinner, QStyle::SC_ScrollBarSubLine);
+    TestSupport::clickArrow(spinner, QStyle::SC_ScrollBarSubLine);
+    TestSupport::clickArrow(spinner, QStyle::SC_ScrollBarSubLine);
     QCOMPARE(copies->text(), QStringLiteral("32767"));
 }
 
@@ -347,8 +330,8 @@ void PrinterSelectionTest::currentPrinterStaysChosen()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualItemRect(list->item(1)).center());
     QCOMPARE(list->selectedItems().value(0), list->item(1));
-    clickArrow(dialog->findChild<QScrollBar *>(QStringLiteral("VScroll1")), QStyle::SC_ScrollBarSubLine);
-    clickArrow(dialog->findChild<QScrollBar *>(QStringLiteral("VScroll1")), QStyle::SC_ScrollBarSubLine);
+    TestSupport::clickArrow(dialog->findChild<QScrollBar *>(QStringLiteral("VScroll1")), QStyle::SC_ScrollBarSubLine);
+    TestSupport::clickArrow(dialog->findChild<QScrollBar *>(QStringLiteral("VScroll1")), QStyle::SC_ScrollBarSubLine);
     QTest::mouseClick(control(dialog, QStringLiteral("cmdPrint")), Qt::LeftButton);
     settle();
     QCOMPARE(service.last().printer, QStringLiteral("Office PDF"));
