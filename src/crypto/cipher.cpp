@@ -10,8 +10,6 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <future>
-#include <system_error>
 #include <cstring>
 
 static_assert(Cipher::ChunkOverhead == crypto_secretstream_xchacha20poly1305_ABYTES);
@@ -375,102 +373,123 @@ Error Sealer::finish()
 
 Error Sealer::push(bool final)
 {
-    unsigned long long sealedSize = 0;
+    if (const Error e = sealChunk(m_plain.constData(), m_fill, m_sealed.data(), final); e != Error::None)
+        return e;
+    if (!writeFully(*m_out, m_sealed.constData(), m_fill + ChunkOverhead))
+        return Error::WriteFailed;
+    m_fill = 0;
+    return Error::None;
+}
+
+Error Sealer::sealChunk(const char *plain, qsizetype size, char *sealed, bool final)
+{
     const unsigned char *ad = m_first ? reinterpret_cast<const unsigned char *>(m_header.constData()) : nullptr;
     const quint64 adSize = m_first ? quint64(m_header.size()) : 0;
     const unsigned char tag = final ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
                                     : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
-    if (crypto_secretstream_xchacha20poly1305_push(
-            &m_state->stream, reinterpret_cast<unsigned char *>(m_sealed.data()), &sealedSize,
-            reinterpret_cast<const unsigned char *>(m_plain.constData()), quint64(m_fill), ad, adSize,
-            tag)
+    if (crypto_secretstream_xchacha20poly1305_push(&m_state->stream, reinterpret_cast<unsigned char *>(sealed),
+                                                   nullptr, reinterpret_cast<const unsigned char *>(plain),
+                                                   quint64(size), ad, adSize, tag)
         != 0)
         return Error::Failed;
     m_first = false;
-    m_fill = 0;
-    if (!writeFully(*m_out, m_sealed.constData(), qint64(sealedSize)))
-        return Error::WriteFailed;
+    return Error::None;
+}
+
+Error Sealer::sealBlock(const char *plain, qsizetype size, char *sealed, qsizetype &sealedSize, bool final)
+{
+    sealedSize = 0;
+    if (m_header.isEmpty() || m_finished || m_fill != 0 || (!final && size % ChunkSize != 0))
+        return Error::Failed;
+    if (size == 0 && !final)
+        return Error::None;
+    // At least one chunk: a final block of no bytes is an empty final chunk.
+    qsizetype at = 0;
+    do {
+        const qsizetype take = std::min(ChunkSize, size - at);
+        const bool last = final && at + take == size;
+        if (const Error e = sealChunk(plain + at, take, sealed + sealedSize, last); e != Error::None)
+            return e;
+        sealedSize += take + ChunkOverhead;
+        at += take;
+    } while (at < size);
+    m_finished = final;
     return Error::None;
 }
 
 namespace {
 
-constexpr qint64 SealBlock = 1 << 20;
-
-// A block of plain bytes and what it seals to.
-struct SealBatch {
-    QByteArray plain{SealBlock, Qt::Uninitialized};
-    QByteArray sealed;
-    QBuffer device{&sealed};
+// A block of the image and what it seals to.
+struct SealBlock {
+    QByteArray plain{BlockSize, Qt::Uninitialized};
+    QByteArray sealed{SealedBlockSize, Qt::Uninitialized};
+    qsizetype sealedSize = 0;
+    Error error = Error::None;
+    qint64 job = -1; // the helper's sealing of this block
 };
+
+// Two blocks would do: one read while the other is sealed and written. The
+// third lets the helper go on sealing when a read or write is slow.
+constexpr std::size_t SealBlocks = 3;
 
 } // namespace
 
 Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QIODevice &out)
 {
-    std::array<SealBatch, 2> batches;
-    Sealer sealer(key, batches[0].device);
-    std::future<Error> pending; // sealing the other batch
-    const auto finishPending = [&pending] { return pending.valid() ? pending.get() : Error::None; };
-    // Writes out a batch whose sealing has finished.
-    const auto writeOut = [&out](SealBatch &batch) {
-        const bool ok = writeFully(out, batch.sealed.constData(), batch.sealed.size());
-        batch.device.close();
-        batch.sealed.resize(0);
-        return ok ? Error::None : Error::WriteFailed;
-    };
-
-    for (SealBatch &batch : batches)
-        batch.device.open(QIODevice::WriteOnly);
+    if (prefix.size() > ChunkSize)
+        return Error::Failed;
+    Sealer sealer(key, out);
     if (const Error e = sealer.begin(); e != Error::None)
         return e;
-    if (const Error e = sealer.write(prefix); e != Error::None)
-        return e;
-    qint64 total = 0;
-    int current = 0;
-    for (;;) {
-        SealBatch &batch = batches[current];
-        SealBatch &other = batches[current ^ 1];
-        const qint64 n = readFully(in, batch.plain.data(), SealBlock);
-        if (n < 0) {
-            finishPending();
+
+    std::array<SealBlock, SealBlocks> blocks;
+    HelperThread helper; // after the blocks: its jobs end before the blocks go
+    // Writes out a block once its sealing is done.
+    const auto writeOut = [&](SealBlock &block) {
+        helper.waitUntilDone(block.job);
+        block.job = -1;
+        if (block.error != Error::None)
+            return block.error;
+        return writeFully(out, block.sealed.constData(), block.sealedSize) ? Error::None : Error::WriteFailed;
+    };
+
+    // Block i holds bytes [i * BlockSize, (i + 1) * BlockSize) of the image
+    // (prefix, then content), so that its chunks are the stream's chunks.
+    const qint64 imageSize = prefix.size() + size;
+    const qint64 count = std::max<qint64>(1, (imageSize + BlockSize - 1) / BlockSize);
+    for (qint64 i = 0; i < count; ++i) {
+        SealBlock &block = blocks[std::size_t(i % SealBlocks)];
+        qsizetype fill = 0;
+        if (i == 0) {
+            std::memcpy(block.plain.data(), prefix.data(), std::size_t(prefix.size()));
+            fill = prefix.size();
+        }
+        const qsizetype want = qsizetype(std::min<qint64>(BlockSize, imageSize - i * BlockSize)) - fill;
+        const qint64 n = readFully(in, block.plain.data() + fill, want);
+        if (n < 0)
             return Error::ReadFailed;
+        if (n < want)
+            return Error::Changed; // shorter than when it was hashed
+        fill += want;
+        const bool last = i == count - 1;
+        if (last) {
+            char extra = 0;
+            const qint64 more = readFully(in, &extra, 1);
+            if (more != 0)
+                return more < 0 ? Error::ReadFailed : Error::Changed; // longer than when it was hashed
         }
-        total += n;
-        const bool last = n < SealBlock;
-        // The other batch's sealing must be over before this one's starts.
-        if (const Error e = finishPending(); e != Error::None)
-            return e;
-        if (total > size) {
-            return Error::Changed;
-        }
-        if (!batch.device.isOpen())
-            batch.device.open(QIODevice::WriteOnly);
-        sealer.setDevice(batch.device);
-        const auto work = [&sealer, &batch, n, last] {
-            const Error e = sealer.write(batch.plain.constData(), n);
-            return e == Error::None && last ? sealer.finish() : e;
-        };
-        try {
-            pending = std::async(std::launch::async, work);
-        } catch (const std::system_error &) {
-            pending = std::async(std::launch::deferred, work);
-        }
-        if (!other.sealed.isEmpty()) {
-            if (const Error e = writeOut(other); e != Error::None) {
-                finishPending();
+        block.job = helper.add([&sealer, &block, fill, last] {
+            block.error = sealer.sealBlock(block.plain.constData(), fill, block.sealed.data(),
+                                           block.sealedSize, last);
+        });
+        // The block before is sealed by now, or nearly: out with it while
+        // the helper seals this one.
+        if (i > 0) {
+            if (const Error e = writeOut(blocks[std::size_t((i - 1) % SealBlocks)]); e != Error::None)
                 return e;
-            }
         }
-        if (last)
-            break;
-        current ^= 1;
     }
-    if (const Error e = finishPending(); e != Error::None)
-        return e;
-    if (total != size)
-        return Error::Changed;
-    return writeOut(batches[current]);
+    return writeOut(blocks[std::size_t((count - 1) % SealBlocks)]);
 }
 
 // ------------------------------------------------------------------ Opener
@@ -511,8 +530,7 @@ Error Opener::begin(const Key &key)
                                                         key.m_streamKey.data())
         != 0)
         return Error::Damaged;
-    m_sealed.resize(SealedChunkSize);
-    m_plain.resize(ChunkSize);
+    m_sealed.resize(SealedBlockSize);
     m_first = true;
     m_done = false;
     return Error::None;
@@ -521,38 +539,58 @@ Error Opener::begin(const Key &key)
 Error Opener::next(QByteArrayView &plain, bool &final)
 {
     plain = {};
+    m_plain.resize(ChunkSize);
+    qsizetype size = 0;
+    const Error e = nextBlock(m_plain.data(), m_plain.size(), size, final);
+    if (e == Error::None)
+        plain = QByteArrayView(m_plain.constData(), size);
+    return e;
+}
+
+Error Opener::nextBlock(char *plain, qsizetype capacity, qsizetype &size, bool &final)
+{
+    size = 0;
     final = false;
-    if (m_sealed.isEmpty() || m_done)
+    if (m_sealed.isEmpty() || m_done || capacity < ChunkSize)
         return Error::Failed;
-    const qint64 n = readFully(m_in, m_sealed.data(), SealedChunkSize);
+    const qsizetype chunks = std::min(capacity / ChunkSize, BlockChunks);
+    const qint64 n = readFully(m_in, m_sealed.data(), chunks * SealedChunkSize);
     if (n < 0)
         return Error::ReadFailed;
-    if (n < ChunkOverhead)
-        return Error::Damaged; // cut off: the final chunk is missing
-    unsigned long long plainSize = 0;
-    unsigned char tag = 0;
-    const unsigned char *ad =
-        m_first ? reinterpret_cast<const unsigned char *>(m_headerBytes.constData()) : nullptr;
-    const quint64 adSize = m_first ? quint64(m_headerBytes.size()) : 0;
-    if (crypto_secretstream_xchacha20poly1305_pull(
-            &m_state->stream, reinterpret_cast<unsigned char *>(m_plain.data()), &plainSize, &tag,
-            reinterpret_cast<const unsigned char *>(m_sealed.constData()), quint64(n), ad, adSize)
-        != 0)
-        return Error::Damaged;
-    m_first = false;
-    if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
-        char extra = 0;
-        const qint64 more = readFully(m_in, &extra, 1);
-        if (more < 0)
-            return Error::ReadFailed;
-        if (more > 0)
-            return Error::Damaged; // bytes after the final chunk
-        m_done = true;
-        final = true;
-    } else if (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE || n != SealedChunkSize) {
-        return Error::Damaged;
+    if (n == 0)
+        return Error::Damaged; // cut off at a chunk's end: the final chunk is missing
+    // Every chunk is full but the final one, which may be shorter.
+    for (qint64 at = 0; at < n; at += SealedChunkSize) {
+        const qint64 length = std::min<qint64>(SealedChunkSize, n - at);
+        if (length < ChunkOverhead)
+            return Error::Damaged; // cut off inside a chunk's overhead
+        unsigned long long opened = 0;
+        unsigned char tag = 0;
+        const unsigned char *ad =
+            m_first ? reinterpret_cast<const unsigned char *>(m_headerBytes.constData()) : nullptr;
+        const quint64 adSize = m_first ? quint64(m_headerBytes.size()) : 0;
+        if (crypto_secretstream_xchacha20poly1305_pull(
+                &m_state->stream, reinterpret_cast<unsigned char *>(plain + size), &opened, &tag,
+                reinterpret_cast<const unsigned char *>(m_sealed.constData() + at), quint64(length), ad, adSize)
+            != 0)
+            return Error::Damaged;
+        m_first = false;
+        size += qsizetype(opened);
+        if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
+            if (at + length < n)
+                return Error::Damaged; // chunks after the final one
+            char extra = 0;
+            const qint64 more = readFully(m_in, &extra, 1);
+            if (more < 0)
+                return Error::ReadFailed;
+            if (more > 0)
+                return Error::Damaged; // bytes after the final chunk
+            m_done = true;
+            final = true;
+        } else if (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE || length != SealedChunkSize) {
+            return Error::Damaged;
+        }
     }
-    plain = QByteArrayView(m_plain.constData(), qsizetype(plainSize));
     return Error::None;
 }
 
@@ -570,93 +608,110 @@ QByteArray prefix(const QByteArray &digest)
     return QByteArray::number(digest.size()) + digest;
 }
 
-struct BackgroundMd5::State {
-    QCryptographicHash md5{QCryptographicHash::Md5};
-    std::future<void> pending;
-};
-
-BackgroundMd5::BackgroundMd5()
-    : m_state(std::make_unique<State>())
+Error hash(QIODevice &in, QByteArray &digest, qint64 &size)
 {
-}
-
-BackgroundMd5::~BackgroundMd5()
-{
-    wait();
-}
-
-void BackgroundMd5::wait()
-{
-    if (m_state->pending.valid())
-        m_state->pending.get();
-}
-
-void BackgroundMd5::add(const QByteArray &block)
-{
-    wait();
-    if (block.isEmpty())
-        return;
-    QCryptographicHash &md5 = m_state->md5;
-    try {
-        m_state->pending = std::async(std::launch::async, [&md5, &block] { md5.addData(block); });
-    } catch (const std::system_error &) {
-        md5.addData(block); // no thread to be had: hash it here
+    digest.clear();
+    size = 0;
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    // Three blocks: one read while the helper hashes the one before, and one
+    // to spare for a slow read.
+    struct Block {
+        QByteArray bytes{BlockSize, Qt::Uninitialized};
+        qint64 job = -1;
+    };
+    std::array<Block, 3> blocks;
+    HelperThread helper; // after the blocks: its jobs end before the blocks go
+    for (std::size_t i = 0;; i = (i + 1) % blocks.size()) {
+        Block &block = blocks[i];
+        helper.waitUntilDone(block.job);
+        const qint64 n = readFully(in, block.bytes.data(), BlockSize);
+        if (n < 0)
+            return Error::ReadFailed;
+        size += n;
+        block.job = helper.add([&md5, &block, n] { md5.addData(QByteArrayView(block.bytes.constData(), n)); });
+        if (n < BlockSize)
+            break;
     }
-}
-
-QByteArray BackgroundMd5::result()
-{
-    wait();
-    return m_state->md5.result();
-}
-
-namespace {
-constexpr qsizetype BatchSize = 1 << 20;
+    helper.waitForAll();
+    digest = md5.result();
+    return Error::None;
 }
 
 Reader::Reader(QIODevice &out)
     : m_out(out)
 {
-    for (QByteArray &batch : m_batches)
-        batch.reserve(BatchSize);
 }
 
 Reader::~Reader() = default;
 
 Error Reader::feed(QByteArrayView bytes)
 {
-    if (m_prefix.size() < PrefixSize) {
-        const qsizetype take = std::min(bytes.size(), PrefixSize - m_prefix.size());
-        m_prefix.append(bytes.first(take));
+    while (!bytes.isEmpty()) {
+        const qsizetype take = std::min(bytes.size(), BlockSize - m_fill);
+        std::memcpy(m_blocks[m_current].bytes.data() + m_fill, bytes.data(), std::size_t(take));
+        if (const Error e = advance(take); e != Error::None)
+            return e;
         bytes = bytes.sliced(take);
+    }
+    return Error::None;
+}
+
+Error Reader::feedFrom(Opener &opener)
+{
+    for (bool final = false; !final;) {
+        if (BlockSize - m_fill < ChunkSize) {
+            if (const Error e = flush(); e != Error::None)
+                return e;
+        }
+        const qsizetype room = (BlockSize - m_fill) / ChunkSize * ChunkSize;
+        qsizetype size = 0;
+        if (const Error e = opener.nextBlock(m_blocks[m_current].bytes.data() + m_fill, room, size, final);
+            e != Error::None)
+            return e;
+        if (const Error e = advance(size); e != Error::None)
+            return e;
+    }
+    return Error::None;
+}
+
+Error Reader::advance(qsizetype size)
+{
+    if (m_prefix.size() < PrefixSize) {
+        // The prefix is not content: it is neither hashed nor written.
+        const qsizetype take = std::min(size, PrefixSize - m_prefix.size());
+        m_prefix.append(m_blocks[m_current].bytes.constData() + m_fill, take);
+        m_start = m_fill + take;
         if (m_prefix.size() == PrefixSize && !m_prefix.startsWith("16"))
             return Error::Damaged;
     }
-    if (bytes.isEmpty())
-        return Error::None;
-    m_batches[m_current].append(bytes);
-    return m_batches[m_current].size() >= BatchSize ? flush() : Error::None;
+    m_fill += size;
+    return m_fill == BlockSize ? flush() : Error::None;
 }
 
 Error Reader::flush()
 {
-    const QByteArray &batch = m_batches[m_current];
-    m_md5.add(batch); // hashed while it is written and the next one fills
-    const bool written = writeFully(m_out, batch.constData(), batch.size());
-    // The other batch was hashed before this one was handed over.
-    m_current ^= 1;
-    m_batches[m_current].resize(0);
-    return written ? Error::None : Error::WriteFailed;
+    Block &block = m_blocks[m_current];
+    const QByteArrayView content(block.bytes.constData() + m_start, m_fill - m_start);
+    if (!content.isEmpty()) {
+        // Hashed on the helper while this thread writes it and fills the next.
+        block.job = m_helper.add([this, content] { m_md5.addData(content); });
+        if (!writeFully(m_out, content.data(), content.size()))
+            return Error::WriteFailed;
+    }
+    m_current = (m_current + 1) % m_blocks.size();
+    m_helper.waitUntilDone(m_blocks[m_current].job);
+    m_start = 0;
+    m_fill = 0;
+    return Error::None;
 }
 
 Error Reader::finish()
 {
     if (m_prefix.size() < PrefixSize)
         return Error::Damaged;
-    if (!m_batches[m_current].isEmpty()) {
-        if (const Error e = flush(); e != Error::None)
-            return e;
-    }
+    if (const Error e = flush(); e != Error::None)
+        return e;
+    m_helper.waitForAll();
     return m_prefix.sliced(2) == m_md5.result() ? Error::None : Error::DigestMismatch;
 }
 
@@ -685,9 +740,9 @@ Output sealParts(std::initializer_list<QByteArrayView> parts, const Key &key)
     return result;
 }
 
-// Opens `sealed` and hands each chunk to `take`.
-template <class Take>
-Error openWith(QByteArrayView sealed, QByteArrayView password, Take take)
+// Opens `sealed` and hands the opened stream to `use`.
+template <class Use>
+Error openWith(QByteArrayView sealed, QByteArrayView password, Use use)
 {
     QByteArray copy = sealed.toByteArray();
     QBuffer in(&copy);
@@ -700,14 +755,7 @@ Error openWith(QByteArrayView sealed, QByteArrayView password, Take take)
         return e;
     if (const Error e = opener.begin(*key); e != Error::None)
         return e;
-    for (bool final = false; !final;) {
-        QByteArrayView plain;
-        if (const Error e = opener.next(plain, final); e != Error::None)
-            return e;
-        if (const Error e = take(plain); e != Error::None)
-            return e;
-    }
-    return Error::None;
+    return use(opener);
 }
 
 } // namespace
@@ -720,8 +768,13 @@ Output encrypt(QByteArrayView plain, const Key &key)
 Output decrypt(QByteArrayView sealed, QByteArrayView password)
 {
     Output result;
-    result.error = openWith(sealed, password, [&](QByteArrayView plain) {
-        result.bytes.append(plain);
+    result.error = openWith(sealed, password, [&](Opener &opener) {
+        for (bool final = false; !final;) {
+            QByteArrayView plain;
+            if (const Error e = opener.next(plain, final); e != Error::None)
+                return e;
+            result.bytes.append(plain);
+        }
         return Error::None;
     });
     if (result.error != Error::None)
@@ -741,7 +794,7 @@ Output decryptFile(QByteArrayView sealed, QByteArrayView password)
     QBuffer out(&result.bytes);
     out.open(QIODevice::WriteOnly);
     Image::Reader reader(out);
-    result.error = openWith(sealed, password, [&](QByteArrayView plain) { return reader.feed(plain); });
+    result.error = openWith(sealed, password, [&](Opener &opener) { return reader.feedFrom(opener); });
     if (result.error == Error::None)
         result.error = reader.finish();
     out.close();

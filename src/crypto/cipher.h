@@ -1,7 +1,10 @@
 #pragma once
 
+#include "crypto/helperthread.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCryptographicHash>
 
 #include <array>
 #include <cstddef>
@@ -51,6 +54,12 @@ const char *errorName(Error error);
 inline constexpr qsizetype ChunkSize = 64 * 1024; // plain bytes per chunk
 inline constexpr qsizetype ChunkOverhead = 17;    // authentication tag and chunk tag
 inline constexpr qsizetype SealedChunkSize = ChunkSize + ChunkOverhead;
+// Files go through in blocks of whole chunks, handed between two threads.
+// A block is large enough that handing it over costs next to nothing and
+// small enough that the blocks in flight stay in the processors' caches.
+inline constexpr qsizetype BlockChunks = 16;
+inline constexpr qsizetype BlockSize = BlockChunks * ChunkSize;
+inline constexpr qsizetype SealedBlockSize = BlockChunks * SealedChunkSize;
 
 inline constexpr qsizetype MagicSize = 8;
 inline constexpr qsizetype SaltSize = 16;
@@ -195,14 +204,21 @@ public:
     Error write(const char *data, qsizetype size);
     Error write(QByteArrayView data) { return write(data.data(), data.size()); }
     Error finish();
-    // Sends what follows to another device.
-    void setDevice(QIODevice &out) { m_out = &out; }
+
+    // Seals `size` plain bytes as chunks straight into `sealed` (room for
+    // the chunks and their overhead) instead of writing to the device; sets
+    // `sealedSize`. Every chunk but a final block's last must be full. Not
+    // to be mixed with write(). Touches nothing but this sealer's state, so
+    // it may run on another thread than begin().
+    Error sealBlock(const char *plain, qsizetype size, char *sealed, qsizetype &sealedSize, bool final);
 
 private:
     Error push(bool final);
+    // Seals one chunk of `size` bytes (at most ChunkSize) into `sealed`.
+    Error sealChunk(const char *plain, qsizetype size, char *sealed, bool final);
 
     const Key &m_key;
-    QIODevice *m_out;
+    QIODevice *const m_out;
     struct State;
     std::unique_ptr<State, SodiumFree> m_state;
     QByteArray m_header;
@@ -230,6 +246,10 @@ public:
     Error begin(const Key &key);
     // The next chunk's plain bytes (valid until the next call).
     Error next(QByteArrayView &plain, bool &final);
+    // Opens as many chunks as `capacity` has room for (at most BlockChunks;
+    // capacity at least one chunk) straight into `plain`; sets the plain
+    // bytes' count.
+    Error nextBlock(char *plain, qsizetype capacity, qsizetype &size, bool &final);
 
 private:
     QIODevice &m_in;
@@ -237,8 +257,8 @@ private:
     QByteArray m_headerBytes;
     struct State;
     std::unique_ptr<State, SodiumFree> m_state;
-    QByteArray m_sealed;
-    QByteArray m_plain;
+    QByteArray m_sealed; // one block of chunks as read
+    QByteArray m_plain;  // one chunk, for next()
     bool m_first = true;
     bool m_done = false;
 };
@@ -246,7 +266,8 @@ private:
 // Encrypts `prefix` followed by everything `in` gives from its current
 // position, which must be exactly `size` bytes (Changed otherwise), and
 // writes the stream to `out`. Sealing runs on a helper thread while this one
-// reads the next block and writes the last one.
+// reads the next block and writes the last one. The prefix is at most a
+// chunk long.
 Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QIODevice &out);
 
 // Reads exactly `size` bytes unless the device ends first; -1 on a read
@@ -266,31 +287,13 @@ QByteArray md5(QByteArrayView content);
 // "16" and the digest.
 QByteArray prefix(const QByteArray &digest);
 
-// MD5 of blocks given one after another, computed on a helper thread while
-// the caller reads, decrypts or writes the next block. MD5 is the slowest
-// step of a file's way through here; this way it costs no extra time.
-class BackgroundMd5
-{
-public:
-    BackgroundMd5();
-    ~BackgroundMd5();
-    BackgroundMd5(const BackgroundMd5 &) = delete;
-    BackgroundMd5 &operator=(const BackgroundMd5 &) = delete;
+// The MD5 digest of everything `in` gives from its current position, and
+// its length. This thread reads while a helper thread hashes.
+Error hash(QIODevice &in, QByteArray &digest, qint64 &size);
 
-    // Hashes `block` after every block given before. The block must stay
-    // as it is until the next add() or result().
-    void add(const QByteArray &block);
-    QByteArray result();
-
-private:
-    void wait();
-
-    struct State;
-    std::unique_ptr<State> m_state;
-};
-
-// Takes the image piece by piece, passes the content on to `out` and at
-// finish() compares the content's digest with the one the image carries.
+// Takes the image, passes the content on to `out` and at finish() compares
+// the content's digest with the one the image carries. The content is
+// hashed on a helper thread while this one decrypts and writes.
 class Reader
 {
 public:
@@ -299,18 +302,31 @@ public:
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
 
+    // Takes the next piece of the image.
     Error feed(QByteArrayView bytes);
+    // Takes the rest of the image from an opened stream, decrypted straight
+    // into this reader's blocks.
+    Error feedFrom(Opener &opener);
     Error finish();
 
 private:
+    struct Block {
+        QByteArray bytes{BlockSize, Qt::Uninitialized};
+        qint64 job = -1; // the helper's last job on these bytes
+    };
+    // `size` more bytes are in the current block.
+    Error advance(qsizetype size);
+    // Hands the current block's content to the hashing and writes it.
     Error flush();
 
     QIODevice &m_out;
     QByteArray m_prefix;
-    // The content goes out in batches: one is hashed while the other fills.
-    std::array<QByteArray, 2> m_batches;
-    int m_current = 0;
-    BackgroundMd5 m_md5;
+    QCryptographicHash m_md5{QCryptographicHash::Md5};
+    std::array<Block, 3> m_blocks;
+    std::size_t m_current = 0;
+    qsizetype m_start = 0; // where the current block's content starts (after the prefix)
+    qsizetype m_fill = 0;
+    HelperThread m_helper; // last: its jobs end before the blocks go
 };
 
 } // namespace Image

@@ -8,7 +8,6 @@
 
 #include <sodium.h>
 
-#include <array>
 #include <cstring>
 
 const QString clsCrypto::Title = QStringLiteral("Varnom Crypto");
@@ -17,8 +16,6 @@ const QString clsCrypto::CorruptedText =
 const QString clsCrypto::CorruptedTitle = QStringLiteral("File Error");
 
 namespace {
-
-constexpr qint64 ReadBlock = 1 << 20;
 
 const char *const DuringCreateHash = " during CryptCreateHash!";
 const char *const DuringDeriveKey = " during CryptDeriveKey!";
@@ -134,11 +131,9 @@ bool clsCrypto::DestroySessionKey()
     return true;
 }
 
-Cipher::Error clsCrypto::open(QIODevice &in, const std::function<Cipher::Error(QByteArrayView)> &take,
-                              const char *&ending)
+Cipher::Error clsCrypto::open(Cipher::Opener &opener, const char *&ending)
 {
     ending = DuringDecrypt;
-    Cipher::Opener opener(in);
     if (const Cipher::Error e = opener.readHeader(); e != Cipher::Error::None)
         return e;
     // A key made earlier in this session for the same salt and parameters
@@ -157,16 +152,7 @@ Cipher::Error clsCrypto::open(QIODevice &in, const std::function<Cipher::Error(Q
         }
         key = m_session->opening.get();
     }
-    if (const Cipher::Error e = opener.begin(*key); e != Cipher::Error::None)
-        return e;
-    for (bool final = false; !final;) {
-        QByteArrayView chunk;
-        if (const Cipher::Error e = opener.next(chunk, final); e != Cipher::Error::None)
-            return e;
-        if (const Cipher::Error e = take(chunk); e != Cipher::Error::None)
-            return e;
-    }
-    return Cipher::Error::None;
+    return opener.begin(*key);
 }
 
 bool clsCrypto::failOpen(Cipher::Error e, const char *ending, bool file)
@@ -196,10 +182,13 @@ bool clsCrypto::DecryptMessageData()
     in.open(QIODevice::ReadOnly);
     QByteArray plain;
     const char *ending = nullptr;
-    const Cipher::Error e = open(in, [&plain](QByteArrayView chunk) {
+    Cipher::Opener opener(in);
+    Cipher::Error e = open(opener, ending);
+    for (bool final = false; e == Cipher::Error::None && !final;) {
+        QByteArrayView chunk;
+        e = opener.next(chunk, final);
         plain.append(chunk);
-        return Cipher::Error::None;
-    }, ending);
+    }
     if (e == Cipher::Error::None)
         m_outBuffer = std::move(plain);
     return failOpen(e, ending, false);
@@ -215,29 +204,12 @@ bool clsCrypto::HashFile()
     if (!streaming()) {
         m_digest = Cipher::Image::md5(m_inBuffer);
     } else {
-        if (!m_inStream->seek(0))
-            return failStream(m_inStream->errorString());
-        // Two blocks: one is hashed while the next is read. (The hash goes
-        // first on the way out: it waits for its helper, which reads a block.)
-        std::array<QByteArray, 2> blocks{QByteArray(ReadBlock, Qt::Uninitialized),
-                                         QByteArray(ReadBlock, Qt::Uninitialized)};
-        Cipher::Image::BackgroundMd5 md5;
         qint64 size = 0;
-        for (int i = 0;; i ^= 1) {
-            QByteArray &block = blocks[i];
-            block.resize(ReadBlock);
-            const qint64 n = Cipher::readFully(*m_inStream, block.data(), block.size());
-            if (n < 0)
-                return failStream(m_inStream->errorString());
-            block.resize(n);
-            md5.add(block);
-            size += n;
-            if (n < ReadBlock)
-                break;
-        }
-        if (!m_inStream->seek(0))
+        if (!m_inStream->seek(0) || Cipher::Image::hash(*m_inStream, m_digest, size) != Cipher::Error::None
+            || !m_inStream->seek(0)) {
+            m_digest.clear();
             return failStream(m_inStream->errorString());
-        m_digest = md5.result();
+        }
         m_hashedSize = size;
     }
     m_digestLength = qint16(m_digest.size());
@@ -299,8 +271,11 @@ bool clsCrypto::DecryptFileData()
     }
 
     Cipher::Image::Reader image(out);
+    Cipher::Opener opener(in);
     const char *ending = nullptr;
-    Cipher::Error e = open(in, [&image](QByteArrayView chunk) { return image.feed(chunk); }, ending);
+    Cipher::Error e = open(opener, ending);
+    if (e == Cipher::Error::None)
+        e = image.feedFrom(opener);
     if (e == Cipher::Error::None)
         e = image.finish();
 

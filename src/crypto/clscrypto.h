@@ -5,7 +5,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -13,6 +12,7 @@ class QIODevice;
 namespace Cipher {
 enum class Error;
 class Key;
+class Opener;
 class SecureBytes;
 } // namespace Cipher
 
@@ -120,10 +120,9 @@ private:
     const Cipher::Key *encryptionKey();
     bool streaming() const { return m_inStream != nullptr; }
     bool encryptStream();
-    // Reads an encrypted stream from `in` and hands each plain chunk to
-    // `take`; `ending` names the step that failed.
-    Cipher::Error open(QIODevice &in, const std::function<Cipher::Error(QByteArrayView)> &take,
-                       const char *&ending);
+    // Reads the header of an encrypted stream and readies `opener` with the
+    // key it asks for; `ending` names the step that failed.
+    Cipher::Error open(Cipher::Opener &opener, const char *&ending);
     // Shows the failure of open() (a damaged file's box when `file`).
     bool failOpen(Cipher::Error e, const char *ending, bool file);
 
