@@ -131,6 +131,9 @@ void tst_Cover::goBackGivesAFreshShadedSheet_data()
 void tst_Cover::goBackGivesAFreshShadedSheet()
 {
     QFETCH(ScreenId, from);
+    // A printer of its own: without one the print would stop at the
+    // "no printer" message.
+    TestSupport::PrintServiceStub service({QStringLiteral("Laser")}, QStringLiteral("Laser"));
     App app;
     app.show(ScreenId::Register);
     app.hide(ScreenId::Register);
