@@ -3,7 +3,6 @@
 #include "crypto/sodium.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -600,7 +599,7 @@ namespace Image {
 
 QByteArray md5(QByteArrayView content)
 {
-    return QCryptographicHash::hash(content, QCryptographicHash::Md5);
+    return Md5::hash(content);
 }
 
 QByteArray prefix(const QByteArray &digest)
@@ -612,7 +611,7 @@ Error hash(QIODevice &in, QByteArray &digest, qint64 &size)
 {
     digest.clear();
     size = 0;
-    QCryptographicHash md5(QCryptographicHash::Md5);
+    Md5 md5;
     // Three blocks: one read while the helper hashes the one before, and one
     // to spare for a slow read.
     struct Block {

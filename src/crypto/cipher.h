@@ -1,10 +1,10 @@
 #pragma once
 
 #include "crypto/helperthread.h"
+#include "crypto/md5.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QCryptographicHash>
 
 #include <array>
 #include <cstddef>
@@ -321,7 +321,7 @@ private:
 
     QIODevice &m_out;
     QByteArray m_prefix;
-    QCryptographicHash m_md5{QCryptographicHash::Md5};
+    Md5 m_md5;
     std::array<Block, 3> m_blocks;
     std::size_t m_current = 0;
     qsizetype m_start = 0; // where the current block's content starts (after the prefix)
