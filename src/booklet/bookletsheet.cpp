@@ -499,10 +499,7 @@ void BookletSheet::saveCalibration()
         return;
     PageStore store;
     store.WriteProperty(CalibrationKey, m_text1->text());
-    const PageFile::Result saved = PageFile::save(dialog.FileName, store);
-    if (!saved)
-        MessageBox::show(this, QStringLiteral("The calibration was not saved.\n\n") + saved.error,
-                         MessageBox::appTitle(), MessageBox::Icon::Critical);
+    reportSave(PageFile::save(dialog.FileName, store), QStringLiteral("The calibration"));
 }
 
 void BookletSheet::openCalibration()

@@ -261,13 +261,8 @@ void frmCheck4::saveAs()
     if (!dialog.ShowSave(this))
         return;
     passFileName(dialog.FileName);
-    const PageFile::Result saved = CardSafeFile::save(dialog.FileName, texts());
-    if (!saved) {
-        MessageBox::show(this, QStringLiteral("The file was not saved.\n\n") + saved.error,
-                         MessageBox::appTitle(), MessageBox::Icon::Critical);
-        return;
-    }
-    MessageBox::show(this, SaveReminder);
+    if (reportSave(CardSafeFile::save(dialog.FileName, texts()), QStringLiteral("The file")))
+        MessageBox::show(this, SaveReminder);
 }
 
 void frmCheck4::openFile()

@@ -345,10 +345,7 @@ void frmCheck2::savePage(const QString &preset)
     PageStore store;
     for (int n = 1; n <= LineMap::CellCount; ++n)
         store.WriteProperty(KeyPrefix + QString::number(n), cellText(n));
-    const PageFile::Result saved = PageFile::save(dialog.FileName, store);
-    if (!saved)
-        MessageBox::show(this, QStringLiteral("The page was not saved.\n\n") + saved.error,
-                         MessageBox::appTitle(), MessageBox::Icon::Critical);
+    reportSave(PageFile::save(dialog.FileName, store), QStringLiteral("The page"));
 }
 
 void frmCheck2::openPage()

@@ -1,6 +1,8 @@
 #include "shell/screen.h"
 
 #include "platform/fonts.h"
+#include "platform/messagebox.h"
+#include "platform/pagestore.h"
 #include "platform/twips.h"
 #include "shell/app.h"
 #include "shell/mdiform1.h"
@@ -102,4 +104,12 @@ void Screen::closeEvent(QCloseEvent *event)
     event->ignore();
     if (App *app = App::current(); app && app->find(m_id) == this)
         app->unload(m_id);
+}
+
+bool Screen::reportSave(const PageFile::Result &saved, const QString &what)
+{
+    if (!saved)
+        MessageBox::show(this, what + QStringLiteral(" was not saved.\n\n") + saved.error,
+                         MessageBox::appTitle(), MessageBox::Icon::Critical);
+    return bool(saved);
 }

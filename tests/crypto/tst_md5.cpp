@@ -1,11 +1,11 @@
 // The content digest: the RFC's own examples, and agreement with Qt's MD5
 // wherever the padding or the buffering could go wrong.
+#include "crypto/cryptotesting.h"
 #include "support/testsupport.h"
 
 #include "crypto/md5.h"
 
 #include <QCryptographicHash>
-#include <QRandomGenerator>
 
 class tst_Md5 : public QObject
 {
@@ -41,10 +41,7 @@ private Q_SLOTS:
     // same object starts afresh after each result.
     void agreesWithQtAtEveryLength()
     {
-        QByteArray data(300, Qt::Uninitialized);
-        QRandomGenerator random(7);
-        for (char &c : data)
-            c = char(random.bounded(256));
+        const QByteArray data = CryptoTesting::randomBytes(300, 7);
         Md5 md5;
         for (qsizetype length = 0; length <= data.size(); ++length) {
             const QByteArrayView message(data.constData(), length);
@@ -61,10 +58,7 @@ private Q_SLOTS:
 
     void severalMegabytes()
     {
-        QByteArray data(3 * 1024 * 1024 + 5, Qt::Uninitialized);
-        QRandomGenerator random(11);
-        for (char &c : data)
-            c = char(random.bounded(256));
+        const QByteArray data = CryptoTesting::randomBytes(3 * 1024 * 1024 + 5, 11);
         QCOMPARE(Md5::hash(data), QCryptographicHash::hash(data, QCryptographicHash::Md5));
     }
 };

@@ -41,11 +41,8 @@ private Q_SLOTS:
 
 void RegisterPrintTest::printsThePageThroughCups()
 {
-    if (!CupsQueue::available())
-        QSKIP("No CUPS scheduler with the VantrelTestPDF queue here (scripts/vantrel.sh test "
-              "sets one up when it runs as root); the real print is not tested");
-    if (!PdfTools::available())
-        QSKIP("poppler-utils are not installed; the printed PDF cannot be read");
+    if (const QString why = CupsQueue::whyUnusable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     const QString folder = CupsQueue::pdfFolder();
     QVERIFY(!folder.isEmpty());
     const QStringList before = registerJobs(folder);

@@ -1,4 +1,5 @@
 #include "support/cupsqueue.h"
+#include "support/pdftools.h"
 
 #include <QFile>
 #include <QPrinterInfo>
@@ -20,6 +21,16 @@ QString name()
 bool available()
 {
     return QPrinterInfo::availablePrinterNames().contains(name());
+}
+
+QString whyUnusable()
+{
+    if (!available())
+        return QStringLiteral("No CUPS scheduler with the VantrelTestPDF queue here (scripts/vantrel.sh "
+                              "test sets one up when it runs as root); the real print is not tested");
+    if (!PdfTools::available())
+        return QStringLiteral("poppler-utils are not installed; the printed PDF cannot be read");
+    return {};
 }
 
 QString pdfFolder()

@@ -18,6 +18,9 @@ bool available();
 QString pdfFolder();
 // Whether the queue has no job left to complete.
 bool isIdle();
+// Why a test cannot print on the queue and read back what it printed;
+// empty when it can.
+QString whyUnusable();
 
 } // namespace CupsQueue
 
