@@ -13,7 +13,7 @@
 // Argon2id is replaced by a cheap hash here so the fuzzer spends its time in
 // the code that reads files, not in the key derivation.
 #include "crypto/cipher.h"
-#include "crypto/clscrypto.h"
+#include "crypto/encryptionservice.h"
 #include "platform/messagebox.h"
 
 #include <QBuffer>
@@ -93,7 +93,7 @@ void structured(QByteArrayView input, bool throughService)
         in.open(QIODevice::ReadOnly);
         QBuffer out(&original);
         out.open(QIODevice::WriteOnly);
-        clsCrypto crypto;
+        EncryptionService crypto;
         crypto.setPassword(QString::fromUtf8(Password));
         crypto.setInStream(&in);
         crypto.setOutStream(&out);
@@ -117,7 +117,7 @@ void structured(QByteArrayView input, bool throughService)
         in.open(QIODevice::ReadOnly);
         QBuffer out(&plain);
         out.open(QIODevice::WriteOnly);
-        clsCrypto crypto;
+        EncryptionService crypto;
         crypto.setPassword(QString::fromUtf8(Password));
         crypto.setInStream(&in);
         crypto.setOutStream(&out);

@@ -13,8 +13,8 @@ const char16_t NotesUnshaded[] =
 
 // clang-format off
 const Sheet Shaded{
-    ScreenId::Booklet, OffsetTables::Sheet::Shaded, true,
-    ScreenId::BookletUnshaded, "mnuNoShading", u"No Shading",
+    ScreenId::ShadedSheet, OffsetTables::Sheet::Shaded, true,
+    ScreenId::UnshadedSheet, "mnuNoShading", u"No Shading",
     SliderRequest::PointerMove, true, true, NotesShaded,
 
     {1950, 3750, 7800, 8175}, true,
@@ -79,8 +79,8 @@ const Sheet Shaded{
 };
 
 const Sheet Unshaded{
-    ScreenId::BookletUnshaded, OffsetTables::Sheet::Unshaded, false,
-    ScreenId::Booklet, "mnuShaded", u"Shaded",
+    ScreenId::UnshadedSheet, OffsetTables::Sheet::Unshaded, false,
+    ScreenId::ShadedSheet, "mnuShaded", u"Shaded",
     SliderRequest::Click, false, false, NotesUnshaded,
 
     {1950, 3750, 7755, 8115}, false,

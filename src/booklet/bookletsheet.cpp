@@ -10,7 +10,7 @@
 #include "platform/pagestore.h"
 #include "platform/twips.h"
 #include "shell/app.h"
-#include "shell/mdiform1.h"
+#include "shell/mainframe.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -538,7 +538,7 @@ void BookletSheet::print()
     for (LineControl *line : m_cutLines)
         line->setBorderWidth(1);
     m_picture1->show();
-    app().show(ScreenId::PrinterSelection4);
+    app().show(ScreenId::SheetPrinterDialog);
 }
 
 void BookletSheet::testPrint()
@@ -552,5 +552,5 @@ void BookletSheet::testPrint()
     for (LineControl *line : m_cutLines)
         line->setBorderWidth(2);
     m_text3->show();
-    app().show(ScreenId::PrinterSelection4);
+    app().show(ScreenId::SheetPrinterDialog);
 }

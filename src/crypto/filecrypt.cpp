@@ -1,6 +1,6 @@
 #include "crypto/filecrypt.h"
 
-#include "crypto/clscrypto.h"
+#include "crypto/encryptionservice.h"
 #include "platform/safefile.h"
 
 #include <QDir>
@@ -96,7 +96,7 @@ QString open(const QString &path, Files &files)
 }
 
 // Why the service could not go on; Refused when it showed that itself.
-Outcome serviceFailed(const QString &path, const clsCrypto &crypto, Files &files)
+Outcome serviceFailed(const QString &path, const EncryptionService &crypto, Files &files)
 {
     if (crypto.StreamError().isEmpty())
         return outcome(Status::Refused);
@@ -123,7 +123,7 @@ Outcome encrypt(const QString &path, const QString &password, QWidget *owner)
         return outcome(Status::Unusable, error);
     const Identity before = identityOf(files.in);
 
-    clsCrypto crypto(owner);
+    EncryptionService crypto(owner);
     crypto.setPassword(password);
     crypto.setInStream(&files.in);
     crypto.setOutStream(files.out.device());
@@ -145,7 +145,7 @@ Outcome decrypt(const QString &path, const QString &password, QWidget *owner)
     if (const QString error = open(path, files); !error.isEmpty())
         return outcome(Status::Unusable, error);
 
-    clsCrypto crypto(owner);
+    EncryptionService crypto(owner);
     crypto.setPassword(password);
     crypto.setInStream(&files.in);
     crypto.setOutStream(files.out.device());

@@ -5,7 +5,7 @@
 class QWidget;
 
 // Encrypts or decrypts one file in place with a password, through the
-// encryption service (clsCrypto), streaming: the file is never held whole.
+// encryption service (EncryptionService), streaming: the file is never held whole.
 //
 // The new content goes to a temporary file beside the original, which
 // replaces it only when it is complete; the original keeps its permission

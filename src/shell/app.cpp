@@ -1,7 +1,7 @@
 #include "shell/app.h"
 
 #include "shell/instancelock.h"
-#include "shell/mdiform1.h"
+#include "shell/mainframe.h"
 #include "shell/screen.h"
 
 #include <QAbstractButton>
@@ -66,7 +66,7 @@ Screen *App::find(ScreenId id) const
     return it == m_screens.end() ? nullptr : it->second.data();
 }
 
-MDIForm1 *App::frame() const
+MainFrame *App::frame() const
 {
     return m_frame.data();
 }
@@ -76,13 +76,13 @@ Screen *App::activeChild() const
     return m_activeChild.data();
 }
 
-MDIForm1 &App::ensureFrame()
+MainFrame &App::ensureFrame()
 {
     if (!m_frame) {
-        m_frame = new MDIForm1;
+        m_frame = new MainFrame;
         m_frame->show();
-        // The frame shows Form3 at 0, 0 when it is created.
-        show(ScreenId::Form3);
+        // The frame shows FrameStrip at 0, 0 when it is created.
+        show(ScreenId::FrameStrip);
     }
     return *m_frame;
 }
@@ -98,7 +98,7 @@ Screen *App::load(ScreenId id)
         return nullptr;
     Screen *screen = created.release();
     if (screen->isChild()) {
-        MDIForm1 &frame = ensureFrame();
+        MainFrame &frame = ensureFrame();
         const QRect place = screen->geometry();
         screen->setParent(frame.clientArea());
         screen->setGeometry(place);
@@ -115,7 +115,7 @@ void App::show(ScreenId id)
     if (!screen)
         return;
     if (screen->isChild()) {
-        MDIForm1 &frame = ensureFrame();
+        MainFrame &frame = ensureFrame();
         if (!frame.isVisible())
             frame.show();
         screen->show();

@@ -12,7 +12,7 @@
 #include <vector>
 
 class InstanceLock;
-class MDIForm1;
+class MainFrame;
 class Screen;
 
 // The running program: it knows every screen by name, creates, shows, hides
@@ -55,8 +55,8 @@ public:
     template <class T> T *load() { return static_cast<T *>(load(T::Id)); }
 
     // The main frame, nullptr before the first child screen is shown.
-    MDIForm1 *frame() const;
-    MDIForm1 &ensureFrame();
+    MainFrame *frame() const;
+    MainFrame &ensureFrame();
     // The child screen in front, whose menus the frame shows.
     Screen *activeChild() const;
 
@@ -87,7 +87,7 @@ private:
 
     std::map<ScreenId, QPointer<Screen>> m_screens;
     std::vector<QPointer<Screen>> m_childOrder; // back to front
-    QPointer<MDIForm1> m_frame;
+    QPointer<MainFrame> m_frame;
     QPointer<Screen> m_activeChild;
     std::unique_ptr<InstanceLock> m_instanceLock;
     bool m_anotherCopyRunning = false;

@@ -5,7 +5,7 @@
 #include "platform/pagestore.h"
 #include "platform/twips.h"
 #include "shell/app.h"
-#include "shell/mdiform1.h"
+#include "shell/mainframe.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -35,7 +35,7 @@ App &Screen::app() const
     return App::instance();
 }
 
-MDIForm1 &Screen::frame() const
+MainFrame &Screen::frame() const
 {
     return App::instance().ensureFrame();
 }

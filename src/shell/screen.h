@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class App;
-class MDIForm1;
+class MainFrame;
 class QAbstractButton;
 class QAction;
 class QMenu;
@@ -54,7 +54,7 @@ public:
 protected:
     App &app() const;
     // The main frame, created when it does not exist yet.
-    MDIForm1 &frame() const;
+    MainFrame &frame() const;
 
     // Places the screen (child: inside the frame; window: its client area),
     // in twips.

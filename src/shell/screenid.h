@@ -2,22 +2,23 @@
 
 #include <QString>
 
-// Every screen of the program, by its name.
+// Every screen of the program. Each screen's objectName (its name in the
+// program's texts and for accessibility tools) is screenName(id).
 enum class ScreenId {
-    Login,             // frmLogin
-    ChangePass,        // frmChangePass
-    Form3,             // Form3, the white strip at the frame's left edge
-    Register,          // frmCheck2
-    Booklet,           // frmCheck, shaded booklet sheet
-    BookletUnshaded,   // frmCheck5
-    Cover,             // frmCheckCover
-    CardSafe,          // frmCheck4
-    Calculator,        // CalculatorForm
-    Calendar,          // frmCalendar
-    PrinterSelection3, // PrinterSelection3
-    PrinterSelection4, // PrinterSelection4
-    FileEncrypt,       // frmmainFileEncript
+    Login,              // LoginWindow, "frmLogin"
+    ChangePassword,     // ChangePasswordWindow, "frmChangePass"
+    FrameStrip,         // FrameStrip, "Form3": the white strip at the frame's left edge
+    Register,           // RegisterPage, "frmCheck2"
+    ShadedSheet,        // ShadedBookletSheet, "frmCheck"
+    UnshadedSheet,      // UnshadedBookletSheet, "frmCheck5"
+    Cover,              // CoverSheet, "frmCheckCover"
+    CardSafe,           // CardSafePage, "frmCheck4"
+    Calculator,         // CalculatorWindow, "CalculatorForm"
+    Calendar,           // CalendarWindow, "frmCalendar"
+    PagePrinterDialog,  // PagePrinterDialog, "PrinterSelection3"
+    SheetPrinterDialog, // SheetPrinterDialog, "PrinterSelection4"
+    FileEncryption,     // FileEncryptionWindow, "frmmainFileEncript"
 };
 
-// The name of a screen ("frmCheck2", ...), also its objectName.
+// The screen's objectName ("frmCheck2", ...).
 QString screenName(ScreenId id);

@@ -2,34 +2,34 @@
 #include "shell/app.h"
 #include "shell/screen.h"
 
-#include "booklet/frmcheck.h"
-#include "booklet/frmcheckcover.h"
-#include "cardsafe/frmcheck4.h"
-#include "cardsafe/frmmainfileencript.h"
-#include "register/frmcheck2.h"
-#include "shell/form3.h"
-#include "shell/frmchangepass.h"
-#include "shell/frmlogin.h"
-#include "tools/calculatorform.h"
-#include "tools/frmcalendar.h"
-#include "tools/printerselection.h"
+#include "booklet/bookletsheets.h"
+#include "booklet/coversheet.h"
+#include "cardsafe/cardsafepage.h"
+#include "cardsafe/fileencryptionwindow.h"
+#include "register/registerpage.h"
+#include "shell/framestrip.h"
+#include "shell/changepasswordwindow.h"
+#include "shell/loginwindow.h"
+#include "tools/calculatorwindow.h"
+#include "tools/calendarwindow.h"
+#include "tools/printerdialog.h"
 
 QString screenName(ScreenId id)
 {
     switch (id) {
     case ScreenId::Login: return QStringLiteral("frmLogin");
-    case ScreenId::ChangePass: return QStringLiteral("frmChangePass");
-    case ScreenId::Form3: return QStringLiteral("Form3");
+    case ScreenId::ChangePassword: return QStringLiteral("frmChangePass");
+    case ScreenId::FrameStrip: return QStringLiteral("Form3");
     case ScreenId::Register: return QStringLiteral("frmCheck2");
-    case ScreenId::Booklet: return QStringLiteral("frmCheck");
-    case ScreenId::BookletUnshaded: return QStringLiteral("frmCheck5");
+    case ScreenId::ShadedSheet: return QStringLiteral("frmCheck");
+    case ScreenId::UnshadedSheet: return QStringLiteral("frmCheck5");
     case ScreenId::Cover: return QStringLiteral("frmCheckCover");
     case ScreenId::CardSafe: return QStringLiteral("frmCheck4");
     case ScreenId::Calculator: return QStringLiteral("CalculatorForm");
     case ScreenId::Calendar: return QStringLiteral("frmCalendar");
-    case ScreenId::PrinterSelection3: return QStringLiteral("PrinterSelection3");
-    case ScreenId::PrinterSelection4: return QStringLiteral("PrinterSelection4");
-    case ScreenId::FileEncrypt: return QStringLiteral("frmmainFileEncript");
+    case ScreenId::PagePrinterDialog: return QStringLiteral("PrinterSelection3");
+    case ScreenId::SheetPrinterDialog: return QStringLiteral("PrinterSelection4");
+    case ScreenId::FileEncryption: return QStringLiteral("frmmainFileEncript");
     }
     return {};
 }
@@ -37,19 +37,19 @@ QString screenName(ScreenId id)
 std::unique_ptr<Screen> createScreen(ScreenId id)
 {
     switch (id) {
-    case ScreenId::Login: return std::make_unique<frmLogin>();
-    case ScreenId::ChangePass: return std::make_unique<frmChangePass>();
-    case ScreenId::Form3: return std::make_unique<Form3>();
-    case ScreenId::Register: return std::make_unique<frmCheck2>();
-    case ScreenId::Booklet: return std::make_unique<frmCheck>();
-    case ScreenId::BookletUnshaded: return std::make_unique<frmCheck5>();
-    case ScreenId::Cover: return std::make_unique<frmCheckCover>();
-    case ScreenId::CardSafe: return std::make_unique<frmCheck4>();
-    case ScreenId::Calculator: return std::make_unique<CalculatorForm>();
-    case ScreenId::Calendar: return std::make_unique<frmCalendar>();
-    case ScreenId::PrinterSelection3: return std::make_unique<PrinterSelection3>();
-    case ScreenId::PrinterSelection4: return std::make_unique<PrinterSelection4>();
-    case ScreenId::FileEncrypt: return std::make_unique<frmmainFileEncript>();
+    case ScreenId::Login: return std::make_unique<LoginWindow>();
+    case ScreenId::ChangePassword: return std::make_unique<ChangePasswordWindow>();
+    case ScreenId::FrameStrip: return std::make_unique<FrameStrip>();
+    case ScreenId::Register: return std::make_unique<RegisterPage>();
+    case ScreenId::ShadedSheet: return std::make_unique<ShadedBookletSheet>();
+    case ScreenId::UnshadedSheet: return std::make_unique<UnshadedBookletSheet>();
+    case ScreenId::Cover: return std::make_unique<CoverSheet>();
+    case ScreenId::CardSafe: return std::make_unique<CardSafePage>();
+    case ScreenId::Calculator: return std::make_unique<CalculatorWindow>();
+    case ScreenId::Calendar: return std::make_unique<CalendarWindow>();
+    case ScreenId::PagePrinterDialog: return std::make_unique<PagePrinterDialog>();
+    case ScreenId::SheetPrinterDialog: return std::make_unique<SheetPrinterDialog>();
+    case ScreenId::FileEncryption: return std::make_unique<FileEncryptionWindow>();
     default: return nullptr;
     }
 }

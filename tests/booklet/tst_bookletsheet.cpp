@@ -2,7 +2,7 @@
 // asks for them, the calibration files, the print preparations, activation
 // and navigation.
 #include "booklet/bookletart.h"
-#include "booklet/frmcheck.h"
+#include "booklet/bookletsheets.h"
 #include "booklet/lineshape.h"
 #include "booklet/offsettables.h"
 #include "platform/clock.h"
@@ -10,7 +10,7 @@
 #include "platform/pagestore.h"
 #include "platform/twips.h"
 #include "shell/app.h"
-#include "shell/mdiform1.h"
+#include "shell/mainframe.h"
 
 #include "support/printservicestub.h"
 #include "support/testsupport.h"
@@ -33,7 +33,7 @@ namespace {
 
 ScreenId idOf(Sheet sheet)
 {
-    return sheet == Sheet::Shaded ? ScreenId::Booklet : ScreenId::BookletUnshaded;
+    return sheet == Sheet::Shaded ? ScreenId::ShadedSheet : ScreenId::UnshadedSheet;
 }
 
 const char *nameOf(Sheet sheet)
@@ -51,10 +51,10 @@ struct Booklet {
     {
         app->show(ScreenId::Register);
         app->hide(ScreenId::Register);
-        app->show(ScreenId::Booklet);
+        app->show(ScreenId::ShadedSheet);
         if (which == Sheet::Unshaded) {
-            app->hide(ScreenId::Booklet);
-            app->show(ScreenId::BookletUnshaded);
+            app->hide(ScreenId::ShadedSheet);
+            app->show(ScreenId::UnshadedSheet);
         }
         sheet = static_cast<BookletSheet *>(app->find(idOf(which)));
         if (settle)
@@ -520,7 +520,7 @@ void tst_BookletSheet::saveAsPresets()
 
     // Switching sheets sets the caption back, and with it the preset.
     b.sheet->switchShading();
-    auto *other = static_cast<BookletSheet *>(b.app->find(ScreenId::BookletUnshaded));
+    auto *other = static_cast<BookletSheet *>(b.app->find(ScreenId::UnshadedSheet));
     dialogs.cancel();
     other->saveCalibration();
     QCOMPARE(dialogs.last().fileName, docs.filePath(QStringLiteral("Vezaruzuv Ivovavad Erizode")));
@@ -611,7 +611,7 @@ void tst_BookletSheet::printPreparations()
             b.sheet->testPrint();
         // The request is pending, the printer dialog open.
         QVERIFY(!b.sheet->printFlag()->isEnabled());
-        Screen *dialog = b.app->find(ScreenId::PrinterSelection4);
+        Screen *dialog = b.app->find(ScreenId::SheetPrinterDialog);
         QVERIFY(dialog && dialog->isVisible());
     }
 
@@ -638,7 +638,7 @@ void tst_BookletSheet::printPreparations()
 
     // The dialog's "Print" prints this sheet as prepared and ends the
     // request; what was hidden stays hidden.
-    Screen *dialog = b.app->find(ScreenId::PrinterSelection4);
+    Screen *dialog = b.app->find(ScreenId::SheetPrinterDialog);
     QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("cmdPrint")), Qt::LeftButton);
     QCOMPARE(service.count(), 1);
     QCOMPARE(service.last().screenName, screenName(idOf(which)));
@@ -658,7 +658,7 @@ void tst_BookletSheet::activationBringsBackOnlyTheTitle()
     b.sheet->testPrint();
     b.sheet->print();
     b.sheet->switchShading();
-    static_cast<BookletSheet *>(b.app->find(ScreenId::BookletUnshaded))->switchShading();
+    static_cast<BookletSheet *>(b.app->find(ScreenId::UnshadedSheet))->switchShading();
     QVERIFY(b.sheet->isVisible());
     auto *title = static_cast<MultiLineTextBox *>(b.control(QStringLiteral("Text2")));
     QVERIFY(!title->isHidden());
@@ -693,9 +693,9 @@ void tst_BookletSheet::frameSizeByScreenWidth()
     app.show(ScreenId::Register);
     const QSize registerSize(app.frame()->widthTwips(), app.frame()->heightTwips());
     app.hide(ScreenId::Register);
-    app.show(ScreenId::Booklet);
+    app.show(ScreenId::ShadedSheet);
 
-    auto *restxt = app.find(ScreenId::Booklet)->findChild<TextBox *>(QStringLiteral("Restxt"));
+    auto *restxt = app.find(ScreenId::ShadedSheet)->findChild<TextBox *>(QStringLiteral("Restxt"));
     QCOMPARE(restxt->text(), QStringLiteral("%1 x 1024").arg(width));
     QCOMPARE(app.frame()->caption(), QStringLiteral("Vezaruzuv Ivovavad Erizode"));
     const QSize expected = frame.isValid() ? frame : registerSize;
@@ -710,8 +710,8 @@ void tst_BookletSheet::frameSizeByScreenWidth()
         QCOMPARE(boxes.last().title, QStringLiteral("Vantrel"));
         QCOMPARE(boxes.last().buttons, MessageBox::Buttons::Ok);
         // Every activation says it again.
-        app.hide(ScreenId::Booklet);
-        app.show(ScreenId::Booklet);
+        app.hide(ScreenId::ShadedSheet);
+        app.show(ScreenId::ShadedSheet);
         QCOMPARE(boxes.count(), 2);
     }
 }
@@ -724,7 +724,7 @@ void tst_BookletSheet::unshadedKeepsTheFrameSize()
     QCOMPARE(b.app->frame()->widthTwips(), 17000);
     QCOMPARE(b.app->frame()->heightTwips(), 12000);
     QCOMPARE(b.app->frame()->caption(), QStringLiteral("Vezaruzuv Ivovavad Erizode"));
-    QVERIFY(!b.app->find(ScreenId::BookletUnshaded)->findChild<QWidget *>(QStringLiteral("Restxt")));
+    QVERIFY(!b.app->find(ScreenId::UnshadedSheet)->findChild<QWidget *>(QStringLiteral("Restxt")));
 }
 
 void tst_BookletSheet::navigation()
@@ -732,7 +732,7 @@ void tst_BookletSheet::navigation()
     Booklet b;
     // "No Shading", then "Shaded": only the shaded sheet is left showing.
     b.sheet->switchShading();
-    auto *unshaded = static_cast<BookletSheet *>(b.app->find(ScreenId::BookletUnshaded));
+    auto *unshaded = static_cast<BookletSheet *>(b.app->find(ScreenId::UnshadedSheet));
     QVERIFY(unshaded->isVisible() && !b.sheet->isVisible());
     QCOMPARE(b.app->activeChild(), unshaded);
     unshaded->switchShading();
@@ -746,10 +746,10 @@ void tst_BookletSheet::navigation()
     QCOMPARE(b.app->frame()->widthTwips(), 13900);
 
     // From the unshaded sheet "Go Back" and the cover work alike.
-    b.app->show(ScreenId::BookletUnshaded);
+    b.app->show(ScreenId::UnshadedSheet);
     unshaded->goBack();
     QCOMPARE(b.app->activeChild(), b.app->find(ScreenId::Register));
-    b.app->show(ScreenId::BookletUnshaded);
+    b.app->show(ScreenId::UnshadedSheet);
     unshaded->showCover();
     QCOMPARE(b.app->activeChild(), b.app->find(ScreenId::Cover));
     QVERIFY(!unshaded->isVisible());
@@ -757,7 +757,7 @@ void tst_BookletSheet::navigation()
     // Each sheet keeps its own slider.
     QCOMPARE(b.sheet->slider()->value(), 10);
     unshaded->slider()->setValue(4);
-    b.app->show(ScreenId::Booklet);
+    b.app->show(ScreenId::ShadedSheet);
     QCOMPARE(b.sheet->slider()->value(), 10);
 }
 
@@ -765,8 +765,8 @@ void tst_BookletSheet::coverFromShadedHidesBothSheets()
 {
     Booklet b;
     b.sheet->switchShading();
-    b.app->show(ScreenId::Booklet); // both sheets shown, the shaded in front
-    auto *unshaded = b.app->find(ScreenId::BookletUnshaded);
+    b.app->show(ScreenId::ShadedSheet); // both sheets shown, the shaded in front
+    auto *unshaded = b.app->find(ScreenId::UnshadedSheet);
     QVERIFY(unshaded->isVisible());
     b.sheet->showCover();
     QVERIFY(b.app->find(ScreenId::Cover)->isVisible());
@@ -788,7 +788,7 @@ void tst_BookletSheet::exitEndsTheProgram()
     QFETCH(QString, how);
     Booklet b(how == u"shaded" ? Sheet::Shaded : Sheet::Unshaded);
     if (how == u"unload") {
-        b.app->unload(ScreenId::BookletUnshaded);
+        b.app->unload(ScreenId::UnshadedSheet);
     } else {
         auto *exit = b.sheet->findChild<QAction *>(QStringLiteral("mnuExit"));
         QCOMPARE(exit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -803,7 +803,7 @@ void tst_BookletSheet::registerButtonShowsTheShadedSheet()
     app.show(ScreenId::Register);
     auto *button = app.find(ScreenId::Register)->findChild<QPushButton *>(QStringLiteral("Comcheck"));
     QTest::mouseClick(button, Qt::LeftButton);
-    Screen *sheet = app.find(ScreenId::Booklet);
+    Screen *sheet = app.find(ScreenId::ShadedSheet);
     QVERIFY(sheet && sheet->isVisible());
     QVERIFY(!app.find(ScreenId::Register)->isVisible());
     QCOMPARE(app.activeChild(), sheet);
@@ -835,14 +835,14 @@ void tst_BookletSheet::printShortcutThroughTheFrame()
 {
     TestSupport::PrintServiceStub service({QStringLiteral("Laser")}, QStringLiteral("Laser"));
     Booklet b;
-    MDIForm1 *frame = b.app->frame();
+    MainFrame *frame = b.app->frame();
     frame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frame));
     QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
     QVERIFY(!b.sheet->printFlag()->isEnabled());
     QVERIFY(b.control(QStringLiteral("Text100"))->isHidden());
     QVERIFY(!b.control(QStringLiteral("Picture1"))->isHidden());
-    QVERIFY(b.app->find(ScreenId::PrinterSelection4));
+    QVERIFY(b.app->find(ScreenId::SheetPrinterDialog));
 }
 
 VANTREL_TEST_MAIN(tst_BookletSheet)

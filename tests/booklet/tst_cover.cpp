@@ -1,12 +1,12 @@
 // The booklet's cover printer: what it shows, its print preparation, and
 // its way back to a fresh shaded sheet.
 #include "booklet/bookletsheet.h"
-#include "booklet/frmcheckcover.h"
+#include "booklet/coversheet.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/twips.h"
 #include "shell/app.h"
-#include "shell/mdiform1.h"
+#include "shell/mainframe.h"
 
 #include "support/printservicestub.h"
 #include "support/testsupport.h"
@@ -26,17 +26,17 @@ namespace {
 // The program with the cover reached from a booklet sheet.
 struct Cover {
     std::unique_ptr<App> app = std::make_unique<App>();
-    frmCheckCover *cover = nullptr;
+    CoverSheet *cover = nullptr;
 
-    explicit Cover(ScreenId from = ScreenId::Booklet)
+    explicit Cover(ScreenId from = ScreenId::ShadedSheet)
     {
         app->show(ScreenId::Register);
         app->hide(ScreenId::Register);
-        app->show(ScreenId::Booklet);
-        if (from == ScreenId::BookletUnshaded)
-            static_cast<BookletSheet *>(app->find(ScreenId::Booklet))->switchShading();
+        app->show(ScreenId::ShadedSheet);
+        if (from == ScreenId::UnshadedSheet)
+            static_cast<BookletSheet *>(app->find(ScreenId::ShadedSheet))->switchShading();
         static_cast<BookletSheet *>(app->find(from))->showCover();
-        cover = static_cast<frmCheckCover *>(app->find(ScreenId::Cover));
+        cover = static_cast<CoverSheet *>(app->find(ScreenId::Cover));
     }
 
     QWidget *control(const char *name) const
@@ -96,7 +96,7 @@ void tst_Cover::printHidesTitleAndDirectionsForGood()
     Cover c;
     c.cover->findChild<QAction *>(QStringLiteral("mnuPrint"))->trigger();
     QVERIFY(!c.cover->printFlag()->isEnabled());
-    Screen *dialog = c.app->find(ScreenId::PrinterSelection4);
+    Screen *dialog = c.app->find(ScreenId::SheetPrinterDialog);
     QVERIFY(dialog && dialog->isVisible());
     QVERIFY(c.control("Text1")->isHidden());
     QVERIFY(c.control("Text2")->isHidden());
@@ -113,7 +113,7 @@ void tst_Cover::printHidesTitleAndDirectionsForGood()
     // Back to the sheet and here again: the flag is enabled by activation,
     // the title rewritten but still hidden.
     c.cover->goBack();
-    static_cast<BookletSheet *>(c.app->find(ScreenId::Booklet))->showCover();
+    static_cast<BookletSheet *>(c.app->find(ScreenId::ShadedSheet))->showCover();
     QCOMPARE(c.app->find(ScreenId::Cover), c.cover);
     QVERIFY(c.cover->printFlag()->isEnabled());
     QVERIFY(c.control("Text1")->isHidden());
@@ -124,8 +124,8 @@ void tst_Cover::printHidesTitleAndDirectionsForGood()
 void tst_Cover::goBackGivesAFreshShadedSheet_data()
 {
     QTest::addColumn<ScreenId>("from");
-    QTest::newRow("from the shaded sheet") << ScreenId::Booklet;
-    QTest::newRow("from the unshaded sheet") << ScreenId::BookletUnshaded;
+    QTest::newRow("from the shaded sheet") << ScreenId::ShadedSheet;
+    QTest::newRow("from the unshaded sheet") << ScreenId::UnshadedSheet;
 }
 
 void tst_Cover::goBackGivesAFreshShadedSheet()
@@ -137,21 +137,21 @@ void tst_Cover::goBackGivesAFreshShadedSheet()
     App app;
     app.show(ScreenId::Register);
     app.hide(ScreenId::Register);
-    app.show(ScreenId::Booklet);
-    QPointer<BookletSheet> old = static_cast<BookletSheet *>(app.find(ScreenId::Booklet));
+    app.show(ScreenId::ShadedSheet);
+    QPointer<BookletSheet> old = static_cast<BookletSheet *>(app.find(ScreenId::ShadedSheet));
     QTRY_VERIFY(!old->timer1()->isActive());
     // An offset of "-3" and a print leave the old sheet changed.
     old->slider()->setValue(13);
     old->applyStep();
     QCOMPARE(old->numberBox()->text(), QStringLiteral("-3"));
     old->print();
-    if (from == ScreenId::BookletUnshaded)
+    if (from == ScreenId::UnshadedSheet)
         old->switchShading();
     static_cast<BookletSheet *>(app.find(from))->showCover();
-    auto *cover = static_cast<frmCheckCover *>(app.find(ScreenId::Cover));
+    auto *cover = static_cast<CoverSheet *>(app.find(ScreenId::Cover));
 
     cover->findChild<QAction *>(QStringLiteral("mnuGoBack"))->trigger();
-    auto *fresh = static_cast<BookletSheet *>(app.find(ScreenId::Booklet));
+    auto *fresh = static_cast<BookletSheet *>(app.find(ScreenId::ShadedSheet));
     QVERIFY(fresh != old.data());
     QVERIFY(fresh->isVisible());
     QVERIFY(!cover->isVisible());
@@ -175,7 +175,7 @@ void tst_Cover::typedMarkerStays()
     QTest::keyClicks(marker, QStringLiteral("Smith 2025"));
     QCOMPARE(marker->text(), QStringLiteral("Smith 2025"));
     c.cover->goBack();
-    static_cast<BookletSheet *>(c.app->find(ScreenId::Booklet))->showCover();
+    static_cast<BookletSheet *>(c.app->find(ScreenId::ShadedSheet))->showCover();
     QCOMPARE(c.cover->marker()->text(), QStringLiteral("Smith 2025"));
 
     // It is on the printed cover, with the outline, fold and staple marks.
@@ -184,7 +184,7 @@ void tst_Cover::typedMarkerStays()
         printedMarker = screen->findChild<TextBox *>(QStringLiteral("Text3"))->text();
     };
     c.cover->print();
-    QTest::mouseClick(c.app->find(ScreenId::PrinterSelection4)->findChild<QWidget *>(QStringLiteral("cmdPrint")),
+    QTest::mouseClick(c.app->find(ScreenId::SheetPrinterDialog)->findChild<QWidget *>(QStringLiteral("cmdPrint")),
                       Qt::LeftButton);
     QCOMPARE(service.count(), 1);
     QCOMPARE(service.last().screenName, QStringLiteral("frmCheckCover"));

@@ -1,4 +1,4 @@
-#include "cardsafe/frmcheck4.h"
+#include "cardsafe/cardsafepage.h"
 #include "platform/controls.h"
 #include "shell/app.h"
 #include "support/testsupport.h"
@@ -20,13 +20,13 @@ namespace {
 // The program at the card safe, opened from the register.
 struct Running {
     std::unique_ptr<App> app = std::make_unique<App>();
-    frmCheck4 *safe = nullptr;
+    CardSafePage *safe = nullptr;
 
     Running()
     {
         app->show(ScreenId::Register); // as after the login
         app->find(ScreenId::Register)->findChild<QPushButton *>(QStringLiteral("Command9"))->click();
-        safe = app->find<frmCheck4>();
+        safe = app->find<CardSafePage>();
     }
     ~Running()
     {
@@ -41,7 +41,7 @@ struct Running {
     {
         safe->findChild<QAction *>(QString::fromLatin1(name))->trigger();
     }
-    Screen *encryption() const { return app->find(ScreenId::FileEncrypt); }
+    Screen *encryption() const { return app->find(ScreenId::FileEncryption); }
     QWidget *encryptionControl(const char *name) const
     {
         return encryption() ? encryption()->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;

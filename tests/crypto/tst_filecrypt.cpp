@@ -4,7 +4,7 @@
 #include "support/testsupport.h"
 
 #include "crypto/cipher.h"
-#include "crypto/clscrypto.h"
+#include "crypto/encryptionservice.h"
 #include "crypto/filecrypt.h"
 
 #include <QFileInfo>
@@ -150,7 +150,7 @@ private Q_SLOTS:
 
         // The inner password does not open the outer layer.
         QCOMPARE(FileCrypt::decrypt(path, QStringLiteral("inner")).status, Status::Refused);
-        QCOMPARE(boxes.last().text, code(clsCrypto::CodeWrongPassword));
+        QCOMPARE(boxes.last().text, code(EncryptionService::CodeWrongPassword));
         QCOMPARE(readFile(path), twice);
 
         QCOMPARE(FileCrypt::decrypt(path, QStringLiteral("outer")).status, Status::Replaced);
@@ -189,9 +189,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("kdfRuns");
         QTest::addColumn<qsizetype>("contentSize"); // the file's before encryption
 
-        const QString corrupted = clsCrypto::CorruptedText;
-        const QString fileError = clsCrypto::CorruptedTitle;
-        const QString crypto = clsCrypto::Title;
+        const QString corrupted = EncryptionService::CorruptedText;
+        const QString fileError = EncryptionService::CorruptedTitle;
+        const QString crypto = EncryptionService::Title;
         const auto info = MessageBox::Icon::Information;
         const auto none = MessageBox::Icon::None;
         const auto same = [](const QByteArray &b) { return b; };
@@ -206,9 +206,9 @@ private Q_SLOTS:
         };
         const QByteArray content = randomBytes(Hostile, 7);
 
-        QTest::newRow("wrong password") << Mutation(same) << "wrong horse" << code(clsCrypto::CodeWrongPassword) << crypto << none << 1 << Hostile;
-        QTest::newRow("empty password") << Mutation(same) << "" << code(clsCrypto::CodeWrongPassword) << crypto << none << 1 << Hostile;
-        QTest::newRow("bit in magic") << flip(Cipher::Offset::Magic + 3) << Password << code(clsCrypto::CodeNotEncrypted) << crypto << none << 0 << Hostile;
+        QTest::newRow("wrong password") << Mutation(same) << "wrong horse" << code(EncryptionService::CodeWrongPassword) << crypto << none << 1 << Hostile;
+        QTest::newRow("empty password") << Mutation(same) << "" << code(EncryptionService::CodeWrongPassword) << crypto << none << 1 << Hostile;
+        QTest::newRow("bit in magic") << flip(Cipher::Offset::Magic + 3) << Password << code(EncryptionService::CodeNotEncrypted) << crypto << none << 0 << Hostile;
         QTest::newRow("bit in version") << flip(Cipher::Offset::Version) << Password << corrupted << fileError << info << 0 << Hostile;
         QTest::newRow("bit in kdf") << flip(Cipher::Offset::Kdf) << Password << corrupted << fileError << info << 0 << Hostile;
         QTest::newRow("bit in opslimit") << flip(Cipher::Offset::OpsLimit) << Password << corrupted << fileError << info << 0 << Hostile;
@@ -255,18 +255,18 @@ private Q_SLOTS:
         }) << Password << corrupted << fileError << info << 0 << Hostile;
         QTest::newRow("unknown version") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.version = 2; });
-        }) << Password << code(clsCrypto::CodeUnsupported) << crypto << none << 0 << Hostile;
+        }) << Password << code(EncryptionService::CodeUnsupported) << crypto << none << 0 << Hostile;
         QTest::newRow("unknown key derivation") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.kdf = 7; });
-        }) << Password << code(clsCrypto::CodeUnsupported) << crypto << none << 0 << Hostile;
+        }) << Password << code(EncryptionService::CodeUnsupported) << crypto << none << 0 << Hostile;
         QTest::newRow("other file's header") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.streamHeader[0] ^= 1; });
         }) << Password << corrupted << fileError << info << 1 << Hostile;
         QTest::newRow("digest does not match") << sealImage(Cipher::Image::prefix(Cipher::Image::md5("other")) + content) << Password << corrupted << fileError << info << 1 << Hostile;
         QTest::newRow("image without digest length") << sealImage("17" + Cipher::Image::md5(content) + content) << Password << corrupted << fileError << info << 1 << Hostile;
         QTest::newRow("image shorter than its digest") << sealImage("16abc") << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("never encrypted") << Mutation([](const QByteArray &) { return QByteArray("Name1=Visa\r\nName2=4111\r\n"); }) << Password << code(clsCrypto::CodeNotEncrypted) << crypto << none << 0 << Hostile;
-        QTest::newRow("empty file") << Mutation([](const QByteArray &) { return QByteArray(); }) << Password << code(clsCrypto::CodeNotEncrypted) << crypto << none << 0 << Hostile;
+        QTest::newRow("never encrypted") << Mutation([](const QByteArray &) { return QByteArray("Name1=Visa\r\nName2=4111\r\n"); }) << Password << code(EncryptionService::CodeNotEncrypted) << crypto << none << 0 << Hostile;
+        QTest::newRow("empty file") << Mutation([](const QByteArray &) { return QByteArray(); }) << Password << code(EncryptionService::CodeNotEncrypted) << crypto << none << 0 << Hostile;
     }
 
     void hostile()

@@ -3,7 +3,7 @@
 // sets it up), whose cups-pdf back end writes each job as a PDF file. The
 // sheet must land on paper where the calibration puts it.
 #include "booklet/bookletsheet.h"
-#include "booklet/frmcheckcover.h"
+#include "booklet/coversheet.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/twips.h"
@@ -58,7 +58,7 @@ public:
         const QRegularExpression ours(QStringLiteral("^Vantrel_-_") + QRegularExpression::escape(screen)
                                       + QStringLiteral("(-job|_)"));
         command->trigger();
-        Screen *dialog = app.find(ScreenId::PrinterSelection4);
+        Screen *dialog = app.find(ScreenId::SheetPrinterDialog);
         if (!dialog)
             return {};
         auto *list = dialog->findChild<QListWidget *>(QStringLiteral("PrinterList"));
@@ -157,8 +157,8 @@ void tst_BookletPrint::sheetsAndCoverThroughCups()
     App app;
     app.show(ScreenId::Register);
     app.hide(ScreenId::Register);
-    app.show(ScreenId::Booklet);
-    auto *sheet = static_cast<BookletSheet *>(app.find(ScreenId::Booklet));
+    app.show(ScreenId::ShadedSheet);
+    auto *sheet = static_cast<BookletSheet *>(app.find(ScreenId::ShadedSheet));
     QTRY_COMPARE(sheet->numberBox()->text(), QStringLiteral("0"));
     QAction *print = sheet->findChild<QAction *>(QStringLiteral("mnuPrint"));
     QAction *testPrint = sheet->findChild<QAction *>(QStringLiteral("mnuTestPrint"));
@@ -225,7 +225,7 @@ void tst_BookletPrint::sheetsAndCoverThroughCups()
 
     // The cover, with a text typed over "Top".
     sheet->showCover();
-    auto *cover = static_cast<frmCheckCover *>(app.find(ScreenId::Cover));
+    auto *cover = static_cast<CoverSheet *>(app.find(ScreenId::Cover));
     cover->marker()->selectAll();
     QTest::keyClicks(cover->marker(), QStringLiteral("Smith 2026"));
     const QString coverPdf = jobs.print(app, cover->findChild<QAction *>(QStringLiteral("mnuPrint")));

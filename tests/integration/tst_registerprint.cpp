@@ -1,11 +1,11 @@
 #include "platform/controls.h"
-#include "register/frmcheck2.h"
+#include "register/registerpage.h"
 #include "register/linemap.h"
 #include "shell/app.h"
 #include "support/cupsqueue.h"
 #include "support/pdftools.h"
 #include "support/testsupport.h"
-#include "tools/printerselection.h"
+#include "tools/printerdialog.h"
 
 #include <QAction>
 #include <QDir>
@@ -51,7 +51,7 @@ void RegisterPrintTest::printsThePageThroughCups()
     TestSupport::MessageBoxSpy boxes;
     App app;
     app.show(ScreenId::Register);
-    auto *reg = app.find<frmCheck2>();
+    auto *reg = app.find<RegisterPage>();
     const struct {
         int line;
         LineMap::Column column;
@@ -67,7 +67,7 @@ void RegisterPrintTest::printsThePageThroughCups()
     }
 
     reg->findChild<QAction *>(QStringLiteral("mnuPrint"))->trigger();
-    Screen *dialog = app.find(ScreenId::PrinterSelection3);
+    Screen *dialog = app.find(ScreenId::PagePrinterDialog);
     QVERIFY(dialog);
     auto *list = dialog->findChild<QListWidget *>(QStringLiteral("PrinterList"));
     const QList<QListWidgetItem *> entries = list->findItems(CupsQueue::name(), Qt::MatchExactly);

@@ -3,10 +3,10 @@
 // balance over.
 #include "platform/clock.h"
 #include "platform/controls.h"
-#include "register/frmcheck2.h"
+#include "register/registerpage.h"
 #include "register/linemap.h"
 #include "shell/app.h"
-#include "shell/mdiform1.h"
+#include "shell/mainframe.h"
 #include "support/testsupport.h"
 
 #include <QLabel>
@@ -43,7 +43,7 @@ private Q_SLOTS:
     void transferWithNoLastBalance();
 
 private:
-    frmCheck2 *reg() const { return m_app->find<frmCheck2>(); }
+    RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
     TextBox *box(int n) const { return qobject_cast<TextBox *>(reg()->cell(n)); }
     void type(int n, const QString &keys)
     {

@@ -2,10 +2,10 @@
 // with cancelled dialogs, bad files and failing saves.
 #include "platform/filedialog.h"
 #include "platform/pagestore.h"
-#include "register/frmcheck2.h"
+#include "register/registerpage.h"
 #include "register/linemap.h"
 #include "shell/app.h"
-#include "shell/mdiform1.h"
+#include "shell/mainframe.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -40,7 +40,7 @@ private Q_SLOTS:
     void theRealDialog();
 
 private:
-    frmCheck2 *reg() const { return m_app->find<frmCheck2>(); }
+    RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
     QAction *menu(const char *name) const { return reg()->findChild<QAction *>(QString::fromLatin1(name)); }
     QString docs(const QString &name) const { return QDir(documentsFolder()).filePath(name); }
     void fillPage();

@@ -2,10 +2,10 @@
 // and the frame settings, help and exits of the screen.
 #include "platform/controls.h"
 #include "platform/twips.h"
-#include "register/frmcheck2.h"
+#include "register/registerpage.h"
 #include "register/linemap.h"
 #include "shell/app.h"
-#include "shell/mdiform1.h"
+#include "shell/mainframe.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -39,7 +39,7 @@ private Q_SLOTS:
     void programEnds();
 
 private:
-    frmCheck2 *reg() const { return m_app->find<frmCheck2>(); }
+    RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
     std::unique_ptr<App> m_app;
 };
 
@@ -271,16 +271,16 @@ void RegisterScreenTest::hiddenAndTimer()
 
 void RegisterScreenTest::activationSetsFrame()
 {
-    MDIForm1 *frame = m_app->frame();
+    MainFrame *frame = m_app->frame();
     QVERIFY(frame);
     QCOMPARE(frame->caption(), QStringLiteral("Vezaruzuv Ivovavad Erizode"));
     QCOMPARE(frame->widthTwips(), 13900);
     QCOMPARE(frame->heightTwips(), 10710);
     QCOMPARE(frame->frameGeometry().size(), Twips::size(13900, 10710));
     // The white strip the frame shows at its left edge.
-    QWidget *form3 = m_app->find(ScreenId::Form3);
-    QVERIFY(form3 && form3->isVisible());
-    QCOMPARE(QRect(Twips::left(form3), Twips::top(form3), Twips::width(form3), Twips::height(form3)),
+    QWidget *strip = m_app->find(ScreenId::FrameStrip);
+    QVERIFY(strip && strip->isVisible());
+    QCOMPARE(QRect(Twips::left(strip), Twips::top(strip), Twips::width(strip), Twips::height(strip)),
              QRect(0, 0, 90, 12450));
     QCOMPARE(QRect(Twips::left(reg()), Twips::top(reg()), Twips::width(reg()), Twips::height(reg())),
              QRect(-45, 300, 12855, 11295));
@@ -289,13 +289,13 @@ void RegisterScreenTest::activationSetsFrame()
 void RegisterScreenTest::instructionWrittenAtEveryActivation()
 {
     auto *label4 = reg()->findChild<QLabel *>(QStringLiteral("Label4"));
-    QCOMPARE(label4->text(), frmCheck2::InstructionText);
-    QVERIFY(frmCheck2::InstructionText.startsWith(QStringLiteral("Always save this page as Currentpage.cbk.")));
+    QCOMPARE(label4->text(), RegisterPage::InstructionText);
+    QVERIFY(RegisterPage::InstructionText.startsWith(QStringLiteral("Always save this page as Currentpage.cbk.")));
     label4->clear();
     m_app->frame()->setCaption(QStringLiteral("elsewhere"));
     m_app->hide(ScreenId::Register);
     m_app->show(ScreenId::Register);
-    QCOMPARE(label4->text(), frmCheck2::InstructionText);
+    QCOMPARE(label4->text(), RegisterPage::InstructionText);
     QCOMPARE(m_app->frame()->caption(), QStringLiteral("Vezaruzuv Ivovavad Erizode"));
 }
 
@@ -322,7 +322,7 @@ void RegisterScreenTest::help()
 
 void RegisterScreenTest::escapeClearsAndAltSSaves()
 {
-    MDIForm1 *frame = m_app->frame();
+    MainFrame *frame = m_app->frame();
     frame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frame));
     auto *exitButton = reg()->findChild<QPushButton *>(QStringLiteral("Command11"));

@@ -3,7 +3,7 @@
 #include "platform/controls.h"
 #include "platform/twips.h"
 #include "shell/app.h"
-#include "shell/mdiform1.h"
+#include "shell/mainframe.h"
 #include "shell/screen.h"
 #include "support/testsupport.h"
 
@@ -89,7 +89,7 @@ void AppTest::showLoadsThenActivates()
     QVERIFY(!m_app->frame());
     m_app->show(ScreenId::Register);
     QVERIFY(m_app->frame());
-    // The frame shows Form3 first, when it is created.
+    // The frame shows FrameStrip first, when it is created.
     QCOMPARE(g_events, (QStringList{"Form3 load", "Form3 activate", "frmCheck2 load", "frmCheck2 activate"}));
     QCOMPARE(m_app->activeChild(), m_app->find(ScreenId::Register));
     QCOMPARE(screen(ScreenId::Register)->parentWidget(), m_app->frame()->clientArea());
@@ -117,26 +117,26 @@ void AppTest::hideCreatesHidden()
 {
     m_app->show(ScreenId::Register);
     g_events.clear();
-    m_app->hide(ScreenId::FileEncrypt);
+    m_app->hide(ScreenId::FileEncryption);
     QCOMPARE(g_events, QStringList{"frmmainFileEncript load"});
-    QVERIFY(m_app->find(ScreenId::FileEncrypt));
-    QVERIFY(m_app->find(ScreenId::FileEncrypt)->isHidden());
-    QCOMPARE(m_app->load(ScreenId::FileEncrypt), m_app->find(ScreenId::FileEncrypt));
+    QVERIFY(m_app->find(ScreenId::FileEncryption));
+    QVERIFY(m_app->find(ScreenId::FileEncryption)->isHidden());
+    QCOMPARE(m_app->load(ScreenId::FileEncryption), m_app->find(ScreenId::FileEncryption));
 }
 
 void AppTest::unloadDestroysAndShowStartsAfresh()
 {
-    m_app->show(ScreenId::Booklet);
-    QPointer<Recording> first = screen(ScreenId::Booklet);
+    m_app->show(ScreenId::ShadedSheet);
+    QPointer<Recording> first = screen(ScreenId::ShadedSheet);
     first->box->setText(QStringLiteral("changed"));
     g_events.clear();
-    m_app->unload(ScreenId::Booklet);
+    m_app->unload(ScreenId::ShadedSheet);
     // The next child in front (here the frame's strip) becomes active.
     QCOMPARE(g_events, (QStringList{"frmCheck unload", "Form3 activate"}));
-    QVERIFY(!m_app->find(ScreenId::Booklet));
-    m_app->show(ScreenId::Booklet);
-    QVERIFY(screen(ScreenId::Booklet) != first);
-    QCOMPARE(screen(ScreenId::Booklet)->box->text(), QString());
+    QVERIFY(!m_app->find(ScreenId::ShadedSheet));
+    m_app->show(ScreenId::ShadedSheet);
+    QVERIFY(screen(ScreenId::ShadedSheet) != first);
+    QCOMPARE(screen(ScreenId::ShadedSheet)->box->text(), QString());
     QTRY_VERIFY(!first); // the old one is gone
     m_app->unload(ScreenId::Calculator); // not there: nothing happens
 }
@@ -169,10 +169,10 @@ void AppTest::frontChildMenusInTheFrame()
         return texts;
     };
     QCOMPARE(items(), QStringList{"frmCheck2"});
-    m_app->show(ScreenId::Booklet);
+    m_app->show(ScreenId::ShadedSheet);
     QCOMPARE(items(), QStringList{"frmCheck"});
     // Hiding the front child brings the next visible one to the front.
-    m_app->hide(ScreenId::Booklet);
+    m_app->hide(ScreenId::ShadedSheet);
     QCOMPARE(m_app->activeChild(), m_app->find(ScreenId::Register));
     QCOMPARE(items(), QStringList{"frmCheck2"});
     // A window never takes the frame's menus.
@@ -201,7 +201,7 @@ void AppTest::endingTheProgram()
 {
     m_app->show(ScreenId::Register);
     m_app->show(ScreenId::Calendar);
-    QPointer<MDIForm1> frame = m_app->frame();
+    QPointer<MainFrame> frame = m_app->frame();
     QSignalSpy ended(m_app.get(), &App::programEnded);
     g_events.clear();
     m_app->endProgram();

@@ -1,12 +1,12 @@
 #include "platform/controls.h"
 #include "platform/pagestore.h"
-#include "register/frmcheck2.h"
+#include "register/registerpage.h"
 #include "register/linemap.h"
 #include "shell/app.h"
-#include "shell/frmchangepass.h"
-#include "shell/frmlogin.h"
+#include "shell/changepasswordwindow.h"
+#include "shell/loginwindow.h"
 #include "shell/instancelock.h"
-#include "shell/mdiform1.h"
+#include "shell/mainframe.h"
 #include "shell/passwordstore.h"
 #include "support/testsupport.h"
 
@@ -142,7 +142,7 @@ void LoginTest::captionsMasksAndKeys()
     MessageBoxSpy spy;
     App app;
     app.start();
-    auto *login = app.find<frmLogin>();
+    auto *login = app.find<LoginWindow>();
     QVERIFY(login);
     QVERIFY(login->isVisible() && login->isWindow());
     QVERIFY(!app.frame()); // nothing else exists before the password
@@ -152,7 +152,7 @@ void LoginTest::captionsMasksAndKeys()
     QVERIFY(isMasked(box(login, "txtPassword")));
 
     click(login, "cmdChangePass");
-    auto *change = app.find<frmChangePass>();
+    auto *change = app.find<ChangePasswordWindow>();
     QVERIFY(change && change->isVisible() && change->isWindow());
     QCOMPARE(change->windowTitle(), QStringLiteral("Change Password"));
     QCOMPARE(change->defaultButton(), control<QPushButton>(change, "cmdChange"));
@@ -190,7 +190,7 @@ void LoginTest::okButton()
     MessageBoxSpy spy;
     App app;
     app.start();
-    auto *login = app.find<frmLogin>();
+    auto *login = app.find<LoginWindow>();
     type(login, "txtPassword", typed);
     click(login, "cmdOK");
 
@@ -198,14 +198,14 @@ void LoginTest::okButton()
     QCOMPARE(login->LoginSucceeded, accepted);
     if (accepted) {
         QCOMPARE(spy.count(), 0);
-        auto *page = app.find<frmCheck2>();
+        auto *page = app.find<RegisterPage>();
         QVERIFY(page && page->isVisible());
         QVERIFY(app.frame());
         // The working page was opened.
         QCOMPARE(page->cellText(PageCell), PageText);
         QCOMPARE(app.frame()->caption(), workingPage());
         // Hidden, not gone.
-        QCOMPARE(app.find<frmLogin>(), login);
+        QCOMPARE(app.find<LoginWindow>(), login);
         QVERIFY(login->isHidden());
     } else {
         QCOMPARE(spy.count(), 1);
@@ -223,14 +223,14 @@ void LoginTest::enterAndEscPressNothing()
     MessageBoxSpy spy;
     App app;
     app.start();
-    auto *login = app.find<frmLogin>();
+    auto *login = app.find<LoginWindow>();
     TextBox *password = box(login, "txtPassword");
     password->setFocus();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
         QTest::keyClick(password, key);
     QCOMPARE(spy.count(), 0);
     QVERIFY(!app.find(ScreenId::Register));
-    QVERIFY(!app.find(ScreenId::ChangePass));
+    QVERIFY(!app.find(ScreenId::ChangePassword));
     QVERIFY(login->isVisible());
     QVERIFY(!app.hasEnded());
 }
@@ -252,7 +252,7 @@ void LoginTest::closingTheLogin()
     MessageBoxSpy spy;
     App app;
     app.start();
-    QPointer<frmLogin> login = app.find<frmLogin>();
+    QPointer<LoginWindow> login = app.find<LoginWindow>();
     if (before.startsWith(QLatin1String("good")))
         login->ok();
     if (before.endsWith(QLatin1String("cancel"))) {
@@ -270,7 +270,7 @@ void LoginTest::closingTheLogin()
     QCOMPARE(app.hasEnded(), ends);
     QCOMPARE(spy.count(), 0);
     if (!ends)
-        QVERIFY(app.find<frmCheck2>()->isVisible());
+        QVERIFY(app.find<RegisterPage>()->isVisible());
 }
 
 void LoginTest::changeScreenComesAndGoes()
@@ -278,11 +278,11 @@ void LoginTest::changeScreenComesAndGoes()
     MessageBoxSpy spy;
     App app;
     app.start();
-    auto *login = app.find<frmLogin>();
+    auto *login = app.find<LoginWindow>();
     type(login, "txtPassword", QStringLiteral("typed before"));
     click(login, "cmdChangePass");
     QVERIFY(login->isHidden());
-    auto *change = app.find<frmChangePass>();
+    auto *change = app.find<ChangePasswordWindow>();
     QVERIFY(change && change->isVisible());
     QCOMPARE(change->focusWidget(), box(change, "txtCurrent"));
 
@@ -296,13 +296,13 @@ void LoginTest::changeScreenComesAndGoes()
 
     // Shown again, the change screen starts empty.
     click(login, "cmdChangePass");
-    QCOMPARE(app.find<frmChangePass>(), change);
+    QCOMPARE(app.find<ChangePasswordWindow>(), change);
     for (const char *name : boxes)
         QCOMPARE(box(change, name)->text(), QString());
 
     // Its close box brings the login back, as Cancel does.
     change->close();
-    QVERIFY(!app.find(ScreenId::ChangePass));
+    QVERIFY(!app.find(ScreenId::ChangePassword));
     QVERIFY(login->isVisible());
     QVERIFY(!app.hasEnded());
     QCOMPARE(spy.count(), 0);
@@ -349,8 +349,8 @@ void LoginTest::changeRefused()
     MessageBoxSpy spy;
     App app;
     app.start();
-    click(app.find<frmLogin>(), "cmdChangePass");
-    auto *change = app.find<frmChangePass>();
+    click(app.find<LoginWindow>(), "cmdChangePass");
+    auto *change = app.find<ChangePasswordWindow>();
     const char *boxes[] = {"txtCurrent", "txtChange", "txtChange2"};
     for (int i = 0; i < 3; ++i)
         type(change, boxes[i], typed[i]);
@@ -373,18 +373,18 @@ void LoginTest::passwordAcrossRuns()
         MessageBoxSpy spy;
         App app;
         app.start();
-        auto *login = app.find<frmLogin>();
+        auto *login = app.find<LoginWindow>();
         type(login, "txtPassword", typed);
         click(login, "cmdOK");
-        return app.find<frmCheck2>() != nullptr && spy.count() == 0;
+        return app.find<RegisterPage>() != nullptr && spy.count() == 0;
     };
     const auto changeRun = [this](const QString &current, const QString &next, bool byEnter) {
         MessageBoxSpy spy;
         App app;
         app.start();
-        auto *login = app.find<frmLogin>();
+        auto *login = app.find<LoginWindow>();
         click(login, "cmdChangePass");
-        auto *change = app.find<frmChangePass>();
+        auto *change = app.find<ChangePasswordWindow>();
         type(change, "txtCurrent", current);
         type(change, "txtChange", next);
         type(change, "txtChange2", next);
@@ -394,7 +394,7 @@ void LoginTest::passwordAcrossRuns()
             click(change, "cmdChange");
         QCOMPARE(spy.count(), 0);
         // The register, without the working page; neither password screen.
-        auto *page = app.find<frmCheck2>();
+        auto *page = app.find<RegisterPage>();
         QVERIFY(page && page->isVisible());
         QCOMPARE(page->cellText(PageCell), QString());
         QCOMPARE(app.frame()->caption(), QStringLiteral("Vezaruzuv Ivovavad Erizode"));
@@ -485,7 +485,7 @@ void LoginTest::realMessageBoxes()
 
     App app;
     app.start();
-    auto *login = app.find<frmLogin>();
+    auto *login = app.find<LoginWindow>();
     type(login, "txtPassword", QStringLiteral("wrong"));
     click(login, "cmdOK");
     QTRY_COMPARE(seen.size(), 1);
@@ -495,7 +495,7 @@ void LoginTest::realMessageBoxes()
     QVERIFY(login->isVisible());
 
     click(login, "cmdChangePass");
-    auto *change = app.find<frmChangePass>();
+    auto *change = app.find<ChangePasswordWindow>();
     type(change, "txtChange", QStringLiteral("a"));
     type(change, "txtChange2", QStringLiteral("b"));
     click(change, "cmdChange");

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "booklet/bookletsheet.h"
+
+// The shaded booklet sheet, reached from the register.
+class ShadedBookletSheet : public BookletSheet
+{
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::ShadedSheet;
+    ShadedBookletSheet();
+};
+
+// The unshaded booklet sheet. It lives until the program ends; unloading it
+// ends the program.
+class UnshadedBookletSheet : public BookletSheet
+{
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::UnshadedSheet;
+    UnshadedBookletSheet();
+    void onUnload() override;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "shell/screen.h"
+
+class ArtPicture;
+class Label;
+class LineControl;
+class MultiLineTextBox;
+class QPushButton;
+class TextBox;
+
+// The booklet's cover printer: an empty page outline of the sheet's size and
+// place with a "Top" marker the user can type over, the fold line, its label
+// and the staple marks. It prints at fixed positions; the calibration offset
+// does not move it.
+class CoverSheet : public Screen
+{
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::Cover;
+
+    CoverSheet();
+    ~CoverSheet() override;
+
+    void onActivate() override;
+
+    void goBack();   // File, "Go Back"
+    void print();    // File, "&Print"
+    void showHelp(); // "&Help"
+
+    TextBox *marker() const { return m_text3; }
+    QPushButton *printFlag() const { return m_command1; }
+
+    static const QString Title;
+    static const QString Directions;
+
+private:
+    MultiLineTextBox *m_text2 = nullptr;
+    MultiLineTextBox *m_text1 = nullptr;
+    ArtPicture *m_picture1 = nullptr;
+    TextBox *m_text3 = nullptr;
+    QPushButton *m_command1 = nullptr;
+};

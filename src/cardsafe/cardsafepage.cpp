@@ -1,0 +1,321 @@
+#include "cardsafe/cardsafepage.h"
+
+#include "cardsafe/fileencryptlink.h"
+#include "platform/controls.h"
+#include "platform/filedialog.h"
+#include "platform/fonts.h"
+#include "platform/messagebox.h"
+#include "platform/twips.h"
+#include "shell/app.h"
+#include "shell/mainframe.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QMenu>
+#include <QTextOption>
+
+#include <climits>
+
+namespace {
+
+const QString OpenTitle = QStringLiteral("CreditCard files only");
+const QString OpenFilter = QStringLiteral(
+    "CreditCard files (*.ccf)|*.ccf|text files (*.txt)|*.txt|All files(*.*)|*.*");
+const QString SaveTitle = QStringLiteral("Save ccf (CreditCard) files only");
+const QString SaveFilter = QStringLiteral(
+    "CreditCard files (*.ccf)|*.ccf|text files (*.Doc)|*.Doc|All files(*.*)|*.*");
+const QString SavePreset = QStringLiteral("CreditCard");
+
+QColor windowColour()
+{
+    return QApplication::palette().color(QPalette::Window);
+}
+
+} // namespace
+
+const QString CardSafePage::InstructionText =
+    QStringLiteral("This form is to be used for saving all your imortant Creditcard numbers or any "
+                   "other important information you would need to know in case your  wallet is "
+                   "stolen or lost. Don't forget to Encrypt this file when you are done saving it.")
+    + QString(31, u' ')
+    + QStringLiteral("If this file does't open, it's probably encrypted, and you need to Decript it "
+                     "and then open it. You can also check to see if it encryped, by opening the "
+                     "file in Windows Notepad or any text editor. It will be totally unreadable.  "
+                     "Note: Write down your Password so you don't forget it. Right now, I have no "
+                     "way of retreiving it, if you forget it.");
+
+const QString CardSafePage::HelpText = QStringLiteral(
+    " 1. If this does not print good, your print settings might have to be changed. Best results "
+    "are on a Laser Printer with a good Toner Cartridge.\r\n\r\n2. It would be a good idea to save "
+    "your Coffrel to your flash Drive so it will be with you all the time. Also, if your Harddrive "
+    "crashes, you will still have your Coffrel.");
+
+const QString CardSafePage::ClearQuestion = QStringLiteral("Do you want to Clear Column titles too?");
+
+const QString CardSafePage::SaveReminder =
+    QStringLiteral("Don't forget to Encrypt this file when your done saving it.");
+
+CardSafePage::CardSafePage()
+    : Screen(Id, Kind::Child)
+{
+    setBackground(this, Qt::white);
+    placeScreen(-45, 300, 15270, 14580);
+    buildGrid();
+    buildCommands();
+    buildMenus();
+    wireRules();
+}
+
+CardSafePage::~CardSafePage() = default;
+
+void CardSafePage::buildGrid()
+{
+    // The backdrop first, so the cells lie on it.
+    m_picture1 = new QFrame(this);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    m_picture1->setFrameShape(QFrame::Panel);
+    m_picture1->setFrameShadow(QFrame::Sunken);
+    setBackground(m_picture1, Qt::white);
+    Twips::place(m_picture1, 675, 300, 9825, 8175);
+
+    // Titles, then the grid line by line: the tab order follows.
+    for (int n = CardGrid::FirstTitle; n <= CardGrid::CellCount; ++n) {
+        auto *title = new MultiLineTextBox(this);
+        title->setAlignment(Qt::AlignHCenter);
+        // Large enough that a line of the blanks before a title fills the
+        // cell's width by itself, so the title wraps whole onto the next
+        // line instead of being broken up.
+        title->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 9.75));
+        title->setWordWrapMode(QTextOption::WordWrap);
+        title->setText(CardGrid::defaultTitle(n));
+        m_cells[n] = title;
+    }
+    for (int n = 1; n <= CardGrid::GridCellCount; ++n) {
+        auto *box = new TextBox(this);
+        box->setAlignment(Qt::AlignCenter);
+        box->setMaxLength(INT_MAX); // free text without a length limit
+        m_cells[n] = box;
+    }
+    const QColor window = windowColour();
+    for (int n = 1; n <= CardGrid::CellCount; ++n) {
+        QWidget *widget = m_cells[n];
+        widget->setObjectName(QStringLiteral("Text") + QString::number(n));
+        const CardGrid::Place p = CardGrid::place(n);
+        Twips::place(widget, p.left, p.top, p.width, p.height);
+        setBackground(widget, CardGrid::isWhite(n) ? QColor(Qt::white) : window);
+    }
+}
+
+void CardSafePage::buildCommands()
+{
+    struct Button {
+        CommandButton **member;
+        const char *name;
+        const char16_t *caption;
+        int top, height;
+    };
+    const Button buttons[] = {
+        {&m_command1, "Command1", u"Exit", 300, 930},
+        {&m_comDecrypt, "ComDecrypt", u"Encrypt  File", 1515, 480},
+        {&m_comDe, "ComDe", u"Decrypt  File", 2070, 480},
+        {&m_comClear, "ComClear", u"Clear", 2685, 885},
+    };
+    for (const Button &b : buttons) {
+        auto *button = new CommandButton(QString::fromUtf16(b.caption), this);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12, true));
+        Twips::place(button, 10935, b.top, 1710, b.height);
+        *b.member = button;
+    }
+
+    m_labelEncrypt = new Label(QString(), this);
+    m_labelEncrypt->setObjectName(QStringLiteral("Labelencrypt"));
+    setBackground(m_labelEncrypt, windowColour());
+    Twips::place(m_labelEncrypt, 10695, 3915, 2385, 4545);
+
+    // The print-request flag: a button outside the visible area.
+    m_command113 = new QPushButton(this);
+    m_command113->setObjectName(QStringLiteral("Command113"));
+    m_command113->setFocusPolicy(Qt::NoFocus);
+    Twips::place(m_command113, 25150, 1680, 135, 1530);
+
+    connect(m_command1, &QPushButton::clicked, this, [this] { app().unload(Id); });
+    connect(m_comDecrypt, &QPushButton::clicked, this, [this] { showFileEncrypt(true); });
+    connect(m_comDe, &QPushButton::clicked, this, [this] { showFileEncrypt(false); });
+    connect(m_comClear, &QPushButton::clicked, this, &CardSafePage::clearGrid);
+}
+
+void CardSafePage::buildMenus()
+{
+    QMenu *file = addMenu(QStringLiteral("&File"), QStringLiteral("mnuFile"));
+    QAction *open = addMenuItem(file, QStringLiteral("Open"), QStringLiteral("mnuOpen"));
+    QAction *save = addMenuItem(file, QStringLiteral("Save As"), QStringLiteral("mnuSave"));
+    QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction *exit = addMenuItem(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"),
+                                QKeySequence(Qt::CTRL | Qt::Key_E));
+    QAction *help = addMenuBarItem(QStringLiteral("Huh?"), QStringLiteral("mnuHelp"));
+
+    connect(open, &QAction::triggered, this, &CardSafePage::openFile);
+    connect(save, &QAction::triggered, this, &CardSafePage::saveAs);
+    connect(print, &QAction::triggered, this, &CardSafePage::print);
+    connect(exit, &QAction::triggered, this, &CardSafePage::endProgram);
+    connect(help, &QAction::triggered, this, &CardSafePage::showHelp);
+}
+
+void CardSafePage::wireRules()
+{
+    // A double-click empties the column titles and two of the grid cells.
+    for (int n = CardGrid::FirstTitle; n <= CardGrid::CellCount; ++n) {
+        auto *title = static_cast<MultiLineTextBox *>(m_cells[n]);
+        connect(title, &MultiLineTextBox::doubleClicked, this, [title] { title->setText(QString()); });
+    }
+    for (int n : {7, 9}) {
+        auto *box = static_cast<TextBox *>(m_cells[n]);
+        connect(box, &TextBox::doubleClicked, this, [box] { box->setText(QString()); });
+    }
+    auto *text9 = static_cast<TextBox *>(m_cells[9]);
+    connect(text9, &TextBox::keyDown, this, [this] {
+        if (const auto sum = CardSafeRules::text10OnKeyDown(cellText(9), cellText(1), cellText(7)))
+            setCellText(10, *sum);
+    });
+}
+
+QWidget *CardSafePage::cell(int n) const
+{
+    return n >= 1 && n <= CardGrid::CellCount ? m_cells[n] : nullptr;
+}
+
+QString CardSafePage::cellText(int n) const
+{
+    QWidget *widget = cell(n);
+    if (auto *box = qobject_cast<TextBox *>(widget))
+        return box->text();
+    if (auto *box = qobject_cast<MultiLineTextBox *>(widget))
+        return box->text();
+    return {};
+}
+
+void CardSafePage::setCellText(int n, const QString &text)
+{
+    QWidget *widget = cell(n);
+    if (auto *box = qobject_cast<TextBox *>(widget))
+        box->setText(text);
+    else if (auto *box = qobject_cast<MultiLineTextBox *>(widget))
+        box->setText(text);
+}
+
+CardSafeFile::Texts CardSafePage::texts() const
+{
+    CardSafeFile::Texts all;
+    for (int n = 1; n <= CardGrid::CellCount; ++n)
+        all[n] = cellText(n);
+    return all;
+}
+
+void CardSafePage::onLoad()
+{
+    frame().setCaption(QStringLiteral("Coffrel"));
+}
+
+void CardSafePage::onActivate()
+{
+    frame().setCaption(QStringLiteral("Coffrel "));
+    m_labelEncrypt->setText(InstructionText);
+}
+
+void CardSafePage::onUnload()
+{
+    app().hide(Id);
+    frame().setCaption(QStringLiteral("Pemberlux"));
+    app().show(ScreenId::Register);
+}
+
+void CardSafePage::clearGrid()
+{
+    const MessageBox::Answer answer =
+        MessageBox::show(this, ClearQuestion, MessageBox::appTitle(), MessageBox::Icon::None,
+                         MessageBox::Buttons::YesNo);
+    if (answer == MessageBox::Answer::Yes) {
+        for (int n = CardGrid::FirstTitle; n <= CardGrid::CellCount; ++n)
+            setCellText(n, QString());
+    }
+    for (int n = 1; n <= CardGrid::GridCellCount; ++n)
+        setCellText(n, QString());
+    update();
+}
+
+void CardSafePage::passFileName(const QString &name)
+{
+    // Loads the file encryption screen hidden when it is not open; it is
+    // not shown.
+    FileEncryptLink::setFileName(app().load(ScreenId::FileEncryption), name);
+}
+
+void CardSafePage::saveAs()
+{
+    CommonDialog dialog;
+    dialog.FileName = SavePreset;
+    dialog.DialogTitle = SaveTitle;
+    dialog.Filter = SaveFilter;
+    if (!dialog.ShowSave(this))
+        return;
+    passFileName(dialog.FileName);
+    if (reportSave(CardSafeFile::save(dialog.FileName, texts()), QStringLiteral("The file")))
+        MessageBox::show(this, SaveReminder);
+}
+
+void CardSafePage::openFile()
+{
+    CommonDialog dialog;
+    dialog.DialogTitle = OpenTitle;
+    dialog.Filter = OpenFilter;
+    if (!dialog.ShowOpen(this))
+        return;
+    // Named before it is read, so an encrypted file is ready for decryption.
+    passFileName(dialog.FileName);
+    const CardSafeFile::Loaded loaded = CardSafeFile::load(dialog.FileName);
+    if (!loaded.result)
+        return;
+    for (int n = 1; n <= CardGrid::CellCount; ++n)
+        setCellText(n, loaded.texts[n]);
+}
+
+QList<QWidget *> CardSafePage::printHidden() const
+{
+    return {m_command1, m_comDecrypt, m_comDe, m_comClear, m_labelEncrypt};
+}
+
+void CardSafePage::print()
+{
+    for (QWidget *w : printHidden())
+        w->hide();
+    m_command113->setEnabled(false);
+    app().show(ScreenId::PagePrinterDialog);
+}
+
+void CardSafePage::onPrintRequestEnded()
+{
+    // Back to a usable screen once the paper has what it needs.
+    for (QWidget *w : printHidden())
+        w->show();
+}
+
+void CardSafePage::endProgram()
+{
+    // Unloading the register ends the program.
+    app().hide(ScreenId::Register);
+    app().unload(ScreenId::Register);
+}
+
+void CardSafePage::showHelp()
+{
+    MessageBox::show(this, HelpText, MessageBox::appTitle());
+}
+
+void CardSafePage::showFileEncrypt(bool encrypt)
+{
+    app().show(ScreenId::FileEncryption);
+    FileEncryptLink::disableControl(app().find(ScreenId::FileEncryption),
+                                    encrypt ? QStringLiteral("cmdDecrypt") : QStringLiteral("cmdEncrypt"));
+}

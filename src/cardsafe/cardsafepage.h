@@ -1,0 +1,72 @@
+#pragma once
+
+#include "cardsafe/cardsafefile.h"
+#include "shell/screen.h"
+
+#include <array>
+
+class CommandButton;
+class Label;
+class QFrame;
+class QPushButton;
+
+// The card safe: a grid of 31 lines by 5 columns of free-text cells under
+// five editable column titles, for card numbers and similar facts. Its files
+// are encrypted and decrypted in place through the file encryption screen,
+// which it hands the name of the file last opened or saved.
+class CardSafePage : public Screen
+{
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::CardSafe;
+
+    CardSafePage();
+    ~CardSafePage() override;
+
+    // Cell N (1 ... 160): a TextBox for the grid, a MultiLineTextBox for the
+    // column titles.
+    QWidget *cell(int n) const;
+    QString cellText(int n) const;
+    // Sets the cell's text as a user edit would.
+    void setCellText(int n, const QString &text);
+    CardSafeFile::Texts texts() const;
+
+    void onLoad() override;
+    void onActivate() override;
+    void onUnload() override;
+    void onPrintRequestEnded() override;
+
+    // Commands of the screen (also reachable through their controls).
+    void clearGrid();      // "Clear"
+    void openFile();       // File, "Open"
+    void saveAs();         // File, "Save As"
+    void print();          // File, "&Print"
+    void endProgram();     // File, "&Exit"
+    void showHelp();       // "Huh?"
+    void showFileEncrypt(bool encrypt); // "Encrypt  File" / "Decrypt  File"
+
+    static const QString InstructionText;
+    static const QString HelpText;
+    static const QString ClearQuestion;
+    static const QString SaveReminder;
+
+private:
+    void buildGrid();
+    void buildCommands();
+    void buildMenus();
+    void wireRules();
+    // Hands the chosen file name to the file encryption screen, creating it
+    // hidden when it does not exist yet.
+    void passFileName(const QString &name);
+    // The controls a print leaves off the paper.
+    QList<QWidget *> printHidden() const;
+
+    std::array<QWidget *, CardGrid::CellCount + 1> m_cells{};
+    QFrame *m_picture1 = nullptr;
+    Label *m_labelEncrypt = nullptr;
+    CommandButton *m_command1 = nullptr;
+    CommandButton *m_comDecrypt = nullptr;
+    CommandButton *m_comDe = nullptr;
+    CommandButton *m_comClear = nullptr;
+    QPushButton *m_command113 = nullptr;
+};

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QIODevice;
+
+namespace Cipher {
+enum class Error;
+class Key;
+class Opener;
+class SecureBytes;
+} // namespace Cipher
+
+// The encryption service: encrypts and decrypts data with a key made from a
+// password, and guards a file's content with a digest so that a changed or
+// wrongly decrypted file is noticed. One instance serves one command.
+//
+// Every failure is shown by the service itself in a message box (title
+// "Varnom Crypto", or "File Error" for a damaged file) and kept in ErrorMsg;
+// the operations return false and never throw. The cryptography is the
+// Cipher core's (Argon2id key, XChaCha20-Poly1305 stream in 64 KiB chunks).
+//
+// Encrypt a file:  setPassword, setInBuffer (or setInStream/setOutStream),
+//                  HashFile, GeneratePasswordKey, EncryptFileData,
+//                  DestroySessionKey, read OutBuffer (or commit OutStream).
+// Decrypt a file:  setPassword, setInBuffer (or the streams),
+//                  GeneratePasswordKey, DecryptFileData, DestroySessionKey.
+class EncryptionService
+{
+public:
+    // Error codes in the messages "Error <code> during <call>!", after the
+    // CryptoAPI codes they stand for.
+    enum Code : qint32 {
+        // The password does not fit the file (its key check fails).
+        CodeWrongPassword = qint32(0x80090005), // -2146893819, NTE_BAD_DATA
+        // An encrypted message whose chunks do not authenticate.
+        CodeDamaged = qint32(0x80090006), // -2146893818, NTE_BAD_SIGNATURE
+        // The data is not encrypted by this program at all.
+        CodeNotEncrypted = qint32(0x8009000A), // -2146893814, NTE_BAD_TYPE
+        // A format version or key derivation this build does not know.
+        CodeUnsupported = qint32(0x80090007), // -2146893817, NTE_BAD_VER
+        // The key derivation or the locked memory for the key could not be had.
+        CodeNoMemory = qint32(0x8009000E), // -2146893810, NTE_NO_MEMORY
+        // No session key: GeneratePasswordKey has not run, or the key is destroyed.
+        CodeNoKey = qint32(0x80090003), // -2146893821, NTE_BAD_KEY
+        // EncryptFileData without a digest from HashFile.
+        CodeNoDigest = qint32(0x80090002), // -2146893822, NTE_BAD_HASH
+        // The cryptographic library could not be started.
+        CodeUnavailable = qint32(0x8009001D), // -2146893795, NTE_PROVIDER_DLL_FAIL
+        // The library refused for any other reason.
+        CodeFailed = qint32(0x80090020), // -2146893792, NTE_FAIL
+    };
+
+    static const QString Title;          // "Varnom Crypto"
+    static const QString CorruptedText;  // "File has been corrupted since original encryption!"
+    static const QString CorruptedTitle; // "File Error"
+
+    // Boxes are shown over `owner`.
+    explicit EncryptionService(QWidget *owner = nullptr);
+    ~EncryptionService();
+    EncryptionService(const EncryptionService &) = delete;
+    EncryptionService &operator=(const EncryptionService &) = delete;
+
+    // The input of the next operation.
+    const QByteArray &InBuffer() const { return m_inBuffer; }
+    void setInBuffer(const QByteArray &bytes) { m_inBuffer = bytes; }
+    // The output of the last successful encryption or decryption.
+    const QByteArray &OutBuffer() const { return m_outBuffer; }
+    // The text of the last error message; empty until an error.
+    const QString &ErrorMsg() const { return m_errorMsg; }
+    // Makes the session key from Password.
+    bool GeneratePasswordKey();
+    // The pass phrase; it enters the key as its UTF-8 bytes.
+    const QString &Password() const { return m_password; }
+    void setPassword(const QString &password) { m_password = password; }
+    // Encrypts InBuffer into OutBuffer.
+    bool EncryptMessageData();
+    // Destroys the session key.
+    bool DestroySessionKey();
+    // Decrypts InBuffer into OutBuffer.
+    bool DecryptMessageData();
+    // Computes the MD5 digest of InBuffer (or of InStream) and keeps it.
+    bool HashFile();
+    // Encrypts the plain image ("16", the digest, the content) into OutBuffer
+    // (or OutStream); InBuffer becomes the image.
+    bool EncryptFileData();
+    // Decrypts InBuffer (or InStream) to a plain image, checks its digest
+    // and puts the content into OutBuffer (or OutStream), also when it is
+    // empty; InBuffer becomes the content.
+    bool DecryptFileData();
+
+    // The streaming form of the file operations, for files of any size:
+    // with InStream set, HashFile, EncryptFileData and DecryptFileData read
+    // the file from it (from its start; it must be seekable) and write the
+    // result to OutStream instead of OutBuffer. Memory stays the same
+    // whatever the size.
+    QIODevice *InStream() const { return m_inStream; }
+    void setInStream(QIODevice *in) { m_inStream = in; }
+    QIODevice *OutStream() const { return m_outStream; }
+    void setOutStream(QIODevice *out) { m_outStream = out; }
+    // Why the last operation failed when a stream could not be read or
+    // written, or changed while it was read; empty otherwise. No box is
+    // shown for these: the caller that owns the file reports them.
+    const QString &StreamError() const { return m_streamError; }
+
+private:
+    struct Session;
+
+    bool fail(qint32 code, const char *ending);
+    bool failCorrupted();
+    bool failStream(const QString &why);
+    bool ready(const char *ending);
+    bool haveSession(const char *ending);
+    // The key new data is sealed with (made once per session).
+    const Cipher::Key *encryptionKey();
+    bool streaming() const { return m_inStream != nullptr; }
+    bool encryptStream();
+    // Reads the header of an encrypted stream and readies `opener` with the
+    // key it asks for; `ending` names the step that failed.
+    Cipher::Error open(Cipher::Opener &opener, const char *&ending);
+    // Shows the failure of open() (a damaged file's box when `file`).
+    bool failOpen(Cipher::Error e, const char *ending, bool file);
+
+    QByteArray m_inBuffer;
+    QByteArray m_outBuffer;
+    QString m_errorMsg;
+    QString m_password;
+    QIODevice *m_inStream = nullptr;
+    QIODevice *m_outStream = nullptr;
+    QString m_streamError;
+    QPointer<QWidget> m_owner;
+    bool m_ready = false;
+    std::unique_ptr<Session> m_session;
+    QByteArray m_digest;
+    qint16 m_digestLength = 0;
+    qint64 m_hashedSize = -1; // of InStream, by HashFile
+};

@@ -1,0 +1,137 @@
+#include "shell/changepasswordwindow.h"
+
+#include "platform/controls.h"
+#include "platform/messagebox.h"
+#include "platform/twips.h"
+#include "shell/app.h"
+#include "shell/loginwindow.h"
+#include "shell/passwordstore.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+
+const QString ChangePasswordWindow::MismatchText = QStringLiteral("The passwords don't match!");
+
+namespace {
+
+// These labels hold their text on one line. The faces standing in for
+// MS Sans Serif run a little wider than it, so a label whose text would
+// wrap (and lose its second line under the box below) is narrowed just
+// enough to fit.
+void keepOnOneLine(Label *label)
+{
+    label->setWordWrap(false);
+    QFont font = label->font();
+    const int needed = QFontMetrics(font).horizontalAdvance(label->text());
+    if (needed <= label->width())
+        return;
+    font.setStretch(std::max(80, label->width() * 100 / needed));
+    label->setFont(font);
+}
+
+} // namespace
+
+ChangePasswordWindow::ChangePasswordWindow()
+    : Screen(Id, Kind::Window)
+{
+    setWindowTitle(QStringLiteral("Change Password"));
+    centreWindow(3045, 2100);
+
+    auto *lblCurrent = new Label(QStringLiteral("Enter current password here."), this);
+    lblCurrent->setObjectName(QStringLiteral("lblCurrent"));
+    Twips::place(lblCurrent, 360, 120, 2295, 255);
+    keepOnOneLine(lblCurrent);
+
+    m_txtCurrent = new TextBox(this);
+    m_txtCurrent->setObjectName(QStringLiteral("txtCurrent"));
+    Twips::place(m_txtCurrent, 360, 360, 2295, 285);
+
+    auto *lblChange = new Label(QStringLiteral("Enter new password here twice."), this);
+    lblChange->setObjectName(QStringLiteral("lblChange"));
+    Twips::place(lblChange, 360, 720, 2295, 255);
+    keepOnOneLine(lblChange);
+
+    m_txtChange = new TextBox(this);
+    m_txtChange->setObjectName(QStringLiteral("txtChange"));
+    Twips::place(m_txtChange, 360, 960, 2295, 285);
+
+    m_txtChange2 = new TextBox(this);
+    m_txtChange2->setObjectName(QStringLiteral("txtChange2"));
+    Twips::place(m_txtChange2, 360, 1320, 2295, 285);
+
+    for (TextBox *box : {m_txtCurrent, m_txtChange, m_txtChange2})
+        box->setPasswordChar(QLatin1Char('*'));
+
+    auto *cmdChange = new CommandButton(QStringLiteral("Change"), this);
+    cmdChange->setObjectName(QStringLiteral("cmdChange"));
+    Twips::place(cmdChange, 360, 1680, 1095, 375);
+    setDefaultButton(cmdChange);
+
+    auto *cmdCancel = new CommandButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    Twips::place(cmdCancel, 1560, 1680, 1095, 375);
+
+    connect(cmdChange, &QPushButton::clicked, this, &ChangePasswordWindow::change);
+    connect(cmdCancel, &QPushButton::clicked, this, &ChangePasswordWindow::cancel);
+}
+
+void ChangePasswordWindow::emptyBoxes()
+{
+    m_txtCurrent->clear();
+    m_txtChange->clear();
+    m_txtChange2->clear();
+}
+
+void ChangePasswordWindow::onLoad()
+{
+    emptyBoxes();
+}
+
+void ChangePasswordWindow::onActivate()
+{
+    emptyBoxes();
+    m_txtCurrent->setFocus(Qt::OtherFocusReason);
+}
+
+void ChangePasswordWindow::onUnload()
+{
+    // Closed before a change was made: back to the login, as "Cancel" does,
+    // rather than leave the program running without a window.
+    if (!app().find(ScreenId::Register))
+        app().show(ScreenId::Login);
+}
+
+void ChangePasswordWindow::change()
+{
+    PasswordStore store;
+    if (!store.verify(m_txtCurrent->text())) {
+        MessageBox::show(this, LoginWindow::InvalidPasswordText, LoginWindow::ErrorTitle,
+                         MessageBox::Icon::Critical);
+        m_txtCurrent->clear();
+        m_txtCurrent->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (m_txtChange->text() != m_txtChange2->text()) {
+        MessageBox::show(this, MismatchText, LoginWindow::ErrorTitle, MessageBox::Icon::Critical);
+        m_txtChange->clear();
+        m_txtChange->setFocus(Qt::OtherFocusReason);
+        m_txtChange2->clear();
+        return;
+    }
+    if (const PasswordStore::Result saved = store.save(m_txtChange->text()); !saved) {
+        // Nothing changed; the user may try again or cancel.
+        MessageBox::show(this, QStringLiteral("The password was not changed.\n\n") + saved.error,
+                         LoginWindow::ErrorTitle, MessageBox::Icon::Critical);
+        return;
+    }
+    emptyBoxes();
+    app().show(ScreenId::Register);
+    app().hide(ScreenId::ChangePassword);
+}
+
+void ChangePasswordWindow::cancel()
+{
+    app().hide(ScreenId::ChangePassword);
+    app().show(ScreenId::Login);
+}

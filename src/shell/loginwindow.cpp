@@ -1,0 +1,104 @@
+#include "shell/loginwindow.h"
+
+#include "platform/controls.h"
+#include "platform/messagebox.h"
+#include "platform/twips.h"
+#include "register/registerpage.h"
+#include "shell/app.h"
+#include "shell/passwordstore.h"
+
+const QString LoginWindow::AlreadyRunningText = QStringLiteral("This Program is already Running !");
+const QString LoginWindow::AlreadyRunningTitle = QStringLiteral("Rozovad[]");
+const QString LoginWindow::InvalidPasswordText = QStringLiteral("Invalid Password!");
+const QString LoginWindow::ErrorTitle = QStringLiteral("Error");
+
+LoginWindow::LoginWindow()
+    : Screen(Id, Kind::Window)
+{
+    setWindowTitle(QStringLiteral("Vantrel Register  Login"));
+    centreWindow(4380, 2430);
+
+    auto *label1 = new Label(
+        QStringLiteral("If you don't want to use the password feature, don't type  anything and click OK"),
+        this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    Twips::place(label1, 195, 60, 3945, 495);
+
+    auto *label2 = new Label(
+        QStringLiteral("If you do want to use the password feature, Click Change/Set Password "), this);
+    label2->setObjectName(QStringLiteral("Label2"));
+    Twips::place(label2, 150, 585, 3945, 495);
+
+    auto *lblLabels = new Label(QStringLiteral("&Password:"), this);
+    lblLabels->setObjectName(QStringLiteral("lblLabels"));
+    Twips::place(lblLabels, 240, 1395, 1080, 255);
+
+    m_txtPassword = new TextBox(this);
+    m_txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    m_txtPassword->setPasswordChar(QLatin1Char('*'));
+    Twips::place(m_txtPassword, 1455, 1275, 2565, 345);
+    lblLabels->setBuddy(m_txtPassword);
+
+    auto *cmdOK = new CommandButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    Twips::place(cmdOK, 240, 1860, 1140, 495);
+
+    auto *cmdCancel = new CommandButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    Twips::place(cmdCancel, 1575, 1830, 1140, 525);
+
+    auto *cmdChangePass = new CommandButton(QStringLiteral("Change/Set  Password"), this);
+    cmdChangePass->setObjectName(QStringLiteral("cmdChangePass"));
+    Twips::place(cmdChangePass, 2895, 1785, 1140, 585);
+
+    // No default and no cancel button: Enter and Esc press nothing here.
+    connect(cmdOK, &QPushButton::clicked, this, &LoginWindow::ok);
+    connect(cmdCancel, &QPushButton::clicked, this, &LoginWindow::cancel);
+    connect(cmdChangePass, &QPushButton::clicked, this, &LoginWindow::changePassword);
+}
+
+void LoginWindow::onActivate()
+{
+    m_txtPassword->setFocus(Qt::OtherFocusReason);
+    if (app().anotherCopyRunning()) {
+        MessageBox::show(this, AlreadyRunningText, AlreadyRunningTitle, MessageBox::Icon::Critical);
+        app().endProgram();
+        return;
+    }
+    m_txtPassword->clear();
+}
+
+void LoginWindow::onUnload()
+{
+    if (!LoginSucceeded)
+        app().endProgram();
+}
+
+void LoginWindow::ok()
+{
+    PasswordStore store;
+    if (!store.verify(m_txtPassword->text())) {
+        MessageBox::show(this, InvalidPasswordText, ErrorTitle, MessageBox::Icon::Critical);
+        m_txtPassword->setFocus(Qt::OtherFocusReason);
+        m_txtPassword->selectAll();
+        m_txtPassword->clear();
+        return;
+    }
+    LoginSucceeded = true;
+    m_txtPassword->clear();
+    app().show(ScreenId::Register);
+    if (auto *page = app().find<RegisterPage>())
+        page->openWorkingPage();
+    app().hide(ScreenId::Login);
+}
+
+void LoginWindow::cancel()
+{
+    LoginSucceeded = false;
+}
+
+void LoginWindow::changePassword()
+{
+    app().hide(ScreenId::Login);
+    app().show(ScreenId::ChangePassword);
+}

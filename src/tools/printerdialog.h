@@ -1,0 +1,105 @@
+#pragma once
+
+#include "shell/screen.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <vector>
+
+class CommandButton;
+class Label;
+class QAbstractButton;
+class QGroupBox;
+class QListWidget;
+class QScrollBar;
+class TextBox;
+
+// The printer selection dialogs and the print requests they serve.
+//
+// Every printout of the program is the image of one screen. A screen asks for
+// a print in its print command, in this order:
+//
+//   1. hide the controls that must not be on paper;
+//   2. disable its print-request flag, a button outside the screen's visible
+//      area: "Command113" on RegisterPage and CardSafePage, "Command1" on ShadedBookletSheet,
+//      UnshadedBookletSheet and CoverSheet (the dialog finds it by that objectName);
+//   3. app().show(ScreenId::PagePrinterDialog) from RegisterPage and CardSafePage,
+//      app().show(ScreenId::SheetPrinterDialog) from ShadedBookletSheet, UnshadedBookletSheet and
+//      CoverSheet. The dialog does not block; the command returns at once.
+//
+// A disabled flag means the request is pending. On "Print" the dialog prints
+// the image of the screen whose flag is disabled (as it is at that moment,
+// hidden controls left out) on the current printer (App::currentPrinter)
+// with its number of copies, through PrintService. However the request ends
+// (printed, cancelled, the close box, no printer installed, a failed print)
+// the dialog enables the flag again and then calls the screen's
+// Screen::onPrintRequestEnded(), where the screen may bring back what it hid.
+// A screen does not enable its own flag while the request is pending.
+//
+// The dialog is created at each request and discarded when it closes. When a
+// second screen of the same dialog asks while the dialog is open, the dialog
+// comes to the front and "Print" prints the newer request; every pending
+// request of the dialog ends when it closes.
+class PrinterDialog : public Screen
+{
+    Q_OBJECT
+public:
+    ~PrinterDialog() override;
+
+    void onLoad() override;
+    void onUnload() override;
+
+    void print();  // cmdPrint
+    void cancel(); // cmdCancel
+
+    // The key of the list entry for the printer at this 0-based position.
+    static QString entryKey(int position);
+    static constexpr int KeyRole = Qt::UserRole;
+
+    static const QString NoPrinterTitle;
+    static const QString NoPrinterText;
+
+protected:
+    PrinterDialog(ScreenId id, const QString &caption);
+
+private:
+    struct Request {
+        QPointer<Screen> screen;
+        QPointer<QAbstractButton> flag;
+    };
+    // The pending requests of this dialog's screens, in dispatch order.
+    std::vector<Request> pendingRequests() const;
+    void endRequests();
+    void fillPrinterList();
+
+    QGroupBox *m_frame1 = nullptr;
+    QListWidget *m_printerList = nullptr;
+    Label *m_label1 = nullptr;
+    TextBox *m_noCopies = nullptr;
+    QScrollBar *m_vscroll1 = nullptr;
+    CommandButton *m_cmdPrint = nullptr;
+    CommandButton *m_cmdCancel = nullptr;
+
+    QStringList m_printers;            // as listed, in the platform's order
+    std::vector<ScreenId> m_askedFirst; // screens whose request was pending at opening
+    bool m_ended = false;
+};
+
+// The dialog of the register and the card safe.
+class PagePrinterDialog final : public PrinterDialog
+{
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::PagePrinterDialog;
+    PagePrinterDialog();
+};
+
+// The dialog of the booklet screens and the cover.
+class SheetPrinterDialog final : public PrinterDialog
+{
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::SheetPrinterDialog;
+    SheetPrinterDialog();
+};

@@ -1,0 +1,319 @@
+// The encryption service as its callers use it: the calling orders on byte
+// strings, its messages, and the key derivation it runs.
+#include "crypto/cryptotesting.h"
+#include "support/testsupport.h"
+
+#include "crypto/cipher.h"
+#include "crypto/encryptionservice.h"
+
+#include <QBuffer>
+
+#include <functional>
+
+using namespace CryptoTesting;
+using Steps = std::function<bool(EncryptionService &)>;
+Q_DECLARE_METATYPE(Steps)
+
+namespace {
+
+const QString Password = QStringLiteral("open sesame");
+
+// The encrypt order of the file encryption screen; the encrypted bytes.
+QByteArray encryptFile(const QByteArray &content, const QString &password = Password)
+{
+    EncryptionService crypto;
+    crypto.setPassword(password);
+    crypto.setInBuffer(content);
+    if (!crypto.HashFile() || !crypto.GeneratePasswordKey() || !crypto.EncryptFileData())
+        return {};
+    crypto.DestroySessionKey();
+    return crypto.OutBuffer();
+}
+
+} // namespace
+
+class tst_ClsCrypto : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Cipher::setWriteParamsForTesting(Cipher::LowestParams);
+    }
+
+    void cleanupTestCase()
+    {
+        Cipher::setWriteParamsForTesting(std::nullopt);
+    }
+
+    void fileRoundTrip_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("empty") << qsizetype(0);
+        QTest::newRow("one byte") << qsizetype(1);
+        QTest::newRow("image fills one chunk") << Cipher::ChunkSize - Cipher::Image::PrefixSize;
+        QTest::newRow("chunk + 1") << Cipher::ChunkSize + 1;
+    }
+
+    void fileRoundTrip()
+    {
+        QFETCH(qsizetype, size);
+        const QByteArray content = randomBytes(size, 3);
+        TestSupport::MessageBoxSpy boxes;
+
+        EncryptionService encrypting;
+        QVERIFY(encrypting.OutBuffer().isEmpty());
+        QVERIFY(encrypting.ErrorMsg().isEmpty());
+        encrypting.setPassword(Password);
+        encrypting.setInBuffer(content);
+        QVERIFY(encrypting.HashFile());
+        QVERIFY(encrypting.GeneratePasswordKey());
+        QVERIFY(encrypting.EncryptFileData());
+        QVERIFY(encrypting.DestroySessionKey());
+        // InBuffer now holds the plain image: "16", the digest, the content.
+        QCOMPARE(encrypting.InBuffer(), "16" + Cipher::Image::md5(content) + content);
+        const QByteArray sealed = encrypting.OutBuffer();
+        QCOMPARE(sealed.size(), sealedSize(Cipher::Image::PrefixSize + size));
+
+        EncryptionService decrypting;
+        decrypting.setPassword(Password);
+        decrypting.setInBuffer(sealed);
+        QVERIFY(decrypting.GeneratePasswordKey());
+        QVERIFY(decrypting.DecryptFileData());
+        QVERIFY(decrypting.DestroySessionKey());
+        QCOMPARE(decrypting.OutBuffer(), content);
+        QCOMPARE(decrypting.InBuffer(), content);
+        QVERIFY(decrypting.ErrorMsg().isEmpty());
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void messageRoundTrip()
+    {
+        EncryptionService crypto;
+        crypto.setPassword(Password);
+        QVERIFY(crypto.GeneratePasswordKey());
+        const QByteArray message = randomBytes(100000, 9);
+        crypto.setInBuffer(message);
+        QVERIFY(crypto.EncryptMessageData());
+        QCOMPARE(crypto.OutBuffer().size(), sealedSize(message.size()));
+        crypto.setInBuffer(crypto.OutBuffer());
+        QVERIFY(crypto.DecryptMessageData());
+        QCOMPARE(crypto.OutBuffer(), message);
+    }
+
+    // Steps run out of their order fail with their own message and leave
+    // OutBuffer as it was.
+    void outOfOrder_data()
+    {
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<QString>("message");
+        const QString noKey = QStringLiteral("Error -2146893821 during ");
+        QTest::newRow("encrypt without key")
+            << Steps([](EncryptionService &c) { return c.EncryptMessageData(); }) << noKey + "CryptEncrypt!";
+        QTest::newRow("decrypt without key")
+            << Steps([](EncryptionService &c) { return c.DecryptMessageData(); }) << noKey + "CryptDecrypt!";
+        QTest::newRow("file encrypt without key") << Steps([](EncryptionService &c) {
+            return c.HashFile() && c.EncryptFileData();
+        }) << noKey + "CryptEncrypt!";
+        QTest::newRow("file decrypt without key")
+            << Steps([](EncryptionService &c) { return c.DecryptFileData(); }) << noKey + "CryptDecrypt!";
+        QTest::newRow("destroy without key")
+            << Steps([](EncryptionService &c) { return c.DestroySessionKey(); }) << noKey + "CryptDestroyKey!";
+        QTest::newRow("key destroyed") << Steps([](EncryptionService &c) {
+            return c.GeneratePasswordKey() && c.DestroySessionKey() && c.EncryptMessageData();
+        }) << noKey + "CryptEncrypt!";
+        QTest::newRow("file encrypt without digest") << Steps([](EncryptionService &c) {
+            return c.GeneratePasswordKey() && c.EncryptFileData();
+        }) << QStringLiteral("Error -2146893822 during CryptEncrypt!");
+    }
+
+    void outOfOrder()
+    {
+        QFETCH(Steps, steps);
+        QFETCH(QString, message);
+        TestSupport::MessageBoxSpy boxes;
+        EncryptionService crypto;
+        crypto.setPassword(Password);
+        crypto.setInBuffer("content");
+        QVERIFY(!steps(crypto));
+        QCOMPARE(crypto.ErrorMsg(), message);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, message);
+        QCOMPARE(boxes.last().title, QStringLiteral("Varnom Crypto"));
+        QCOMPARE(boxes.last().icon, MessageBox::Icon::None);
+        QVERIFY(crypto.OutBuffer().isEmpty());
+    }
+
+    // A damaged message is a failed decryption; a damaged file gets the
+    // file's box and leaves ErrorMsg alone. Neither touches OutBuffer.
+    void damaged()
+    {
+        TestSupport::MessageBoxSpy boxes;
+        const QByteArray sealed = encryptFile("Name1=Visa");
+        QByteArray damaged = sealed;
+        damaged[damaged.size() - 3] = char(damaged[damaged.size() - 3] ^ 1);
+
+        EncryptionService crypto;
+        crypto.setPassword(Password);
+        QVERIFY(crypto.GeneratePasswordKey());
+        crypto.setInBuffer(sealed);
+        QVERIFY(crypto.DecryptMessageData());
+        const QByteArray image = crypto.OutBuffer();
+
+        crypto.setInBuffer(damaged);
+        QVERIFY(!crypto.DecryptMessageData());
+        QCOMPARE(crypto.ErrorMsg(), QStringLiteral("Error -2146893818 during CryptDecrypt!"));
+        QCOMPARE(crypto.OutBuffer(), image);
+
+        EncryptionService file;
+        file.setPassword(Password);
+        QVERIFY(file.GeneratePasswordKey());
+        file.setInBuffer(damaged);
+        boxes.clear();
+        QVERIFY(!file.DecryptFileData());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("File has been corrupted since original encryption!"));
+        QCOMPARE(boxes.last().title, QStringLiteral("File Error"));
+        QCOMPARE(boxes.last().icon, MessageBox::Icon::Information);
+        QVERIFY(file.ErrorMsg().isEmpty());
+        QCOMPARE(file.InBuffer(), damaged);
+    }
+
+    // The digest check comes after a decryption that worked: OutBuffer
+    // becomes empty and InBuffer holds the content that did not match.
+    void digestMismatch()
+    {
+        TestSupport::MessageBoxSpy boxes;
+        EncryptionService crypto;
+        crypto.setPassword(Password);
+        QVERIFY(crypto.GeneratePasswordKey());
+        crypto.setInBuffer("16" + Cipher::Image::md5("other") + "content");
+        QVERIFY(crypto.EncryptMessageData());
+        crypto.setInBuffer(crypto.OutBuffer());
+        QVERIFY(!crypto.OutBuffer().isEmpty());
+
+        QVERIFY(!crypto.DecryptFileData());
+        QVERIFY(crypto.OutBuffer().isEmpty());
+        QCOMPARE(crypto.InBuffer(), QByteArray("content"));
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().title, QStringLiteral("File Error"));
+    }
+
+    // Content that changes length between the digest pass and the sealing
+    // pass is refused: its file would never decrypt. The caller, which owns
+    // the file, tells why; the service shows nothing.
+    void streamChangedBetweenPasses_data()
+    {
+        QTest::addColumn<qsizetype>("change");
+        QTest::newRow("grew") << qsizetype(1);
+        QTest::newRow("shrank") << qsizetype(-1);
+        QTest::newRow("grew by a block") << (qsizetype(1) << 20);
+    }
+
+    void streamChangedBetweenPasses()
+    {
+        QFETCH(qsizetype, change);
+        QByteArray file = randomBytes((qsizetype(3) << 20) + 5, 4);
+        QBuffer in(&file);
+        in.open(QIODevice::ReadOnly);
+        QByteArray sealed;
+        QBuffer out(&sealed);
+        out.open(QIODevice::WriteOnly);
+        TestSupport::MessageBoxSpy boxes;
+        EncryptionService crypto;
+        crypto.setPassword(Password);
+        crypto.setInStream(&in);
+        crypto.setOutStream(&out);
+        QVERIFY(crypto.HashFile());
+        QVERIFY(crypto.GeneratePasswordKey());
+        file.resize(file.size() + change, 'x');
+        QVERIFY(!crypto.EncryptFileData());
+        QCOMPARE(crypto.StreamError(), QStringLiteral("it changed while it was being encrypted."));
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // The password enters the key as its UTF-8 bytes: the same text gives
+    // the same key on every system.
+    void passwordIsUtf8()
+    {
+        const QString password = QStringLiteral("P\u00e4ssw\u00f6rd \u20ac");
+        const QByteArray sealed = encryptFile("secret", password);
+        QCOMPARE(Cipher::decryptFile(sealed, password.toUtf8()).bytes, QByteArray("secret"));
+        QCOMPARE(Cipher::decryptFile(sealed, password.toLatin1()).error, Cipher::Error::WrongPassword);
+    }
+
+    // The slow key derivation runs once per key a session needs.
+    void derivesEachKeyOnce()
+    {
+        KdfCounter kdf;
+        EncryptionService crypto;
+        crypto.setPassword(Password);
+        crypto.setInBuffer("content");
+        QVERIFY(crypto.HashFile() && crypto.GeneratePasswordKey() && crypto.EncryptFileData());
+        const QByteArray sealed = crypto.OutBuffer();
+        crypto.setInBuffer(sealed);
+        QVERIFY(crypto.DecryptFileData()); // the same salt: the same key
+        QCOMPARE(kdf.runs(), 1);
+
+        EncryptionService other;
+        other.setPassword(Password);
+        other.setInBuffer(sealed);
+        QVERIFY(other.GeneratePasswordKey());
+        QCOMPARE(kdf.runs(), 1); // nothing derived before a file asks
+        QVERIFY(other.DecryptFileData());
+        QCOMPARE(kdf.runs(), 2);
+    }
+
+    // Without the cryptographic library the instance still exists; its
+    // creation shows the two set-up messages, and each step then fails at
+    // its first call, leaving the file alone.
+    void libraryUnavailable()
+    {
+        TestSupport::MessageBoxSpy boxes;
+        Cipher::setUnavailableForTesting(true);
+        EncryptionService crypto;
+        crypto.setPassword(Password);
+        crypto.setInBuffer("content");
+        const bool hashed = crypto.HashFile();
+        const bool keyed = crypto.GeneratePasswordKey();
+        Cipher::setUnavailableForTesting(false);
+
+        QVERIFY(!hashed);
+        QVERIFY(!keyed);
+        QCOMPARE(boxes.count(), 4);
+        QCOMPARE(boxes.requests()[0].text, QStringLiteral("Error creating key container - -2146893795"));
+        QCOMPARE(boxes.requests()[1].text, QStringLiteral("Unable to initialize CryptoAPI."));
+        QCOMPARE(boxes.requests()[2].text, QStringLiteral("Error -2146893795 during CryptCreateHash!"));
+        QCOMPARE(boxes.requests()[3].text, QStringLiteral("Error -2146893795 during CryptCreateHash!"));
+        for (const MessageBox::Request &box : boxes.requests()) {
+            QCOMPARE(box.title, QStringLiteral("Varnom Crypto"));
+            QCOMPARE(box.icon, MessageBox::Icon::None);
+        }
+        QCOMPARE(crypto.ErrorMsg(), QStringLiteral("Error -2146893795 during CryptCreateHash!"));
+        QVERIFY(crypto.OutBuffer().isEmpty());
+    }
+
+    // New files are written with the real cost: 3 passes over 256 MiB.
+    void realDefaultKeyDerivation()
+    {
+        Cipher::setWriteParamsForTesting(std::nullopt);
+        const QByteArray sealed = encryptFile("Name1=Visa");
+        Cipher::setWriteParamsForTesting(Cipher::LowestParams);
+
+        Cipher::Header header;
+        QCOMPARE(Cipher::parseHeader(sealed, header), Cipher::Error::None);
+        QCOMPARE(header.params.opslimit, 3u);
+        QCOMPARE(header.params.memlimit, quint64(256) << 20);
+
+        EncryptionService crypto;
+        crypto.setPassword(Password);
+        crypto.setInBuffer(sealed);
+        QVERIFY(crypto.GeneratePasswordKey());
+        QVERIFY(crypto.DecryptFileData());
+        QCOMPARE(crypto.OutBuffer(), QByteArray("Name1=Visa"));
+    }
+};
+
+VANTREL_TEST_MAIN(tst_ClsCrypto)
+#include "tst_encryptionservice.moc"
