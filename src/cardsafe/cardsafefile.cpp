@@ -29,7 +29,7 @@ std::optional<Texts> fromPage(const PageStore &page)
     return texts;
 }
 
-PageFile::Result save(const QString &path, const Texts &texts)
+Result save(const QString &path, const Texts &texts)
 {
     return PageFile::save(path, toPage(texts), NewFilePermissions);
 }
@@ -43,7 +43,7 @@ Loaded load(const QString &path)
         return loaded;
     std::optional<Texts> texts = fromPage(page);
     if (!texts) {
-        loaded.result = PageFile::Result{false, QStringLiteral("The file is not a card-safe file.")};
+        loaded.result = Result{false, QStringLiteral("The file is not a card-safe file.")};
         return loaded;
     }
     loaded.texts = std::move(*texts);

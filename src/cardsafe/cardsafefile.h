@@ -30,10 +30,10 @@ PageStore toPage(const Texts &texts);
 std::optional<Texts> fromPage(const PageStore &page);
 
 // Writes the texts to the file atomically (see PageFile::save).
-PageFile::Result save(const QString &path, const Texts &texts);
+Result save(const QString &path, const Texts &texts);
 
 struct Loaded {
-    PageFile::Result result;
+    Result result;
     Texts texts; // filled only when result.ok
 };
 // Reads a card-safe file; fails for anything that is not a page holding all

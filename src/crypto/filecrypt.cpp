@@ -90,7 +90,7 @@ QString open(const QString &path, Files &files)
     files.in.setFileName(path);
     if (!files.in.open(QIODevice::ReadOnly))
         return cannotRead(path, files.in.errorString());
-    if (const SafeFile::Result opened = files.out.open(path); !opened)
+    if (const Result opened = files.out.open(path); !opened)
         return opened.error;
     return {};
 }
@@ -109,7 +109,7 @@ Outcome serviceFailed(const QString &path, const EncryptionService &crypto, File
 Outcome replace(Files &files)
 {
     files.in.close();
-    if (const SafeFile::Result committed = files.out.commit(); !committed)
+    if (const Result committed = files.out.commit(); !committed)
         return outcome(Status::Failed, committed.error);
     return outcome(Status::Replaced);
 }

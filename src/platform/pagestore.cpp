@@ -57,7 +57,7 @@ namespace PageFile {
 Result save(const QString &path, const PageStore &page,
             std::optional<QFileDevice::Permissions> newFilePermissions)
 {
-    const SafeFile::Result written = SafeFile::write(path, page.Contents(), newFilePermissions);
+    const Result written = SafeFile::write(path, page.Contents(), newFilePermissions);
     return Result{written.ok, written.error};
 }
 
@@ -65,26 +65,26 @@ Result load(const QString &path, PageStore &page)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
-        return Result{false, QStringLiteral("The file does not exist.")};
+        return Result::failure(QStringLiteral("The file does not exist."));
     if (info.isDir())
-        return Result{false, QStringLiteral("That is a folder, not a file.")};
+        return Result::failure(QStringLiteral("That is a folder, not a file."));
     if (info.size() > MaxSize)
-        return Result{false, QStringLiteral("The file is too large to be a page file.")};
+        return Result::failure(QStringLiteral("The file is too large to be a page file."));
     QFile file(path);
     if (SafeFile::deniesReading(path))
-        return Result{false, QStringLiteral("The file may not be read.")};
+        return Result::failure(QStringLiteral("The file may not be read."));
     if (!file.open(QIODevice::ReadOnly))
-        return Result{false, file.errorString()};
+        return Result::failure(file.errorString());
     // Read no more than a page can hold, whatever the size said.
     const QByteArray block = file.read(MaxSize + 1);
     if (file.error() != QFileDevice::NoError)
-        return Result{false, file.errorString()};
+        return Result::failure(file.errorString());
     if (block.size() > MaxSize)
-        return Result{false, QStringLiteral("The file is too large to be a page file.")};
+        return Result::failure(QStringLiteral("The file is too large to be a page file."));
     QString error;
     if (!page.setContents(block, &error))
-        return Result{false, error};
-    return Result{true, {}};
+        return Result::failure(error);
+    return Result::success();
 }
 
 } // namespace PageFile

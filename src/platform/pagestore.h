@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QHash>
@@ -38,11 +40,6 @@ namespace PageFile {
 // Largest page file read; a larger file is refused without reading it whole.
 inline constexpr qint64 MaxSize = 16 * 1024 * 1024;
 
-struct Result {
-    bool ok = false;
-    QString error; // why it failed, in words for the user
-    explicit operator bool() const { return ok; }
-};
 
 // Writes the page to the file safely: a temporary file next to it, renamed
 // over the file only when complete, so a failure leaves the old file whole.

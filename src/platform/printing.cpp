@@ -39,7 +39,7 @@ Result print(QWidget *widget, QPrinter &printer, int copies)
     const QPicture image = picture(widget);
     QPainter painter;
     if (!painter.begin(&printer))
-        return {false, QStringLiteral("The printer could not start the print job.")};
+        return Result::failure(QStringLiteral("The printer could not start the print job."));
     // The picture is in twips; playing it on a device already scales it by
     // the device's resolution over the picture's.
     const double scale = double(printer.resolution()) / Twips::PerInch * image.logicalDpiX()
@@ -47,7 +47,7 @@ Result print(QWidget *widget, QPrinter &printer, int copies)
     for (int copy = 0; copy < copies; ++copy) {
         if (copy > 0 && !printer.newPage()) {
             painter.end();
-            return {false, QStringLiteral("The printer could not start a new page.")};
+            return Result::failure(QStringLiteral("The printer could not start a new page."));
         }
         painter.save();
         painter.scale(scale, scale);
@@ -55,8 +55,8 @@ Result print(QWidget *widget, QPrinter &printer, int copies)
         painter.restore();
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
-        return {false, QStringLiteral("The print job could not be sent to the printer.")};
-    return {};
+        return Result::failure(QStringLiteral("The print job could not be sent to the printer."));
+    return Result::success();
 }
 
 } // namespace Printing
@@ -79,14 +79,14 @@ QString PrintService::defaultPrinterName() const
     return QPrinterInfo::defaultPrinterName();
 }
 
-Printing::Result PrintService::print(QWidget *screen, const QString &printerName, int copies)
+Result PrintService::print(QWidget *screen, const QString &printerName, int copies)
 {
     const QPrinterInfo info = printerName.isEmpty() ? QPrinterInfo::defaultPrinter()
                                                     : QPrinterInfo::printerInfo(printerName);
     if (info.isNull()) {
         if (printerName.isEmpty())
-            return {false, QStringLiteral("There is no printer to print on.")};
-        return {false, QStringLiteral("The printer \"%1\" is not available.").arg(printerName)};
+            return Result::failure(QStringLiteral("There is no printer to print on."));
+        return Result::failure(QStringLiteral("The printer \"%1\" is not available.").arg(printerName));
     }
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Vantrel - ") + screen->objectName());

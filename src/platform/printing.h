@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,11 +17,6 @@ class QWidget;
 // lines as lines, so the paper is as sharp as the printer allows.
 namespace Printing {
 
-struct Result {
-    bool ok = true;
-    QString error; // what went wrong, in words for the user
-    explicit operator bool() const { return ok; }
-};
 
 // The printer all printing goes to, shared by the whole program (App keeps
 // it). An empty name stands for the system's default printer.
@@ -59,7 +56,7 @@ public:
     virtual QString defaultPrinterName() const;
     // Prints the screen's image on the named printer (empty: the system's
     // default), `copies` pages, and ends the document.
-    virtual Printing::Result print(QWidget *screen, const QString &printerName, int copies);
+    virtual Result print(QWidget *screen, const QString &printerName, int copies);
 
     static PrintService &current();
     // Replaces the platform's service (not owned); nullptr brings it back.

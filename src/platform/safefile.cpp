@@ -41,29 +41,29 @@ Result Writer::open(const QString &path, std::optional<QFileDevice::Permissions>
     cancel();
     m_error.clear();
     if (path.isEmpty())
-        return Result{false, QStringLiteral("No file name was given.")};
+        return Result::failure(QStringLiteral("No file name was given."));
     const QFileInfo info(path);
     if (info.isDir())
-        return Result{false, describe(path, QStringLiteral("it is a folder."))};
+        return Result::failure(describe(path, QStringLiteral("it is a folder.")));
     // The file itself, where a symbolic link points.
     const QFileInfo target(info.isSymLink() ? info.symLinkTarget() : path);
     if (!target.absoluteDir().exists())
-        return Result{false, describe(path, QStringLiteral("its folder does not exist."))};
+        return Result::failure(describe(path, QStringLiteral("its folder does not exist.")));
     if (deniesWriting(target.absolutePath()))
-        return Result{false, describe(path, QStringLiteral("its folder is read-only."))};
+        return Result::failure(describe(path, QStringLiteral("its folder is read-only.")));
     if (target.exists() && (deniesWriting(target.absoluteFilePath()) || !target.isWritable()))
-        return Result{false, describe(path, QStringLiteral("the file is read-only."))};
+        return Result::failure(describe(path, QStringLiteral("the file is read-only.")));
     const bool isNew = !target.exists();
 
     m_file = std::make_unique<QSaveFile>(path);
     if (!m_file->open(QIODevice::WriteOnly)) {
         const QString why = m_file->errorString();
         m_file.reset();
-        return Result{false, describe(path, why)};
+        return Result::failure(describe(path, why));
     }
     if (isNew && newFilePermissions)
         m_file->setPermissions(*newFilePermissions);
-    return Result{true, {}};
+    return Result::success();
 }
 
 QIODevice *Writer::device()
@@ -90,20 +90,20 @@ bool Writer::write(const char *data, qint64 size)
 Result Writer::commit()
 {
     if (!m_file)
-        return Result{false, QStringLiteral("The file was not opened.")};
+        return Result::failure(QStringLiteral("The file was not opened."));
     const QString path = m_file->fileName();
     if (!m_error.isEmpty()) {
         const QString why = m_error;
         cancel();
-        return Result{false, describe(path, why)};
+        return Result::failure(describe(path, why));
     }
     if (!m_file->commit()) {
         const QString why = m_file->errorString();
         m_file.reset();
-        return Result{false, describe(path, why)};
+        return Result::failure(describe(path, why));
     }
     m_file.reset();
-    return Result{true, {}};
+    return Result::success();
 }
 
 void Writer::cancel()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QSaveFile>
@@ -20,11 +22,6 @@ namespace SafeFile {
 bool deniesWriting(const QString &path);
 bool deniesReading(const QString &path);
 
-struct Result {
-    bool ok = false;
-    QString error;
-    explicit operator bool() const { return ok; }
-};
 
 // Writes the whole block. newFilePermissions apply only when the file does
 // not exist yet.

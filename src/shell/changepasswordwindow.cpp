@@ -119,7 +119,7 @@ void ChangePasswordWindow::change()
         m_txtChange2->clear();
         return;
     }
-    if (const PasswordStore::Result saved = store.save(m_txtChange->text()); !saved) {
+    if (const Result saved = store.save(m_txtChange->text()); !saved) {
         // Nothing changed; the user may try again or cancel.
         MessageBox::show(this, QStringLiteral("The password was not changed.\n\n") + saved.error,
                          LoginWindow::ErrorTitle, MessageBox::Icon::Critical);

@@ -120,24 +120,24 @@ Stored readStored(const QString &file)
 }
 
 // The settings file exists and only its owner may read or write it.
-PasswordStore::Result makePrivate(const QString &file)
+Result makePrivate(const QString &file)
 {
     const QFileInfo info(file);
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder))
-            return {false, QStringLiteral("The folder %1 could not be made.").arg(folder)};
+            return Result::failure(QStringLiteral("The folder %1 could not be made.").arg(folder));
         QFile::setPermissions(folder, OwnerOnly | QFileDevice::ExeOwner);
     }
     if (!info.exists()) {
         QFile created(file);
         if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly))
-            return {false, QStringLiteral("The settings file %1 could not be made.").arg(file)};
-        return {true, {}};
+            return Result::failure(QStringLiteral("The settings file %1 could not be made.").arg(file));
+        return Result::success();
     }
     if (!QFile::setPermissions(file, OwnerOnly))
-        return {false, QStringLiteral("The settings file %1 could not be protected.").arg(file)};
-    return {true, {}};
+        return Result::failure(QStringLiteral("The settings file %1 could not be protected.").arg(file));
+    return Result::success();
 }
 
 } // namespace
@@ -183,18 +183,18 @@ bool PasswordStore::verify(const QString &typed)
     return true;
 }
 
-PasswordStore::Result PasswordStore::save(const QString &password)
+Result PasswordStore::save(const QString &password)
 {
     QString hash;
     if (!password.isEmpty()) {
         if (!Sodium::init())
-            return {false, QStringLiteral("The cryptographic library could not be started.")};
+            return Result::failure(QStringLiteral("The cryptographic library could not be started."));
         char out[crypto_pwhash_STRBYTES];
         const SecretBytes bytes(password);
         if (crypto_pwhash_str(out, bytes.data(), bytes.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                               crypto_pwhash_MEMLIMIT_INTERACTIVE)
             != 0)
-            return {false, QStringLiteral("There is not enough memory to protect the password.")};
+            return Result::failure(QStringLiteral("There is not enough memory to protect the password."));
         hash = QString::fromLatin1(out);
     }
 
@@ -207,9 +207,9 @@ PasswordStore::Result PasswordStore::save(const QString &password)
         settings.setValue(Key, hash);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        return {false, QStringLiteral("The settings file %1 could not be written.").arg(m_file)};
+        return Result::failure(QStringLiteral("The settings file %1 could not be written.").arg(m_file));
     // Writing replaces the file; the new one must be as private as the old.
     if (!QFile::setPermissions(m_file, OwnerOnly))
-        return {false, QStringLiteral("The settings file %1 could not be protected.").arg(m_file)};
-    return {true, {}};
+        return Result::failure(QStringLiteral("The settings file %1 could not be protected.").arg(m_file));
+    return Result::success();
 }

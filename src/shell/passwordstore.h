@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 
 // The start-up password. It is kept in the user's settings (application
@@ -29,11 +31,6 @@ public:
     // with other costs than today's is hashed again and stored.
     bool verify(const QString &typed);
 
-    struct Result {
-        bool ok = false;
-        QString error; // why it failed, in words for the user
-        explicit operator bool() const { return ok; }
-    };
     // Stores a new password; the empty text removes the entry, so that no
     // password is needed any more. The settings file is made readable and
     // writable by its owner alone before anything is written to it.

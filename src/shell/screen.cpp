@@ -106,7 +106,7 @@ void Screen::closeEvent(QCloseEvent *event)
         app->unload(m_id);
 }
 
-bool Screen::reportSave(const PageFile::Result &saved, const QString &what)
+bool Screen::reportSave(const Result &saved, const QString &what)
 {
     if (!saved)
         MessageBox::show(this, what + QStringLiteral(" was not saved.\n\n") + saved.error,

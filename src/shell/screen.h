@@ -10,9 +10,7 @@ class MainFrame;
 class QAbstractButton;
 class QAction;
 class QMenu;
-namespace PageFile {
 struct Result;
-}
 
 // Base of every screen. A screen builds its design-time controls in its
 // constructor; the rules of its load, activation and unload events are the
@@ -74,7 +72,7 @@ protected:
 
     // After a save: when it failed, tells the user that `what` ("The page")
     // was not saved, and why. Returns whether it was saved.
-    bool reportSave(const PageFile::Result &saved, const QString &what);
+    bool reportSave(const Result &saved, const QString &what);
 
     // A window's close box unloads the screen.
     void closeEvent(QCloseEvent *event) override;

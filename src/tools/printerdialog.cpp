@@ -213,7 +213,7 @@ void PrinterDialog::print()
         : pending.empty()                          ? nullptr
                                                    : &pending.front();
     if (target) {
-        const Printing::Result printed = PrintService::current().print(
+        const Result printed = PrintService::current().print(
             target->screen, program.currentPrinter.deviceName, program.currentPrinter.copies);
         if (!printed)
             MessageBox::show(this,

@@ -161,7 +161,7 @@ void PageStoreTest::refusedFiles()
     }
     PageStore store;
     store.WriteProperty(QStringLiteral("Name1"), QStringLiteral("before"));
-    const PageFile::Result result = PageFile::load(p, store);
+    const Result result = PageFile::load(p, store);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QCOMPARE(*store.ReadProperty(QStringLiteral("Name1")), QStringLiteral("before"));
@@ -202,7 +202,7 @@ void PageStoreTest::saveFailuresKeepTheOldFile()
 
     PageStore store;
     store.WriteProperty(QStringLiteral("Name1"), QStringLiteral("new"));
-    const PageFile::Result result = PageFile::save(p, store);
+    const Result result = PageFile::save(p, store);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -229,7 +229,7 @@ void PageStoreTest::diskFullHalfWayKeepsTheOldFile()
     PageStore big;
     for (int n = 1; n <= 225; ++n)
         big.WriteProperty(QStringLiteral("Name%1").arg(n), QString(400, u'x'));
-    const PageFile::Result result = PageFile::save(p, big);
+    const Result result = PageFile::save(p, big);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QCOMPARE(readAll(p), QByteArray(1000, 'o'));

@@ -111,7 +111,7 @@ void PrintingTest::printsTheImageAtDesignScale()
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    const Printing::Result printed = Printing::print(fixture.screen.get(), printer, copies);
+    const Result printed = Printing::print(fixture.screen.get(), printer, copies);
     QVERIFY2(printed.ok, qPrintable(printed.error));
 
     QCOMPARE(PdfTools::pageCount(pdf), copies);

@@ -175,7 +175,7 @@ void PasswordStoreTest::fileHoldsHashOnlyAndIsPrivate()
         QCOMPARE(::chmod(QFile::encodeName(m_file).constData(), mode_t(modeBefore)), 0);
     }
     PasswordStore store(m_file);
-    const PasswordStore::Result saved = store.save(QStringLiteral("Secret"));
+    const Result saved = store.save(QStringLiteral("Secret"));
     QVERIFY2(saved, qPrintable(saved.error));
 
     const QByteArray contents = readAll(m_file);
@@ -280,7 +280,7 @@ void PasswordStoreTest::saveFailureIsReported()
     const QString blocker = m_dir->filePath(QStringLiteral("Vantrel"));
     QVERIFY(writeAll(blocker, "not a folder"));
     PasswordStore store(m_file);
-    const PasswordStore::Result saved = store.save(QStringLiteral("Secret"));
+    const Result saved = store.save(QStringLiteral("Secret"));
     QVERIFY(!saved);
     QVERIFY(!saved.error.isEmpty());
     QCOMPARE(readAll(blocker), QByteArray("not a folder"));

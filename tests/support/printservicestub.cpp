@@ -14,7 +14,7 @@ PrintServiceStub::~PrintServiceStub()
     PrintService::setCurrent(nullptr);
 }
 
-Printing::Result PrintServiceStub::print(QWidget *screen, const QString &printerName, int copies)
+Result PrintServiceStub::print(QWidget *screen, const QString &printerName, int copies)
 {
     if (onPrint)
         onPrint(screen);

@@ -30,7 +30,7 @@ public:
     QStringList printers;
     QString defaultPrinter;
     // What the next prints report (a failure shows the user a message box).
-    Printing::Result result;
+    Result result = Result::success();
     // Runs while a screen "prints", before the job is kept.
     std::function<void(QWidget *screen)> onPrint;
 
@@ -40,7 +40,7 @@ public:
 
     QStringList printerNames() const override { return printers; }
     QString defaultPrinterName() const override { return defaultPrinter; }
-    Printing::Result print(QWidget *screen, const QString &printerName, int copies) override;
+    Result print(QWidget *screen, const QString &printerName, int copies) override;
 
 private:
     QList<Job> m_jobs;

@@ -233,7 +233,7 @@ void PrinterSelectionTest::requestEnds()
         service.printers = {QStringLiteral("Laser"), QStringLiteral("Office PDF")};
     service.defaultPrinter = QStringLiteral("Office PDF");
     if (ending == Ending::PrintFails)
-        service.result = {false, QStringLiteral("The printer is out of paper.")};
+        service.result = Result::failure(QStringLiteral("The printer is out of paper."));
     MessageBoxSpy boxes;
     TestApp app;
     app.show(ScreenId::Register);

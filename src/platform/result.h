@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <utility>
+
+// The outcome of an operation that can fail. It counts as failed until it is
+// made a success, and a failure carries its reason in words for the user.
+struct Result {
+    bool ok = false;
+    QString error;
+
+    static Result success() { return Result{true, {}}; }
+    static Result failure(QString why) { return Result{false, std::move(why)}; }
+
+    explicit operator bool() const { return ok; }
+};
