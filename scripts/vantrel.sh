@@ -1,24 +1,31 @@
 #!/bin/sh
 # Sets up a Debian 12 machine for Vantrel and builds it.
 #
-#   scripts/vantrel.sh run    install what is missing, build (Release), start
-#   scripts/vantrel.sh test   install what is missing, build (Release), run
-#                             every test (also a print service for the
-#                             printing tests)
+#   scripts/vantrel.sh run      install what is missing, build (Release), start
+#   scripts/vantrel.sh test     install what is missing, build (Release), run
+#                               every test (also a print service for the
+#                               printing tests, and the tools that check the
+#                               desktop entry, metainfo and Debian package)
+#   scripts/vantrel.sh package  install what is missing, build (Release), make
+#                               the Debian package vantrel_<version>_<arch>.deb
+#                               in build/release and print its path
 set -eu
 cd "$(dirname "$0")/.."
 
 mode=${1:-run}
 case "$mode" in
-run | test) ;;
+run | test | package) ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac
 
 build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev fonts-liberation2 fonts-dejavu-core"
-test_packages="cups printer-driver-cups-pdf poppler-utils"
+# cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps
+# (dpkg-dev), on the files that `file` says are ELF.
+package_packages="dpkg-dev file"
+test_packages="cups printer-driver-cups-pdf poppler-utils desktop-file-utils appstream lintian $package_packages"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -75,19 +82,27 @@ setup_printing() {
 }
 
 # shellcheck disable=SC2086
-if [ "$mode" = test ]; then
+case "$mode" in
+test)
     install_missing $build_packages $test_packages
     setup_printing
-else
-    install_missing $build_packages
-fi
+    ;;
+package) install_missing $build_packages $package_packages ;;
+*) install_missing $build_packages ;;
+esac
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset release
 cmake --build --preset release -j "$jobs"
 
-if [ "$mode" = test ]; then
-    ctest --preset release -j "$jobs"
-else
-    exec build/release/src/vantrel
-fi
+case "$mode" in
+test) ctest --preset release -j "$jobs" ;;
+package)
+    (cd build/release && cpack -G DEB)
+    version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/release/CPackConfig.cmake)
+    deb="$PWD/build/release/vantrel_${version}_$(dpkg --print-architecture).deb"
+    [ -f "$deb" ] || { echo "vantrel: cpack made no $deb" >&2; exit 1; }
+    echo "vantrel: the package is $deb"
+    ;;
+*) exec build/release/src/vantrel ;;
+esac

@@ -21,7 +21,15 @@ void prepare(QApplication &application)
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("vantrel"));
+    // The id the desktop entry and the AppStream metainfo are named after
+    // (io.github.vantrel.Vantrel.desktop): the desktop matches the windows to
+    // the entry by it. Wayland gets it as the windows' app id; X11 desktops
+    // compare the entry's StartupWMClass with the windows' WM_CLASS, whose
+    // instance name Qt takes from RESOURCE_NAME (unless -name gives one).
+    const QString appId = QStringLiteral("io.github.vantrel.Vantrel");
+    QApplication::setDesktopFileName(appId);
+    if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))
+        qputenv("RESOURCE_NAME", appId.toUtf8());
     initResources();
     // The icon drawn in vantrel.svg, rendered to the sizes windows use.
     QIcon icon;
