@@ -1,6 +1,7 @@
 #include "crypto/filecrypt.h"
 
 #include "crypto/encryptionservice.h"
+#include "platform/regularfile.h"
 #include "platform/safefile.h"
 
 #include <QDir>
@@ -35,7 +36,7 @@ Outcome outcome(Status status, const QString &error = {})
 
 QString cannotRead(const QString &path, const QString &why)
 {
-    return QStringLiteral("\"%1\" could not be read: %2").arg(QDir::toNativeSeparators(path), why);
+    return RegularFile::cannotRead(path, why);
 }
 
 QString cannotWrite(const QString &path, const QString &why)
@@ -78,18 +79,33 @@ struct Files {
     SafeFile::Writer out;
 };
 
-QString open(const QString &path, Files &files)
+// A file with other names (hard links) keeps its content under them
+// whatever is written in its place: refused when that is its plain text.
+QString otherLinks(const QString &path, QFile &in)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return cannotRead(path, QStringLiteral("it does not exist."));
-    if (info.isDir())
-        return cannotRead(path, QStringLiteral("it is a folder."));
-    if (SafeFile::deniesReading(path) || !info.isReadable())
-        return cannotRead(path, QStringLiteral("the file is not readable."));
-    files.in.setFileName(path);
-    if (!files.in.open(QIODevice::ReadOnly))
-        return cannotRead(path, files.in.errorString());
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::fstat(in.handle(), &st) == 0 && st.st_nlink > 1)
+        return QStringLiteral("\"%1\" was not encrypted: the file has %2 other hard link(s), other names "
+                              "of the same file, and the other links would keep the plain text. Remove "
+                              "the other links first.")
+            .arg(QDir::toNativeSeparators(path))
+            .arg(qulonglong(st.st_nlink - 1));
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(in);
+#endif
+    return {};
+}
+
+QString open(const QString &path, Files &files, bool plainText)
+{
+    if (const Result opened = RegularFile::open(path, files.in); !opened)
+        return opened.error;
+    if (plainText) {
+        if (const QString linked = otherLinks(path, files.in); !linked.isEmpty())
+            return linked;
+    }
     if (const Result opened = files.out.open(path); !opened)
         return opened.error;
     return {};
@@ -119,7 +135,7 @@ Outcome replace(Files &files)
 Outcome encrypt(const QString &path, const QString &password, QWidget *owner)
 {
     Files files;
-    if (const QString error = open(path, files); !error.isEmpty())
+    if (const QString error = open(path, files, true); !error.isEmpty())
         return outcome(Status::Unusable, error);
     const Identity before = identityOf(files.in);
 
@@ -142,7 +158,7 @@ Outcome encrypt(const QString &path, const QString &password, QWidget *owner)
 Outcome decrypt(const QString &path, const QString &password, QWidget *owner)
 {
     Files files;
-    if (const QString error = open(path, files); !error.isEmpty())
+    if (const QString error = open(path, files, false); !error.isEmpty())
         return outcome(Status::Unusable, error);
 
     EncryptionService crypto(owner);

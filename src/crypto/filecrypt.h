@@ -8,9 +8,11 @@ class QWidget;
 // encryption service (EncryptionService), streaming: the file is never held whole.
 //
 // The new content goes to a temporary file beside the original, which
-// replaces it only when it is complete; the original keeps its permission
-// bits, and a symbolic link keeps pointing at it. Whatever fails, the
-// original stays as it was and no temporary file is left behind.
+// replaces it only when it is complete (SafeFile); the original keeps its
+// owner, group and mode bits, and a symbolic link keeps pointing at it.
+// Only a regular file is read, and a file with other hard links is not
+// replaced (Unusable). Whatever fails, the original stays as it was and no
+// temporary file is left behind.
 namespace FileCrypt {
 
 struct Outcome {

@@ -1,9 +1,9 @@
 #include "platform/pagestore.h"
 
+#include "platform/regularfile.h"
 #include "platform/safefile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -57,30 +57,24 @@ namespace PageFile {
 Result save(const QString &path, const PageStore &page,
             std::optional<QFileDevice::Permissions> newFilePermissions)
 {
-    const Result written = SafeFile::write(path, page.Contents(), newFilePermissions);
-    return Result{written.ok, written.error};
+    const QByteArray contents = page.Contents();
+    // What could not be opened again is not written.
+    if (contents.size() > MaxSize)
+        return Result::failure(
+            QStringLiteral("\"%1\" could not be written: it would take %2 MiB, more than the %3 MiB a "
+                           "page file may have, so it could never be opened again. Shorten the longest "
+                           "texts and save again.")
+                .arg(QDir::toNativeSeparators(path))
+                .arg((contents.size() + (1 << 20) - 1) >> 20)
+                .arg(MaxSize >> 20));
+    return SafeFile::write(path, contents, newFilePermissions);
 }
 
 Result load(const QString &path, PageStore &page)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
-        return Result::failure(QStringLiteral("The file does not exist."));
-    if (info.isDir())
-        return Result::failure(QStringLiteral("That is a folder, not a file."));
-    if (info.size() > MaxSize)
-        return Result::failure(QStringLiteral("The file is too large to be a page file."));
-    QFile file(path);
-    if (SafeFile::deniesReading(path))
-        return Result::failure(QStringLiteral("The file may not be read."));
-    if (!file.open(QIODevice::ReadOnly))
-        return Result::failure(file.errorString());
-    // Read no more than a page can hold, whatever the size said.
-    const QByteArray block = file.read(MaxSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return Result::failure(file.errorString());
-    if (block.size() > MaxSize)
-        return Result::failure(QStringLiteral("The file is too large to be a page file."));
+    QByteArray block;
+    if (Result read = RegularFile::read(path, MaxSize, block); !read)
+        return read;
     QString error;
     if (!page.setContents(block, &error))
         return Result::failure(error);

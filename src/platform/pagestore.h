@@ -41,16 +41,19 @@ namespace PageFile {
 inline constexpr qint64 MaxSize = 16 * 1024 * 1024;
 
 
-// Writes the page to the file safely: a temporary file next to it, renamed
-// over the file only when complete, so a failure leaves the old file whole.
-// A symbolic link keeps pointing at the replaced file and an existing file
-// keeps its permission bits; a new file gets newFilePermissions when given.
+// Writes the page to the file safely (SafeFile): a temporary file next to
+// it, renamed over the file only when complete, so a failure leaves the old
+// file whole. A symbolic link keeps pointing at the replaced file and an
+// existing file keeps its owner, group and mode bits; a new file gets
+// newFilePermissions when given. A page larger than MaxSize is refused
+// before anything is written: it could not be opened again.
 Result save(const QString &path, const PageStore &page,
             std::optional<QFileDevice::Permissions> newFilePermissions = std::nullopt);
 
 // Reads a page file into a new store. Fails (and leaves the store as it
-// was) for a missing, unreadable or oversized file, a folder, and anything
-// that is not a page.
+// was) for a missing, unreadable or oversized file, a folder, anything that
+// is not a regular file (a named pipe, a device: never waited on), and
+// anything that is not a page.
 Result load(const QString &path, PageStore &page);
 
 } // namespace PageFile

@@ -604,6 +604,9 @@ void FrmCheck4Test::failedSaveIsReported_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("folder missing") << "no such folder/cards.ccf" << "folder does not exist";
     QTest::newRow("read-only file") << "locked.ccf" << "read-only";
+    // More than a card-safe file may hold is never written: it could not be
+    // opened again. (A control character takes six bytes in the file.)
+    QTest::newRow("too large to open again") << "large.ccf" << "16 MiB";
 }
 
 void FrmCheck4Test::failedSaveIsReported()
@@ -617,6 +620,10 @@ void FrmCheck4Test::failedSaveIsReported()
     }
     Running run;
     run.safe->setCellText(1, QStringLiteral("Visa"));
+    if (name == u"large.ccf") {
+        for (int n = 2; n <= CardGrid::CellCount; ++n)
+            run.safe->setCellText(n, QString(20000, QChar(0x01)));
+    }
     FileDialogStub dialogs;
     MessageBoxSpy boxes(MessageBox::Answer::Yes); // yes, replace it
     dialogs.accept(path);

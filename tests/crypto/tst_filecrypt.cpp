@@ -6,13 +6,17 @@
 #include "crypto/cipher.h"
 #include "crypto/encryptionservice.h"
 #include "crypto/filecrypt.h"
+#include "support/hostilefiles.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <functional>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace CryptoTesting;
 using Status = FileCrypt::Outcome::Status;
@@ -400,6 +404,116 @@ private Q_SLOTS:
         QCOMPARE(boxes.last().text, QStringLiteral("Error -2146893795 during CryptCreateHash!"));
         QCOMPARE(readFile(path), QByteArray("Name1=Visa"));
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("cards.ccf")});
+    }
+
+    // A named pipe in the file's place, or a link to one: refused without
+    // waiting for a writer, and the pipe stays.
+    void pipeIsRefused_data()
+    {
+        QTest::addColumn<bool>("encrypt");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("encrypt a pipe") << true << false;
+        QTest::newRow("encrypt a link to a pipe") << true << true;
+        QTest::newRow("decrypt a pipe") << false << false;
+        QTest::newRow("decrypt a link to a pipe") << false << true;
+    }
+
+    void pipeIsRefused()
+    {
+        QFETCH(bool, encrypt);
+        QFETCH(bool, throughLink);
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(QStringLiteral("pipe.ccf"));
+        QVERIFY(HostileFiles::makePipe(pipe));
+        QString path = pipe;
+        if (throughLink) {
+            path = dir.filePath(QStringLiteral("link.ccf"));
+            QVERIFY(QFile::link(pipe, path));
+        }
+        QByteArray fed = "Name1=Visa";
+        if (!encrypt) {
+            const QString sample = dir.filePath(QStringLiteral("sample"));
+            QVERIFY(writeFile(sample, fed));
+            QCOMPARE(FileCrypt::encrypt(sample, Password).status, Status::Replaced);
+            fed = readFile(sample);
+            QVERIFY(QFile::remove(sample));
+        }
+        const QStringList before = entries(dir.path());
+        const HostileFiles::PipeFeeder feeder(pipe, fed);
+        TestSupport::MessageBoxSpy boxes;
+
+        const FileCrypt::Outcome outcome =
+            encrypt ? FileCrypt::encrypt(path, Password) : FileCrypt::decrypt(path, Password);
+        QCOMPARE(outcome.status, Status::Unusable);
+        QVERIFY2(outcome.error.contains(QStringLiteral("not a regular file")), qPrintable(outcome.error));
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(feeder.fed(), 0);
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+        QCOMPARE(entries(dir.path()), before);
+    }
+
+    // A file with another name (a hard link) is not replaced: encrypting
+    // would leave the plain text under the other name.
+    void hardLinkedFileIsRefused_data()
+    {
+        QTest::addColumn<bool>("encrypt");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("encrypt") << true << "the other links would keep the plain text";
+        QTest::newRow("decrypt") << false << "hard link";
+    }
+
+    void hardLinkedFileIsRefused()
+    {
+        QFETCH(bool, encrypt);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cards.ccf"));
+        const QString other = dir.filePath(QStringLiteral("backup.ccf"));
+        QVERIFY(writeFile(path, "Name1=Visa"));
+        if (!encrypt)
+            QCOMPARE(FileCrypt::encrypt(path, Password).status, Status::Replaced);
+        const QByteArray before = readFile(path);
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        TestSupport::MessageBoxSpy boxes;
+
+        const FileCrypt::Outcome outcome =
+            encrypt ? FileCrypt::encrypt(path, Password) : FileCrypt::decrypt(path, Password);
+        QCOMPARE(outcome.status, Status::Unusable);
+        QVERIFY2(outcome.error.contains(why), qPrintable(outcome.error));
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(readFile(other), before);
+        struct stat a {}, b {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &a), 0);
+        QCOMPARE(::stat(QFile::encodeName(other).constData(), &b), 0);
+        QCOMPARE(a.st_ino, b.st_ino);
+        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("backup.ccf"), QStringLiteral("cards.ccf")}));
+    }
+
+    // The file keeps its group and its set-group-ID bit through encryption
+    // and decryption.
+    void keepsGroupAndSetgidBit()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to a group the user is not in needs root");
+        const group *nogroup = ::getgrnam("nogroup");
+        QVERIFY(nogroup);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cards.ccf"));
+        QVERIFY(writeFile(path, "Name1=Visa"));
+        const QByteArray name = QFile::encodeName(path);
+        QCOMPARE(::chown(name.constData(), uid_t(-1), nogroup->gr_gid), 0);
+        QCOMPARE(::chmod(name.constData(), 02640), 0);
+        for (const bool encrypt : {true, false}) {
+            const FileCrypt::Outcome outcome =
+                encrypt ? FileCrypt::encrypt(path, Password) : FileCrypt::decrypt(path, Password);
+            QCOMPARE(outcome.status, Status::Replaced);
+            struct stat st {};
+            QCOMPARE(::stat(name.constData(), &st), 0);
+            QCOMPARE(st.st_gid, nogroup->gr_gid);
+            QCOMPARE(int(st.st_mode & 07777), 02640);
+        }
+        QCOMPARE(readFile(path), QByteArray("Name1=Visa"));
     }
 
     void keepsPermissionsAndLinks()

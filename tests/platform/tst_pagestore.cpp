@@ -2,6 +2,7 @@
 // that never lose a file already on disk.
 #include "platform/pagestore.h"
 #include "platform/safefile.h"
+#include "support/hostilefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The owner, group and other bits of a file's mode (not the current user's).
@@ -28,8 +30,11 @@ private Q_SLOTS:
     void refusedFiles_data();
     void refusedFiles();
     void missingKeyReadsAsNothing();
+    void largestPageThatSavesOpensAgain();
     void saveFailuresKeepTheOldFile_data();
     void saveFailuresKeepTheOldFile();
+    void saveRefusesWhatIsNotARegularFile_data();
+    void saveRefusesWhatIsNotARegularFile();
     void diskFullHalfWayKeepsTheOldFile();
     void replacingKeepsLinkAndPermissions();
     void newFilePermissions();
@@ -119,6 +124,9 @@ void PageStoreTest::refusedFiles_data()
     QTest::newRow("missing file") << "missing";
     QTest::newRow("no read permission") << "unreadable";
     QTest::newRow("folder that does not exist") << "nofolder";
+    QTest::newRow("named pipe") << "pipe";
+    QTest::newRow("link to a named pipe") << "pipelink";
+    QTest::newRow("device node") << "device";
 }
 
 void PageStoreTest::refusedFiles()
@@ -158,13 +166,26 @@ void PageStoreTest::refusedFiles()
         QVERIFY(QFile::setPermissions(p, QFile::WriteOwner));
     } else if (kind == u"nofolder") {
         p = path(QStringLiteral("no/such/folder/page.cbk"));
+    } else if (kind == u"pipe" || kind == u"pipelink") {
+        const QString pipe = path(QStringLiteral("pipe"));
+        QVERIFY(HostileFiles::makePipe(pipe));
+        if (kind == u"pipelink")
+            QVERIFY(QFile::link(pipe, p));
+        else
+            p = pipe;
+    } else if (kind == u"device") {
+        if (!HostileFiles::makeNullDevice(p))
+            QSKIP("making a device node needs root");
     }
+    // Whoever opens the pipe to read gets a good page.
+    const HostileFiles::PipeFeeder feeder(path(QStringLiteral("pipe")), "{\"Name1\": \"from the pipe\"}");
     PageStore store;
     store.WriteProperty(QStringLiteral("Name1"), QStringLiteral("before"));
     const Result result = PageFile::load(p, store);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QCOMPARE(*store.ReadProperty(QStringLiteral("Name1")), QStringLiteral("before"));
+    QCOMPARE(feeder.fed(), 0); // not even opened
 }
 
 void PageStoreTest::missingKeyReadsAsNothing()
@@ -173,6 +194,37 @@ void PageStoreTest::missingKeyReadsAsNothing()
     QVERIFY(store.setContents("{\"Name1\": \"a\"}"));
     QVERIFY(!store.ReadProperty(QStringLiteral("Name2")).has_value());
     QCOMPARE(store.ReadProperty(QStringLiteral("Name1")).value(), QStringLiteral("a"));
+}
+
+void PageStoreTest::largestPageThatSavesOpensAgain()
+{
+    // What is saved can be opened again: the largest page that saves is the
+    // largest that opens, and one byte more is refused before anything is
+    // written. Texts are counted as written in the file (a control character
+    // takes six bytes there).
+    PageStore empty;
+    empty.WriteProperty(QStringLiteral("Name1"), QString());
+    const qsizetype room = PageFile::MaxSize - empty.Contents().size();
+    const QString p = path(QStringLiteral("cards.ccf"));
+    for (const QChar c : {QChar(u'x'), QChar(0x01)}) {
+        const qsizetype bytesPerChar = c == u'x' ? 1 : 6;
+        writeAll(p, "old");
+        PageStore over;
+        over.WriteProperty(QStringLiteral("Name1"), QString(room / bytesPerChar + 1, c));
+        const Result refused = PageFile::save(p, over);
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.error.contains(QStringLiteral("16 MiB")), qPrintable(refused.error));
+        QCOMPARE(readAll(p), QByteArray("old"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cards.ccf")});
+    }
+    PageStore largest;
+    largest.WriteProperty(QStringLiteral("Name1"), QString(room, u'x'));
+    QVERIFY(PageFile::save(p, largest));
+    QCOMPARE(QFileInfo(p).size(), PageFile::MaxSize);
+    PageStore loaded;
+    const Result opened = PageFile::load(p, loaded);
+    QVERIFY2(opened, qPrintable(opened.error));
+    QCOMPARE(loaded.ReadProperty(QStringLiteral("Name1"))->size(), room);
 }
 
 void PageStoreTest::saveFailuresKeepTheOldFile_data()
@@ -208,6 +260,46 @@ void PageStoreTest::saveFailuresKeepTheOldFile()
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(readAll(folder + QStringLiteral("/page.cbk")), QByteArray("old page"));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.cbk")});
+}
+
+void PageStoreTest::saveRefusesWhatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "pipe";
+    QTest::newRow("link to a named pipe") << "pipelink";
+    QTest::newRow("device node") << "device";
+}
+
+void PageStoreTest::saveRefusesWhatIsNotARegularFile()
+{
+    // Replacing it would put a file where the pipe or device was (as the
+    // superuser, over /dev/null, the device itself).
+    QFETCH(QString, kind);
+    const QString special = path(QStringLiteral("special"));
+    QString p = special;
+    if (kind == u"device") {
+        if (!HostileFiles::makeNullDevice(special))
+            QSKIP("making a device node needs root");
+    } else {
+        QVERIFY(HostileFiles::makePipe(special));
+    }
+    if (kind == u"pipelink") {
+        p = path(QStringLiteral("link.cbk"));
+        QVERIFY(QFile::link(special, p));
+    }
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(special).constData(), &st), 0);
+    const mode_t type = st.st_mode & S_IFMT;
+
+    PageStore store;
+    store.WriteProperty(QStringLiteral("Name1"), QStringLiteral("new"));
+    const Result result = PageFile::save(p, store);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("not a regular file")), qPrintable(result.error));
+    QCOMPARE(::lstat(QFile::encodeName(special).constData(), &st), 0);
+    QCOMPARE(st.st_mode & S_IFMT, type);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
 }
 
 void PageStoreTest::diskFullHalfWayKeepsTheOldFile()
