@@ -105,9 +105,10 @@ void ChangePasswordWindow::onUnload()
 void ChangePasswordWindow::change()
 {
     PasswordStore store;
-    if (!store.verify(m_txtCurrent->text())) {
-        MessageBox::show(this, LoginWindow::InvalidPasswordText, LoginWindow::ErrorTitle,
-                         MessageBox::Icon::Critical);
+    QString unreadable;
+    if (!store.verify(m_txtCurrent->text(), &unreadable)) {
+        MessageBox::show(this, unreadable.isEmpty() ? LoginWindow::InvalidPasswordText : unreadable,
+                         LoginWindow::ErrorTitle, MessageBox::Icon::Critical);
         m_txtCurrent->clear();
         m_txtCurrent->setFocus(Qt::OtherFocusReason);
         return;

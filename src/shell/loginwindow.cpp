@@ -77,8 +77,11 @@ void LoginWindow::onUnload()
 void LoginWindow::ok()
 {
     PasswordStore store;
-    if (!store.verify(m_txtPassword->text())) {
-        MessageBox::show(this, InvalidPasswordText, ErrorTitle, MessageBox::Icon::Critical);
+    QString unreadable;
+    if (!store.verify(m_txtPassword->text(), &unreadable)) {
+        // Settings that cannot be read are named; a wrong password is not.
+        MessageBox::show(this, unreadable.isEmpty() ? InvalidPasswordText : unreadable, ErrorTitle,
+                         MessageBox::Icon::Critical);
         m_txtPassword->setFocus(Qt::OtherFocusReason);
         m_txtPassword->selectAll();
         m_txtPassword->clear();

@@ -1,22 +1,30 @@
 #include "shell/passwordstore.h"
 
 #include "crypto/sodium.h"
+#include "platform/regularfile.h"
+#include "platform/safefile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QList>
 #include <QRegularExpression>
-#include <QSettings>
+#include <QStandardPaths>
 
+#include <cerrno>
+#include <optional>
 #include <sodium.h>
+#include <sys/stat.h>
 
 namespace {
 
-const QString Key = QStringLiteral("Settings/PassSet");
+const QByteArray Section = "Settings";
+const QByteArray Key = "PassSet";
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Far more than the settings ever hold; a larger file is not settings.
+constexpr qint64 MaxSettingsSize = 1 << 20;
 
 // A byte copy of a password that is wiped when it goes.
 class SecretBytes
@@ -38,75 +46,166 @@ private:
 };
 
 // Whether a value has the form of the hash strings libsodium makes (16-byte
-// salt, 32-byte hash) with costs within what this program would ever use. A
-// hand-edited value asking for gigabytes of memory or billions of passes
-// would otherwise stall every start-up; it is refused instead.
+// salt, 32-byte hash, one lane) with costs the program accepts: at most
+// libsodium's moderate costs for its kind, the most the program itself uses
+// (for its encrypted files). A hand-edited value asking for a gigabyte and
+// eight passes would take seconds and gigabytes at every attempt; it is
+// refused before any hashing.
 bool hasHashForm(const QByteArray &hash)
 {
     static const QRegularExpression form(QStringLiteral(
-        "^\\$argon2id?\\$v=19\\$m=(\\d{1,10}),t=(\\d{1,10}),p=1\\$[A-Za-z0-9+/]{22}\\$[A-Za-z0-9+/]{43}$"));
+        "^\\$argon2(id?)\\$v=19\\$m=(\\d{1,10}),t=(\\d{1,10}),p=1\\$[A-Za-z0-9+/]{22}\\$[A-Za-z0-9+/]{43}$"));
     const QRegularExpressionMatch m = form.match(QString::fromLatin1(hash));
     if (!m.hasMatch())
         return false;
-    const qulonglong memoryKiB = m.captured(1).toULongLong();
-    const qulonglong passes = m.captured(2).toULongLong();
-    return memoryKiB <= crypto_pwhash_MEMLIMIT_SENSITIVE / 1024
-        && passes <= crypto_pwhash_argon2i_OPSLIMIT_SENSITIVE;
+    const bool argon2id = m.captured(1) == u"id";
+    const qulonglong memoryKiB = m.captured(2).toULongLong();
+    const qulonglong passes = m.captured(3).toULongLong();
+    if (argon2id)
+        return memoryKiB <= crypto_pwhash_argon2id_MEMLIMIT_MODERATE / 1024
+            && passes <= crypto_pwhash_argon2id_OPSLIMIT_MODERATE;
+    return memoryKiB <= crypto_pwhash_argon2i_MEMLIMIT_MODERATE / 1024
+        && passes <= crypto_pwhash_argon2i_OPSLIMIT_MODERATE;
 }
 
-// Whether the settings file could not be read or understood. QSettings
-// reports a file it cannot parse only to the object that parsed it; later
-// objects in this process get the cached contents without the error. So the
-// damaged version of the file (its size and time, which QSettings also uses
-// to see a change) is remembered here.
-bool isDamaged(const QSettings &settings, const QString &file)
+QString unreadableMessage(const QString &why)
 {
-    struct Version {
-        qint64 size;
-        QDateTime modified;
-        bool operator==(const Version &) const = default;
-    };
-    static QHash<QString, Version> damaged;
-    const QFileInfo info(file);
-    const Version now{info.size(), info.lastModified()};
-    switch (settings.status()) {
-    case QSettings::NoError: {
-        const auto it = damaged.constFind(info.absoluteFilePath());
-        return it != damaged.constEnd() && *it == now;
+    return QStringLiteral("The settings cannot be read, so no password can be checked.\n\n%1").arg(why);
+}
+
+QString damaged(const QString &file, int line, const QString &what)
+{
+    return QStringLiteral("\"%1\" cannot be read: line %2 %3")
+        .arg(QDir::toNativeSeparators(file))
+        .arg(line)
+        .arg(what);
+}
+
+// The settings file as read: its lines, and where the entry is.
+//
+// The file is read as the INI files QSettings writes: "[Section]" lines,
+// "key=value" lines, comments starting with ";" or "#", blank lines. Any
+// other line means the file is damaged (cut off, for example), and then the
+// password cannot be read for sure.
+struct Settings {
+    bool readable = false;
+    QString problem; // when not readable: why, naming the file
+    QList<QByteArray> lines; // without their line breaks
+    bool endsWithLineBreak = true;
+    QList<int> entryLines; // the lines of Settings/PassSet
+    int firstSectionLine = -1; // the first "[Settings]" line
+};
+
+Settings readSettings(const QString &file)
+{
+    Settings settings;
+    const QByteArray name = QFile::encodeName(file);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 && errno == ENOENT) {
+        // No settings yet (nor perhaps their folder).
+        settings.readable = true;
+        return settings;
     }
-    case QSettings::FormatError:
-        damaged.insert(info.absoluteFilePath(), now);
-        return true;
-    case QSettings::AccessError:
-        break;
+    QByteArray contents;
+    if (const Result read = RegularFile::read(file, MaxSettingsSize, contents); !read) {
+        settings.problem = read.error;
+        return settings;
     }
-    return true;
+    if (contents.startsWith("\xEF\xBB\xBF"))
+        contents.remove(0, 3);
+    settings.endsWithLineBreak = contents.isEmpty() || contents.endsWith('\n');
+    settings.lines = contents.split('\n');
+    if (settings.lines.size() > 1 && settings.lines.last().isEmpty())
+        settings.lines.removeLast();
+    QByteArray section;
+    for (int i = 0; i < settings.lines.size(); ++i) {
+        QByteArray &line = settings.lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QByteArray text = line.trimmed();
+        if (text.isEmpty() || text.startsWith(';') || text.startsWith('#'))
+            continue;
+        if (text.startsWith('[')) {
+            if (!text.endsWith(']')) {
+                settings.problem = damaged(file, i + 1, QStringLiteral("is a damaged section name."));
+                return settings;
+            }
+            section = text.mid(1, text.size() - 2).trimmed();
+            if (section == Section && settings.firstSectionLine < 0)
+                settings.firstSectionLine = i;
+            continue;
+        }
+        const qsizetype equals = text.indexOf('=');
+        if (equals < 0) {
+            settings.problem = damaged(file, i + 1, QStringLiteral("is neither a section nor a setting."));
+            return settings;
+        }
+        if (section == Section && text.left(equals).trimmed() == Key)
+            settings.entryLines << i;
+    }
+    if (settings.entryLines.size() > 1) {
+        settings.problem = damaged(file, settings.entryLines[1] + 1,
+                                   QStringLiteral("holds the password a second time."));
+        return settings;
+    }
+    settings.readable = true;
+    return settings;
 }
 
 struct Stored {
     PasswordStore::State state = PasswordStore::State::Unusable;
-    QByteArray hash; // NUL-terminated by QByteArray, as libsodium wants it
+    QByteArray hash;  // NUL-terminated by QByteArray, as libsodium wants it
+    QString problem;  // for Unreadable
 };
+
+// The entry's value as QSettings gives it back: a text, or nothing for a
+// value that is not one (a list, a byte array, a variant).
+std::optional<QByteArray> textValue(const QByteArray &raw)
+{
+    if (raw.startsWith('"')) {
+        QByteArray text;
+        qsizetype i = 1;
+        for (; i < raw.size() && raw[i] != '"'; ++i) {
+            if (raw[i] == '\\' && i + 1 < raw.size()) {
+                ++i;
+                if (raw[i] != '"' && raw[i] != '\\')
+                    return std::nullopt; // an escape no hash string holds
+            }
+            text += raw[i];
+        }
+        if (i >= raw.size() || !raw.mid(i + 1).trimmed().isEmpty())
+            return std::nullopt; // unclosed, or more after it (a list)
+        return text;
+    }
+    if (raw.startsWith('@') || raw.contains(',') || raw.contains('\\') || raw.contains(';'))
+        return std::nullopt;
+    return raw;
+}
 
 Stored readStored(const QString &file)
 {
-    const QSettings settings(file, QSettings::IniFormat);
-    // A settings file that cannot be read or understood may hold a
-    // password: refuse rather than let everyone in.
-    if (isDamaged(settings, file))
+    const Settings settings = readSettings(file);
+    if (!settings.readable)
+        return {PasswordStore::State::Unreadable, {}, settings.problem};
+    if (settings.entryLines.isEmpty())
+        return {PasswordStore::State::NotSet, {}, {}};
+    const int at = settings.entryLines.first();
+    const QByteArray line = settings.lines[at].trimmed();
+    const QByteArray raw = line.mid(line.indexOf('=') + 1).trimmed();
+    // An empty entry on a last line without its line break may be one cut
+    // off right after "=".
+    if (raw.isEmpty() && at == settings.lines.size() - 1 && !settings.endsWithLineBreak)
+        return {PasswordStore::State::Unreadable, {},
+                damaged(file, at + 1, QStringLiteral("is cut off."))};
+    const std::optional<QByteArray> text = textValue(raw);
+    if (!text)
         return {};
-    if (!settings.contains(Key))
-        return {PasswordStore::State::NotSet, {}};
-    const QVariant value = settings.value(Key);
-    if (value.typeId() != QMetaType::QString)
-        return {};
-    const QString text = value.toString();
-    if (text.isEmpty())
-        return {PasswordStore::State::NotSet, {}};
+    if (text->isEmpty())
+        return {PasswordStore::State::NotSet, {}, {}};
 
     Stored stored;
-    stored.hash = text.toLatin1();
-    if (text.size() >= qsizetype(crypto_pwhash_STRBYTES) || !hasHashForm(stored.hash))
+    stored.hash = *text;
+    if (stored.hash.size() >= qsizetype(crypto_pwhash_STRBYTES) || !hasHashForm(stored.hash))
         return {};
     // libsodium reads the whole string here: a truncated or damaged hash,
     // or one of a kind it does not know, gives -1.
@@ -119,7 +218,8 @@ Stored readStored(const QString &file)
     return stored;
 }
 
-// The settings file exists and only its owner may read or write it.
+// The settings folder exists, and the settings file, when there is one, is
+// readable and writable by its owner alone.
 Result makePrivate(const QString &file)
 {
     const QFileInfo info(file);
@@ -129,13 +229,7 @@ Result makePrivate(const QString &file)
             return Result::failure(QStringLiteral("The folder %1 could not be made.").arg(folder));
         QFile::setPermissions(folder, OwnerOnly | QFileDevice::ExeOwner);
     }
-    if (!info.exists()) {
-        QFile created(file);
-        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly))
-            return Result::failure(QStringLiteral("The settings file %1 could not be made.").arg(file));
-        return Result::success();
-    }
-    if (!QFile::setPermissions(file, OwnerOnly))
+    if (info.exists() && !QFile::setPermissions(file, OwnerOnly))
         return Result::failure(QStringLiteral("The settings file %1 could not be protected.").arg(file));
     return Result::success();
 }
@@ -143,9 +237,9 @@ Result makePrivate(const QString &file)
 } // namespace
 
 PasswordStore::PasswordStore()
-    : m_file(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
-                       QStringLiteral("Vantrel"))
-                 .fileName())
+    // Where QSettings keeps the user's settings of application "Vantrel".
+    : m_file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+             + QStringLiteral("/Vantrel/Vantrel.conf"))
 {
 }
 
@@ -159,12 +253,16 @@ PasswordStore::State PasswordStore::state() const
     return readStored(m_file).state;
 }
 
-bool PasswordStore::verify(const QString &typed)
+bool PasswordStore::verify(const QString &typed, QString *unreadable)
 {
     const Stored stored = readStored(m_file);
     switch (stored.state) {
     case State::NotSet:
         return typed.isEmpty();
+    case State::Unreadable:
+        if (unreadable)
+            *unreadable = unreadableMessage(stored.problem);
+        return false;
     case State::Unusable:
         return false;
     case State::Set:
@@ -185,7 +283,12 @@ bool PasswordStore::verify(const QString &typed)
 
 Result PasswordStore::save(const QString &password)
 {
-    QString hash;
+    Settings settings = readSettings(m_file);
+    if (!settings.readable)
+        return Result::failure(QStringLiteral("The settings cannot be read, so they were not changed.\n\n")
+                               + settings.problem);
+
+    QByteArray entry;
     if (!password.isEmpty()) {
         if (!Sodium::init())
             return Result::failure(QStringLiteral("The cryptographic library could not be started."));
@@ -195,21 +298,34 @@ Result PasswordStore::save(const QString &password)
                               crypto_pwhash_MEMLIMIT_INTERACTIVE)
             != 0)
             return Result::failure(QStringLiteral("There is not enough memory to protect the password."));
-        hash = QString::fromLatin1(out);
+        // Quoted, as QSettings writes a text holding commas.
+        entry = Key + "=\"" + QByteArray(out) + '"';
     }
+
+    // The other lines stay as they are; the entry goes under the first
+    // [Settings] line, or into a new section at the end.
+    QList<QByteArray> lines = settings.lines;
+    if (lines.size() == 1 && lines.first().isEmpty())
+        lines.clear();
+    for (auto it = settings.entryLines.crbegin(); it != settings.entryLines.crend(); ++it)
+        lines.removeAt(*it);
+    if (!entry.isEmpty()) {
+        if (settings.firstSectionLine >= 0) {
+            lines.insert(settings.firstSectionLine + 1, entry);
+        } else {
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+                lines << QByteArray();
+            lines << '[' + Section + ']' << entry;
+        }
+    }
+    QByteArray contents = lines.join('\n');
+    if (!contents.isEmpty())
+        contents += '\n';
 
     if (const Result ready = makePrivate(m_file); !ready)
         return ready;
-    QSettings settings(m_file, QSettings::IniFormat);
-    if (hash.isEmpty())
-        settings.remove(Key);
-    else
-        settings.setValue(Key, hash);
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        return Result::failure(QStringLiteral("The settings file %1 could not be written.").arg(m_file));
-    // Writing replaces the file; the new one must be as private as the old.
-    if (!QFile::setPermissions(m_file, OwnerOnly))
-        return Result::failure(QStringLiteral("The settings file %1 could not be protected.").arg(m_file));
+    if (const Result written = SafeFile::write(m_file, contents, OwnerOnly); !written)
+        return Result::failure(QStringLiteral("The settings file %1 could not be written.\n\n%2")
+                                   .arg(m_file, written.error));
     return Result::success();
 }

@@ -8,6 +8,10 @@
 // "Vantrel", section "Settings", key "PassSet") as an Argon2id hash string,
 // never as the password itself. A missing or empty entry means that no
 // password is set; then only the empty text is accepted.
+//
+// The settings file is read as a regular file (RegularFile) and written
+// through SafeFile, never by QSettings, which would wait on a named pipe and
+// take a file it cannot read or understand for one without a password.
 class PasswordStore
 {
 public:
@@ -19,21 +23,29 @@ public:
     QString settingsFile() const { return m_file; }
 
     enum class State {
-        NotSet,   // no entry, or an empty one
-        Set,      // a hash string this program can check passwords against
-        Unusable, // anything else: every password is refused
+        NotSet,     // no settings file, no entry, or an empty one
+        Set,        // a hash string this program can check passwords against
+        Unusable,   // another value: every password is refused
+        Unreadable, // the settings cannot be read for sure (no permission,
+                    // not a regular file, damaged, cut off): every password
+                    // is refused
     };
     State state() const;
 
     // Whether typed is the stored password, exactly as typed (capitals and
     // blanks count, nothing is trimmed). A stored value that cannot be
-    // checked refuses every password. A good password whose hash was made
-    // with other costs than today's is hashed again and stored.
-    bool verify(const QString &typed);
+    // checked refuses every password. When the settings cannot be read for
+    // sure, every password is refused and `unreadable` (when given) gets a
+    // message for the user that says so and where the settings are. A good
+    // password whose hash was made with other costs than today's is hashed
+    // again and stored.
+    bool verify(const QString &typed, QString *unreadable = nullptr);
 
     // Stores a new password; the empty text removes the entry, so that no
-    // password is needed any more. The settings file is made readable and
-    // writable by its owner alone before anything is written to it.
+    // password is needed any more. Other settings in the file are kept. The
+    // settings file is made readable and writable by its owner alone before
+    // anything is written to it. Settings that cannot be read are not
+    // written over.
     Result save(const QString &password);
 
 private:

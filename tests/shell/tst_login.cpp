@@ -8,16 +8,19 @@
 #include "shell/instancelock.h"
 #include "shell/mainframe.h"
 #include "shell/passwordstore.h"
+#include "support/hostilefiles.h"
 #include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -124,6 +127,10 @@ private Q_SLOTS:
     void passwordAcrossRuns();
     void alreadyRunning();
     void realMessageBoxes();
+    void unreadableSettingsAreSaid_data();
+    void unreadableSettingsAreSaid();
+    void pipeInPlaceOfTheWorkingPage_data();
+    void pipeInPlaceOfTheWorkingPage();
 };
 
 void LoginTest::init()
@@ -506,6 +513,113 @@ void LoginTest::realMessageBoxes()
     QCOMPARE(seen[1].icon, QMessageBox::Critical);
     QVERIFY(change->isVisible());
     QVERIFY(!app.find(ScreenId::Register));
+}
+
+void LoginTest::unreadableSettingsAreSaid_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no read permission") << "unreadable";
+    QTest::newRow("a folder in its place") << "folder";
+    QTest::newRow("a named pipe in its place") << "pipe";
+    QTest::newRow("cut inside the key") << "cut";
+}
+
+void LoginTest::unreadableSettingsAreSaid()
+{
+    // The settings may hold a password that cannot be read: nobody gets in,
+    // and the box says why and where the settings are.
+    QFETCH(QString, kind);
+    const QString file = settingsFile();
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    if (kind == u"unreadable") {
+        QVERIFY(PasswordStore().save(QStringLiteral("Secret")));
+        QVERIFY(QFile::setPermissions(file, {}));
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(file));
+    } else if (kind == u"pipe") {
+        QVERIFY(HostileFiles::makePipe(file));
+    } else if (kind == u"cut") {
+        QFile cut(file);
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write("[Settings]\nPass");
+    }
+    const auto cleanUp = qScopeGuard([&file] {
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        QDir(file).removeRecursively();
+        QFile::remove(file);
+    });
+    std::optional<HostileFiles::PipeFeeder> feeder;
+    if (kind == u"pipe")
+        feeder.emplace(file, "[Settings]\n");
+    const auto saysUnreadable = [&file](const MessageBox::Request &r) {
+        return r.text.contains(QStringLiteral("cannot be read")) && r.text.contains(QDir::toNativeSeparators(file))
+            && r.title == QStringLiteral("Error") && r.icon == MessageBox::Icon::Critical;
+    };
+
+    MessageBoxSpy spy;
+    App app;
+    app.start();
+    auto *login = app.find<LoginWindow>();
+    click(login, "cmdOK");
+    QCOMPARE(spy.count(), 1);
+    QVERIFY2(saysUnreadable(spy.last()), qPrintable(spy.last().text));
+    QVERIFY(!login->LoginSucceeded);
+    QVERIFY(login->isVisible());
+    QVERIFY(!app.find(ScreenId::Register));
+
+    // Nor can the password be changed.
+    click(login, "cmdChangePass");
+    auto *change = app.find<ChangePasswordWindow>();
+    type(change, "txtChange", QStringLiteral("new"));
+    type(change, "txtChange2", QStringLiteral("new"));
+    click(change, "cmdChange");
+    QCOMPARE(spy.count(), 2);
+    QVERIFY2(saysUnreadable(spy.last()), qPrintable(spy.last().text));
+    QVERIFY(!app.find(ScreenId::Register));
+    if (kind == u"cut")
+        QCOMPARE(readAll(file), QByteArray("[Settings]\nPass"));
+    if (feeder)
+        QCOMPARE(feeder->fed(), 0);
+}
+
+void LoginTest::pipeInPlaceOfTheWorkingPage_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("named pipe") << false;
+    QTest::newRow("link to a named pipe") << true;
+}
+
+void LoginTest::pipeInPlaceOfTheWorkingPage()
+{
+    // The login goes on to the register, which opens nothing, instead of
+    // waiting for ever on the pipe.
+    QFETCH(bool, throughLink);
+    QVERIFY(QFile::remove(workingPage()));
+    const QString pipe = throughLink ? QDir(TestSupport::documentsFolder()).filePath(QStringLiteral("pipe"))
+                                     : workingPage();
+    QVERIFY(HostileFiles::makePipe(pipe));
+    if (throughLink)
+        QVERIFY(QFile::link(pipe, workingPage()));
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(pipe);
+        QFile::remove(workingPage());
+    });
+    PageStore fed;
+    for (int n = 1; n <= LineMap::CellCount; ++n)
+        fed.WriteProperty(QStringLiteral("Name") + QString::number(n), QStringLiteral("from the pipe"));
+    const HostileFiles::PipeFeeder feeder(pipe, fed.Contents());
+
+    MessageBoxSpy spy;
+    App app;
+    app.start();
+    auto *login = app.find<LoginWindow>();
+    click(login, "cmdOK");
+    QVERIFY(login->LoginSucceeded);
+    auto *page = app.find<RegisterPage>();
+    QVERIFY(page && page->isVisible());
+    QCOMPARE(page->cellText(PageCell), QString());
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(feeder.fed(), 0);
 }
 
 VANTREL_TEST_MAIN(LoginTest)

@@ -1,14 +1,22 @@
 #include "crypto/sodium.h"
 #include "shell/passwordstore.h"
+#include "support/hostilefiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <optional>
+#include <pwd.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,9 +63,23 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// The entry as the file holds it, quotes taken off.
 QString storedValue(const QString &file)
 {
-    return QSettings(file, QSettings::IniFormat).value(QStringLiteral("Settings/PassSet")).toString();
+    static const QRegularExpression entry(QStringLiteral("^PassSet=\"?([^\"\\n]*)\"?$"),
+                                          QRegularExpression::MultilineOption);
+    return entry.match(QString::fromUtf8(readAll(file))).captured(1);
+}
+
+// Started as a process of its own by the test, as another user: checks the
+// empty password against the settings file and tells the outcome.
+int checkEmptyPassword(const QString &file)
+{
+    PasswordStore store(file);
+    QString unreadable;
+    const bool accepted = store.verify(QString(), &unreadable);
+    std::printf("accepted=%d\n%s\n", int(accepted), qPrintable(unreadable));
+    return 0;
 }
 
 } // namespace
@@ -78,6 +100,9 @@ private Q_SLOTS:
     void emptyPasswordRemovesProtection();
     void unusableValueFailsClosed_data();
     void unusableValueFailsClosed();
+    void unreadableSettingsFailClosed_data();
+    void unreadableSettingsFailClosed();
+    void settingsFolderClosedToTheUser();
     void oldHashIsRenewedOnGoodPassword_data();
     void oldHashIsRenewedOnGoodPassword();
     void saveFailureIsReported();
@@ -226,8 +251,13 @@ void PasswordStoreTest::unusableValueFailsClosed_data()
     QTest::newRow("terabytes of memory") << entry("$argon2id$v=19$m=4294967295,t=2,p=1" + tail);
     QTest::newRow("control character") << entry(QByteArray(good).insert(20, '\x01'));
     QTest::newRow("far too long") << entry(good + QByteArray(200, 'A'));
-    // A file that cannot be read as settings may have held a password.
-    QTest::newRow("damaged settings file") << "[Settings\nPassSet=\"" + good + "\"\n";
+    // Costs above the highest the program uses (for its encrypted files)
+    // would make every attempt take seconds and gigabytes: refused before
+    // any hashing.
+    QTest::newRow("a gigabyte and eight passes") << entry("$argon2id$v=19$m=1048576,t=8,p=1" + tail);
+    QTest::newRow("four passes") << entry("$argon2id$v=19$m=65536,t=4,p=1" + tail);
+    QTest::newRow("just over 256 MiB") << entry("$argon2id$v=19$m=262145,t=2,p=1" + tail);
+    QTest::newRow("two lanes") << entry("$argon2id$v=19$m=65536,t=2,p=2" + tail);
 }
 
 void PasswordStoreTest::unusableValueFailsClosed()
@@ -240,6 +270,103 @@ void PasswordStoreTest::unusableValueFailsClosed()
     QVERIFY(!store.verify(QString()));
     // Refusing leaves the file alone.
     QCOMPARE(readAll(m_file), contents);
+}
+
+void PasswordStoreTest::unreadableSettingsFailClosed_data()
+{
+    // Whenever the stored password cannot be read for sure, no password is
+    // accepted, not even the empty one, and the reason names the file.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("contents");
+    const QByteArray good = "[Settings]\nPassSet=\"" + hashOf("Secret") + "\"\n";
+    QTest::newRow("no read permission") << "unreadable" << good;
+    QTest::newRow("a folder in its place") << "folder" << QByteArray();
+    QTest::newRow("a named pipe in its place") << "pipe" << QByteArray();
+    QTest::newRow("a link to a named pipe") << "pipelink" << QByteArray();
+    QTest::newRow("cut inside the key") << "file" << QByteArray("[Settings]\nPassS");
+    QTest::newRow("cut inside the section") << "file" << QByteArray("[Setti");
+    QTest::newRow("damaged section line") << "file" << "[Settings\nPassSet=\"" + hashOf("Secret") + "\"\n";
+    QTest::newRow("the entry twice") << "file" << good + "PassSet=\n";
+    QTest::newRow("the section twice, entry twice") << "file" << good + "[Other]\nA=1\n[Settings]\nPassSet=\n";
+    QTest::newRow("larger than settings ever are") << "file" << good + QByteArray(2 << 20, ';');
+}
+
+void PasswordStoreTest::unreadableSettingsFailClosed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, contents);
+    QVERIFY(QDir().mkpath(QFileInfo(m_file).absolutePath()));
+    const QString pipe = m_dir->filePath(QStringLiteral("pipe"));
+    if (kind == u"file" || kind == u"unreadable")
+        QVERIFY(writeAll(m_file, contents));
+    if (kind == u"unreadable")
+        QVERIFY(QFile::setPermissions(m_file, {}));
+    else if (kind == u"folder")
+        QVERIFY(QDir().mkdir(m_file));
+    else if (kind == u"pipe")
+        QVERIFY(HostileFiles::makePipe(m_file));
+    else if (kind == u"pipelink")
+        QVERIFY(HostileFiles::makePipe(pipe) && QFile::link(pipe, m_file));
+    // A pipe read would give settings without a password.
+    std::optional<HostileFiles::PipeFeeder> feeder;
+    if (kind.startsWith(u"pipe"))
+        feeder.emplace(kind == u"pipe" ? m_file : pipe, "[Settings]\nOther=1\n");
+
+    PasswordStore store(m_file);
+    QCOMPARE(store.state(), PasswordStore::State::Unreadable);
+    for (const QString &typed : {QString(), QStringLiteral("Secret")}) {
+        QString unreadable;
+        QVERIFY(!store.verify(typed, &unreadable));
+        QVERIFY2(unreadable.contains(QStringLiteral("cannot be read")), qPrintable(unreadable));
+        QVERIFY2(unreadable.contains(QDir::toNativeSeparators(m_file)), qPrintable(unreadable));
+    }
+    // Nothing is written over what could not be read.
+    QVERIFY(!store.save(QStringLiteral("New")));
+    if (kind == u"file")
+        QCOMPARE(readAll(m_file), contents);
+    if (feeder)
+        QCOMPARE(feeder->fed(), 0);
+}
+
+void PasswordStoreTest::settingsFolderClosedToTheUser()
+{
+    // A settings folder the user may not enter: the file in it cannot even
+    // be seen, which must not read as "no password set". (The superuser
+    // enters every folder, so this runs as another user.)
+    if (::geteuid() != 0)
+        QSKIP("running a check as another user needs root");
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        QSKIP("needs setpriv (util-linux)");
+    const passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    // Somewhere the other user can reach.
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vantrel-closed-XXXXXX"));
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath(QStringLiteral("Vantrel"));
+    const QString file = folder + QStringLiteral("/Vantrel.conf");
+    QVERIFY(writeAll(file, "[Settings]\nPassSet=\"" + hashOf("Secret") + "\"\n"));
+    for (const QString &path : {folder, file})
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    const auto check = [&] {
+        QProcess process;
+        process.start(setpriv, {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                                QStringLiteral("--check-empty-password"), file});
+        process.waitForFinished(60000);
+        return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    };
+    // Open, the other user sees the password.
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    QVERIFY2(check().startsWith(QStringLiteral("accepted=0\n\n")), qPrintable(check()));
+    // Closed, nothing is accepted, and the reason names the file.
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0), 0);
+    const QString closed = check();
+    QVERIFY2(closed.startsWith(QStringLiteral("accepted=0\n")), qPrintable(closed));
+    QVERIFY2(closed.contains(QStringLiteral("cannot be read")) && closed.contains(file), qPrintable(closed));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
 }
 
 void PasswordStoreTest::oldHashIsRenewedOnGoodPassword_data()
@@ -295,5 +422,12 @@ void PasswordStoreTest::userSettingsFile()
     QCOMPARE(PasswordStore().settingsFile(), QDir(config).filePath(QStringLiteral("Vantrel/Vantrel.conf")));
 }
 
-QTEST_GUILESS_MAIN(PasswordStoreTest)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--check-empty-password") == 0)
+        return checkEmptyPassword(QString::fromLocal8Bit(argv[2]));
+    PasswordStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_passwordstore.moc"
