@@ -1,35 +1,126 @@
 #include "shell/instancelock.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+const QString LockName = QStringLiteral("vantrel.lock");
+
+// Whatever is in the lock's place and is no lock file of ours goes: only
+// the user can have put it there, as the folder is the user's alone.
+bool removeInTheWay(const QByteArray &name)
+{
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(st.st_mode))
+        return ::rmdir(name.constData()) == 0;
+    return ::unlink(name.constData()) == 0 || errno == ENOENT;
+}
+
+} // namespace
 
 InstanceLock::InstanceLock(const QString &fileName)
     : m_fileName(fileName)
-    , m_lock(fileName)
 {
-    // Stale means only "its process is gone", never "old": the program may
-    // run for weeks.
-    m_lock.setStaleLockTime(0);
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (m_fd >= 0) {
+        // Removed while still locked, so that no copy starting now takes a
+        // file that is on its way out.
+        ::unlink(QFile::encodeName(m_fileName).constData());
+        ::close(m_fd);
+    }
 }
 
 QString InstanceLock::defaultFileName()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(QStringLiteral("vantrel.lock"));
-    return QDir(QDir::tempPath())
-        .filePath(QStringLiteral("vantrel-%1.lock").arg(static_cast<qulonglong>(::getuid())));
+    return fileNameIn({QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                       QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                           + QStringLiteral("/vantrel")});
+}
+
+QString InstanceLock::fileNameIn(const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+            continue;
+        const QByteArray name = QFile::encodeName(folder);
+        struct stat st {};
+        if (::stat(name.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                continue;
+            QDir().mkpath(QFileInfo(folder).absolutePath());
+            if (::mkdir(name.constData(), S_IRWXU) != 0 || ::stat(name.constData(), &st) != 0)
+                continue;
+        }
+        if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+            return QDir(folder).filePath(LockName);
+    }
+    return {};
 }
 
 InstanceLock::Result InstanceLock::acquire()
 {
-    if (m_lock.isLocked())
+    if (m_fd >= 0)
         return Result::Acquired;
-    // A lock whose process no longer runs is removed and taken here.
-    if (m_lock.tryLock(0))
+    if (m_fileName.isEmpty())
+        return Result::Unavailable;
+    const QByteArray name = QFile::encodeName(m_fileName);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        // Not a regular file (a named pipe, a link, a folder): never opened.
+        struct stat st {};
+        if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (!removeInTheWay(name))
+                return Result::Unavailable;
+            continue;
+        }
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                              S_IRUSR | S_IWUSR);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return Result::Unavailable; // no such folder
+            // A file the user may not open, or something put there meanwhile.
+            if (!removeInTheWay(name))
+                return Result::Unavailable;
+            continue;
+        }
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            if (!removeInTheWay(name))
+                return Result::Unavailable;
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return error == EWOULDBLOCK ? Result::HeldByAnotherCopy : Result::Unavailable;
+        }
+        // Still the file of that name? A copy ending meanwhile removes it.
+        struct stat now {};
+        if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        // Who holds it, for a person looking; the lock holds all the same
+        // should this fail.
+        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+        const bool written = ::ftruncate(fd, 0) == 0 && ::write(fd, pid.constData(), size_t(pid.size())) == pid.size();
+        Q_UNUSED(written);
+        m_fd = fd;
         return Result::Acquired;
-    return m_lock.error() == QLockFile::LockFailedError ? Result::HeldByAnotherCopy
-                                                        : Result::Unavailable;
+    }
+    return Result::Unavailable;
 }
