@@ -89,8 +89,13 @@ Result PrintService::print(QWidget *screen, const QString &printerName, int copi
         return Result::failure(QStringLiteral("The printer \"%1\" is not available.").arg(printerName));
     }
     QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("Vantrel - ") + screen->objectName());
+    printer.setDocName(documentName(screen));
     return Printing::print(screen, printer, copies);
+}
+
+QString PrintService::documentName(QWidget *screen) const
+{
+    return QStringLiteral("Vantrel - ") + screen->objectName();
 }
 
 PrintService &PrintService::current()

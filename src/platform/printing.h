@@ -61,4 +61,10 @@ public:
     static PrintService &current();
     // Replaces the platform's service (not owned); nullptr brings it back.
     static void setCurrent(PrintService *service);
+
+protected:
+    // The title of a screen's print job, "Vantrel - <objectName>": the
+    // print service lists the job under it, and a PDF printer names its
+    // file after it.
+    virtual QString documentName(QWidget *screen) const;
 };

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QRegularExpression>
 #include <QSlider>
 
 
@@ -32,31 +31,19 @@ int px(int twips)
 
 // The print request of a screen's print command, answered in the printer
 // dialog with the PDF queue; the job's PDF once cups-pdf has written it
-// (empty when none came). The file is removed when the test ends.
+// (empty when none came). Each job is found by the mark in its title, so
+// that no other run's job on the shared queue is taken; the files are
+// removed when the test ends.
 class Jobs
 {
 public:
     explicit Jobs(const QString &folder)
         : m_folder(folder)
-        , m_seen(QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files))
     {
-    }
-    ~Jobs()
-    {
-        for (const QString &pdf : std::as_const(m_written))
-            QFile::remove(pdf);
     }
 
     QString print(App &app, QAction *command)
     {
-        // Only this screen's jobs: other tests print on the same queue.
-        QObject *owner = command->parent();
-        while (owner && !qobject_cast<Screen *>(owner))
-            owner = owner->parent();
-        const QString screen = owner ? owner->objectName() : QString();
-        // cups-pdf names the file after the job's title, "Vantrel - <screen>".
-        const QRegularExpression ours(QStringLiteral("^Vantrel_-_") + QRegularExpression::escape(screen)
-                                      + QStringLiteral("(-job|_)"));
         command->trigger();
         Screen *dialog = app.find(ScreenId::SheetPrinterDialog);
         if (!dialog)
@@ -68,30 +55,16 @@ public:
         list->scrollToItem(entries.first());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                           list->visualItemRect(entries.first()).center());
+        const QString before = m_jobs.lastMark();
         QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("cmdPrint")), Qt::LeftButton);
-
-        QString pdf;
-        (void)QTest::qWaitFor(
-            [&] {
-                QStringList now = QDir(m_folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).filter(ours);
-                for (const QString &name : std::as_const(m_seen))
-                    now.removeAll(name);
-                if (now.isEmpty() || !CupsQueue::isIdle())
-                    return false;
-                pdf = QDir(m_folder).filePath(now.first());
-                m_seen << now.first();
-                return true;
-            },
-            120000);
-        if (!pdf.isEmpty())
-            m_written << pdf;
-        return pdf;
+        if (m_jobs.lastMark() == before)
+            return {}; // nothing was printed
+        return m_jobs.waitForLastPdf(m_folder);
     }
 
 private:
     QString m_folder;
-    QStringList m_seen;
-    QStringList m_written;
+    CupsQueue::OwnJobs m_jobs;
 };
 
 // First row, from `fromY` down, whose pixel in column x is darker than

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 
@@ -19,11 +20,6 @@
 // cups-pdf back end writes each job as a PDF file.
 
 namespace {
-
-QStringList registerJobs(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*frmCheck2*.pdf")}, QDir::Files);
-}
 
 double inches(int twips)
 {
@@ -45,7 +41,7 @@ void RegisterPrintTest::printsThePageThroughCups()
         QSKIP(qPrintable(why));
     const QString folder = CupsQueue::pdfFolder();
     QVERIFY(!folder.isEmpty());
-    const QStringList before = registerJobs(folder);
+    CupsQueue::OwnJobs jobs;
 
     TestSupport::FileDialogStub dialogs; // no file dialog may come up unanswered
     TestSupport::MessageBoxSpy boxes;
@@ -77,25 +73,19 @@ void RegisterPrintTest::printsThePageThroughCups()
                       list->visualItemRect(entries.first()).center());
     TestSupport::clickArrow(dialog->findChild<QScrollBar *>(QStringLiteral("VScroll1")), QStyle::SC_ScrollBarSubLine);
     QCOMPARE(dialog->findChild<TextBox *>(QStringLiteral("NoCopies"))->text(), QStringLiteral("2"));
+    // Another run prints the same screen at the same moment; its PDF is not
+    // this test's.
+    const QString otherJob = CupsQueue::printText(QStringLiteral("Vantrel - frmCheck2"), "Another run's page\n");
+    const auto removeOther = qScopeGuard([&] { CupsQueue::removeJobPdf(folder, otherJob); });
     QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("cmdPrint")), Qt::LeftButton);
     QCOMPARE(boxes.count(), 0);
     QVERIFY(!reg->findChild<QWidget *>(QStringLiteral("CommandExit"))->isHidden());
 
-    // The job's PDF, once cups-pdf has written it.
-    QString pdf;
-    const bool written = QTest::qWaitFor(
-        [&] {
-            QStringList now = registerJobs(folder);
-            for (const QString &name : before)
-                now.removeAll(name);
-            if (now.isEmpty() || !CupsQueue::isIdle())
-                return false;
-            pdf = QDir(folder).filePath(now.first());
-            return true;
-        },
-        120000);
-    QVERIFY2(written, qPrintable(QStringLiteral("no new job PDF in ") + folder));
-    const auto removeJob = qScopeGuard([&pdf] { QFile::remove(pdf); });
+    // This job's PDF (not another run's), once cups-pdf has written it.
+    const QString pdf = jobs.waitForLastPdf(folder);
+    QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no PDF of job %1 in %2").arg(jobs.lastMark(), folder)));
+
+    QVERIFY(!pdf.contains(QStringLiteral("job_") + otherJob + QStringLiteral(".pdf")));
 
     // One page per copy, each with the typed texts and without the commands.
     QCOMPARE(PdfTools::pageCount(pdf), 2);
