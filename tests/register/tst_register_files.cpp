@@ -6,6 +6,7 @@
 #include "register/linemap.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "support/hostilefiles.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <optional>
 
 using namespace TestSupport;
 
@@ -255,7 +258,7 @@ void RegisterFilesTest::badFilesChangeNoCell_data()
     QTest::addColumn<QString>("kind");
     for (const char *kind : {"text file", "random bytes", "encrypted card-safe file", "truncated JSON",
                              "JSON array", "number for a string", "missing Name117", "100 MiB file",
-                             "folder", "no read permission", "folder that does not exist"})
+                             "folder", "no read permission", "folder that does not exist", "named pipe"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
@@ -296,9 +299,18 @@ void RegisterFilesTest::badFilesChangeNoCell()
     } else if (kind == u"no read permission") {
         writeFile(path, "{}");
         QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    } else if (kind == u"named pipe") {
+        QVERIFY(HostileFiles::makePipe(path));
     } else {
         path = docs(QStringLiteral("gone/bad.cbk"));
     }
+    // Whoever reads the pipe gets a good page; nothing may wait on it.
+    PageStore fed;
+    for (int n = 1; n <= 225; ++n)
+        fed.WriteProperty(QStringLiteral("Name%1").arg(n), QStringLiteral("from the pipe"));
+    std::optional<HostileFiles::PipeFeeder> feeder;
+    if (kind == u"named pipe")
+        feeder.emplace(path, fed.Contents());
     fillPage();
     const QStringList before = allCells();
     MessageBoxSpy boxes;
@@ -309,6 +321,8 @@ void RegisterFilesTest::badFilesChangeNoCell()
     QCOMPARE(boxes.count(), 0); // a failed open stays silent
     QCOMPARE(m_app->frame()->caption(), path);
     QVERIFY(!reg()->timer1()->isActive());
+    if (feeder)
+        QCOMPARE(feeder->fed(), 0);
     // A save right after it works.
     dialogs.accept(QStringLiteral("after.cbk"));
     menu("mnuSave")->trigger();
