@@ -5,7 +5,11 @@
 #   scripts/vantrel.sh test     install what is missing, build (Release), run
 #                               every test (also a print service for the
 #                               printing tests, and the tools that check the
-#                               desktop entry, metainfo and Debian package)
+#                               desktop entry, metainfo and Debian package);
+#                               then every test again in Debug under the
+#                               address, leak and undefined-behaviour
+#                               sanitizers, the crypto tests under
+#                               ThreadSanitizer, and each fuzzer for a minute
 #   scripts/vantrel.sh package  install what is missing, build (Release), make
 #                               the Debian package vantrel_<version>_<arch>.deb
 #                               in build/release and print its path
@@ -25,7 +29,8 @@ build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev fonts-liber
 # cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps
 # (dpkg-dev), on the files that `file` says are ELF.
 package_packages="dpkg-dev file"
-test_packages="cups printer-driver-cups-pdf poppler-utils desktop-file-utils appstream lintian $package_packages"
+# clang and its libFuzzer run the fuzzers.
+test_packages="cups printer-driver-cups-pdf poppler-utils desktop-file-utils appstream lintian clang libclang-rt-14-dev $package_packages"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -96,7 +101,27 @@ cmake --preset release
 cmake --build --preset release -j "$jobs"
 
 case "$mode" in
-test) ctest --preset release -j "$jobs" ;;
+test)
+    ctest --preset release -j "$jobs"
+    # Every test again, in Debug under the address, leak and
+    # undefined-behaviour sanitizers: any report fails its test.
+    cmake --preset sanitize
+    cmake --build --preset sanitize -j "$jobs"
+    ctest --preset sanitize -j "$jobs"
+    # The tests of the crypto code and its helper thread under
+    # ThreadSanitizer.
+    cmake --preset tsan
+    cmake --build --preset tsan -j "$jobs"
+    ctest --preset tsan -j "$jobs"
+    # Each fuzzer for a minute; a crash fails the run.
+    if command -v clang++ >/dev/null 2>&1; then
+        for target in expression_fuzz decrypt_fuzz; do
+            fuzz/run.sh "$target" 60
+        done
+    else
+        echo "vantrel: clang++ is missing; the fuzzers were not run"
+    fi
+    ;;
 package)
     (cd build/release && cpack -G DEB)
     version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/release/CPackConfig.cmake)

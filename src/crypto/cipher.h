@@ -57,7 +57,14 @@ inline constexpr qsizetype SealedChunkSize = ChunkSize + ChunkOverhead;
 // Files go through in blocks of whole chunks, handed between two threads.
 // A block is large enough that handing it over costs next to nothing and
 // small enough that the blocks in flight stay in the processors' caches.
+#ifdef VANTREL_FUZZING
+// The fuzz build hands over single chunks: every input crosses many more
+// block boundaries, and its buffers are small enough for the address
+// sanitizer to serve without mapping fresh memory for each.
+inline constexpr qsizetype BlockChunks = 1;
+#else
 inline constexpr qsizetype BlockChunks = 16;
+#endif
 inline constexpr qsizetype BlockSize = BlockChunks * ChunkSize;
 inline constexpr qsizetype SealedBlockSize = BlockChunks * SealedChunkSize;
 
