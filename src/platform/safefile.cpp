@@ -1,5 +1,7 @@
 #include "platform/safefile.h"
 
+#include "platform/regularfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -86,9 +88,9 @@ QByteArray temporaryName(const QByteArray &fileName)
 // every thread for a moment).
 mode_t creationMask()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = status.readAll().split('\n');
+    QByteArray status;
+    if (RegularFile::read(QStringLiteral("/proc/self/status"), 1 << 16, status)) {
+        const QList<QByteArray> lines = status.split('\n');
         for (const QByteArray &line : lines) {
             if (line.startsWith("Umask:")) {
                 bool ok = false;
@@ -202,11 +204,6 @@ bool deniesReading(const QString &path)
     const QFileInfo info(path);
     return info.exists()
         && !(info.permissions() & (QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-}
-
-bool isTemporaryName(const QString &name)
-{
-    return isTemporaryBytes(QFile::encodeName(name));
 }
 
 Writer::Writer() = default;

@@ -32,9 +32,6 @@ namespace SafeFile {
 bool deniesWriting(const QString &path);
 bool deniesReading(const QString &path);
 
-// Whether a name in a folder is one of the program's temporary files.
-bool isTemporaryName(const QString &name);
-
 // Writes the whole block. newFilePermissions apply only when the file does
 // not exist yet.
 Result write(const QString &path, const QByteArray &data,

@@ -172,20 +172,20 @@ void InstanceLockTest::staleLockIsTakenOver()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vantrel.lock"));
     const QString pipe = dir.filePath(QStringLiteral("pipe"));
-    const auto write = [&path](const QByteArray &bytes) {
+    const auto writeLock = [&path](const QByteArray &bytes) {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
     if (kind == u"empty") {
-        QVERIFY(write({}));
+        QVERIFY(writeLock({}));
     } else if (kind == u"text") {
-        QVERIFY(write("Dear diary\n"));
+        QVERIFY(writeLock("Dear diary\n"));
     } else if (kind == u"dead") {
-        QVERIFY(write("2147483000\nvantrel\n\n"));
+        QVERIFY(writeLock("2147483000\nvantrel\n\n"));
     } else if (kind == u"live") {
-        QVERIFY(write("1\nvantrel\n\n"));
+        QVERIFY(writeLock("1\nvantrel\n\n"));
     } else if (kind == u"unreadable") {
-        QVERIFY(write(QByteArray::number(::getpid()) + "\nvantrel\n\n"));
+        QVERIFY(writeLock(QByteArray::number(::getpid()) + "\nvantrel\n\n"));
         QVERIFY(QFile::setPermissions(path, {}));
     } else if (kind == u"pipe") {
         QVERIFY(HostileFiles::makePipe(path));
