@@ -3,6 +3,7 @@
 #include "booklet/bookletart.h"
 #include "booklet/lineshape.h"
 #include "platform/clock.h"
+#include "platform/screeninfo.h"
 #include "platform/controls.h"
 #include "platform/filedialog.h"
 #include "platform/fonts.h"
@@ -553,4 +554,9 @@ void BookletSheet::testPrint()
         line->setBorderWidth(2);
     m_text3->show();
     app().show(ScreenId::SheetPrinterDialog);
+}
+
+QAbstractButton *BookletSheet::printFlag() const
+{
+    return m_command1;
 }

@@ -133,3 +133,8 @@ void CoverSheet::showHelp()
 {
     MessageBox::show(this, BookletSheet::HelpText);
 }
+
+QAbstractButton *CoverSheet::printFlag() const
+{
+    return m_command1;
+}

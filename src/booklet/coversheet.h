@@ -29,7 +29,7 @@ public:
     void showHelp(); // "&Help"
 
     TextBox *marker() const { return m_text3; }
-    QPushButton *printFlag() const { return m_command1; }
+    QAbstractButton *printFlag() const override;
 
     static const QString Title;
     static const QString Directions;

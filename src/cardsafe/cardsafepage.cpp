@@ -1,6 +1,6 @@
 #include "cardsafe/cardsafepage.h"
 
-#include "cardsafe/fileencryptlink.h"
+#include "cardsafe/fileencryptionwindow.h"
 #include "platform/controls.h"
 #include "platform/filedialog.h"
 #include "platform/fonts.h"
@@ -188,21 +188,12 @@ QWidget *CardSafePage::cell(int n) const
 
 QString CardSafePage::cellText(int n) const
 {
-    QWidget *widget = cell(n);
-    if (auto *box = qobject_cast<TextBox *>(widget))
-        return box->text();
-    if (auto *box = qobject_cast<MultiLineTextBox *>(widget))
-        return box->text();
-    return {};
+    return Cell::text(cell(n));
 }
 
 void CardSafePage::setCellText(int n, const QString &text)
 {
-    QWidget *widget = cell(n);
-    if (auto *box = qobject_cast<TextBox *>(widget))
-        box->setText(text);
-    else if (auto *box = qobject_cast<MultiLineTextBox *>(widget))
-        box->setText(text);
+    Cell::setText(cell(n), text);
 }
 
 CardSafeFile::Texts CardSafePage::texts() const
@@ -249,7 +240,8 @@ void CardSafePage::passFileName(const QString &name)
 {
     // Loads the file encryption screen hidden when it is not open; it is
     // not shown.
-    FileEncryptLink::setFileName(app().load(ScreenId::FileEncryption), name);
+    if (auto *encryption = app().load<FileEncryptionWindow>())
+        encryption->setFileName(name);
 }
 
 void CardSafePage::saveAs()
@@ -316,6 +308,17 @@ void CardSafePage::showHelp()
 void CardSafePage::showFileEncrypt(bool encrypt)
 {
     app().show(ScreenId::FileEncryption);
-    FileEncryptLink::disableControl(app().find(ScreenId::FileEncryption),
-                                    encrypt ? QStringLiteral("cmdDecrypt") : QStringLiteral("cmdEncrypt"));
+    if (auto *encryption = app().find<FileEncryptionWindow>())
+        encryption->disableCommand(encrypt ? FileEncryptionWindow::Command::Decrypt
+                                           : FileEncryptionWindow::Command::Encrypt);
+}
+
+void CardSafePage::fileEncryptionRan(bool encrypted)
+{
+    (encrypted ? m_comDecrypt : m_comDe)->setEnabled(false);
+}
+
+QAbstractButton *CardSafePage::printFlag() const
+{
+    return m_command113;
 }

@@ -34,6 +34,7 @@ public:
     void onLoad() override;
     void onActivate() override;
     void onUnload() override;
+    QAbstractButton *printFlag() const override;
     void onPrintRequestEnded() override;
 
     // Commands of the screen (also reachable through their controls).
@@ -44,6 +45,9 @@ public:
     void endProgram();     // File, "&Exit"
     void showHelp();       // "Huh?"
     void showFileEncrypt(bool encrypt); // "Encrypt  File" / "Decrypt  File"
+    // The file encryption screen has run its encryption (or decryption):
+    // the command that led there is used up.
+    void fileEncryptionRan(bool encrypted);
 
     static const QString InstructionText;
     static const QString HelpText;

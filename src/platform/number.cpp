@@ -115,10 +115,12 @@ QString text(double x)
     if (x == 0.0)
         return QStringLiteral("0");
 
-    // 15 significant digits: d.dddddddddddddde±XX
+    // 15 significant digits: d.dddddddddddddde±XX. to_chars, unlike printf,
+    // writes a period whatever the process's C locale (which a Qt program
+    // takes from the user's settings).
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", x);
-    std::string s(buffer);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 14);
+    std::string s(buffer, written.ptr);
     const auto ePos = s.find('e');
     std::string mantissa = s.substr(0, ePos);
     const int exponent = std::stoi(s.substr(ePos + 1));

@@ -5,9 +5,9 @@
 #include "platform/filedialog.h"
 #include "platform/fonts.h"
 #include "platform/messagebox.h"
-#include "platform/pagestore.h"
 #include "platform/twips.h"
 #include "register/linemap.h"
+#include "register/registerfile.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
 
@@ -20,7 +20,6 @@
 namespace {
 
 const QString CellPrefix = QStringLiteral("Text");
-const QString KeyPrefix = QStringLiteral("Name");
 
 const QString OpenFilter = QStringLiteral(
     "CheckBook files (*.cbk)|*.cbk|text files (*.txt)|*.txt|All files(*.*)|*.*");
@@ -250,21 +249,12 @@ QWidget *RegisterPage::cell(int n) const
 
 QString RegisterPage::cellText(int n) const
 {
-    QWidget *widget = cell(n);
-    if (auto *box = qobject_cast<TextBox *>(widget))
-        return box->text();
-    if (auto *box = qobject_cast<MultiLineTextBox *>(widget))
-        return box->text();
-    return {};
+    return Cell::text(cell(n));
 }
 
 void RegisterPage::setCellText(int n, const QString &text)
 {
-    QWidget *widget = cell(n);
-    if (auto *box = qobject_cast<TextBox *>(widget))
-        box->setText(text);
-    else if (auto *box = qobject_cast<MultiLineTextBox *>(widget))
-        box->setText(text);
+    Cell::setText(cell(n), text);
 }
 
 void RegisterPage::onLoad()
@@ -342,10 +332,10 @@ void RegisterPage::savePage(const QString &preset)
     dialog.Filter = SaveFilter;
     if (!dialog.ShowSave(this))
         return;
-    PageStore store;
+    RegisterFile::Texts texts;
     for (int n = 1; n <= LineMap::CellCount; ++n)
-        store.WriteProperty(KeyPrefix + QString::number(n), cellText(n));
-    reportSave(PageFile::save(dialog.FileName, store), QStringLiteral("The page"));
+        texts[n] = cellText(n);
+    reportSave(RegisterFile::save(dialog.FileName, texts), QStringLiteral("The page"));
 }
 
 void RegisterPage::openPage()
@@ -380,18 +370,11 @@ void RegisterPage::openWorkingPage()
 
 bool RegisterPage::loadPageFile(const QString &path)
 {
-    PageStore store;
-    if (!PageFile::load(path, store))
+    const RegisterFile::Loaded loaded = RegisterFile::load(path);
+    if (!loaded.result)
         return false;
-    std::array<QString, LineMap::CellCount + 1> held;
-    for (int n = 1; n <= LineMap::CellCount; ++n) {
-        const std::optional<QString> value = store.ReadProperty(KeyPrefix + QString::number(n));
-        if (!value)
-            return false;
-        held[n] = *value;
-    }
     for (int n = 1; n <= LineMap::CellCount; ++n)
-        setCellText(n, held[n]);
+        setCellText(n, loaded.texts[n]);
     return true;
 }
 
@@ -416,4 +399,9 @@ void RegisterPage::onPrintRequestEnded()
     for (QWidget *widget : std::as_const(m_hiddenForPrint))
         widget->show();
     m_hiddenForPrint.clear();
+}
+
+QAbstractButton *RegisterPage::printFlag() const
+{
+    return m_command113;
 }

@@ -37,6 +37,7 @@ public:
     void onActivate() override;
     void onUnload() override;
     // Shows again what the print command hid.
+    QAbstractButton *printFlag() const override;
     void onPrintRequestEnded() override;
 
     // Commands of the screen (also reachable through their controls).

@@ -36,6 +36,10 @@ public:
     virtual void onLoad() {}
     virtual void onActivate() {}
     virtual void onUnload() {}
+    // The screen's print-request flag: a button outside its visible area
+    // whose disabled state means a print of the screen is pending (see
+    // PrinterDialog). nullptr for a screen that does not print.
+    virtual QAbstractButton *printFlag() const { return nullptr; }
     // The print this screen asked for has ended (printed, cancelled, closed
     // or no printer); its print-request flag is enabled again.
     virtual void onPrintRequestEnded() {}
