@@ -30,6 +30,7 @@ public:
 
     TextBox *marker() const { return m_text3; }
     QAbstractButton *printFlag() const override;
+    void prepareForPaper(PaperChanges &changes, Paper paper) override;
 
     static const QString Title;
     static const QString Directions;
