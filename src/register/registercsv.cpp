@@ -18,7 +18,9 @@ bool isPlainNumber(const QString &text)
 
 bool startsAFormula(const QString &text)
 {
-    if (text.isEmpty())
+    // The Sign column's own markers, "+" and "-", stay as they are: nothing
+    // follows them that could be a formula.
+    if (text.isEmpty() || text == u"+" || text == u"-")
         return false;
     const QChar first = text.front();
     return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t'

@@ -16,7 +16,8 @@
 // holds a comma, a double quote (doubled inside) or a line break. A field
 // that a spreadsheet would take for a formula (one beginning with "=", "+",
 // "-", "@", a tab or a carriage return) gets a leading apostrophe, unless it
-// is a plain number such as "-25" or "-11345.67".
+// is a plain number such as "-25" or "-11345.67", or the Sign column's lone
+// "+" or "-".
 namespace RegisterCsv {
 
 QByteArray fromPage(const RegisterFile::Texts &texts);
