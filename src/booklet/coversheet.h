@@ -9,7 +9,7 @@ class MultiLineTextBox;
 class QPushButton;
 class TextBox;
 
-// The booklet's cover printer: an empty page outline of the sheet's size and
+// The booklet's cover printer ("frmCheckCover"): an empty page outline of the sheet's size and
 // place with a "Top" marker the user can type over, the fold line, its label
 // and the staple marks. It prints at fixed positions; the calibration offset
 // does not move it.

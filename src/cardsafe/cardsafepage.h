@@ -11,7 +11,7 @@ class Label;
 class QFrame;
 class QPushButton;
 
-// The card safe: a grid of 31 lines by 5 columns of free-text cells under
+// The card safe ("frmCheck4"): a grid of 31 lines by 5 columns of free-text cells under
 // five editable column titles, for card numbers and similar facts. Its files
 // are encrypted and decrypted in place through the file encryption screen,
 // which it hands the name of the file last opened or saved.

@@ -17,7 +17,7 @@ class QMenu;
 class QPushButton;
 class QTimer;
 
-// The register screen: one page of a checkbook register, 31 lines with a
+// The register screen ("frmCheck2"): one page of a checkbook register, 31 lines with a
 // running balance, the opening balance, the header row and the commands.
 class RegisterPage : public Screen, public PageCells
 {
