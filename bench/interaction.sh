@@ -26,8 +26,8 @@ i=0
 while [ "$i" -lt "$runs" ]; do
     home=$(mktemp -d)
     mkdir -p "$home/Documents" "$home/run" && chmod 700 "$home/run"
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" \
-        XDG_DOCUMENTS_DIR="$home/Documents" "$bench" >>"$results"
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        XDG_RUNTIME_DIR="$home/run" XDG_DOCUMENTS_DIR="$home/Documents" "$bench" >>"$results"
     rm -rf "$home"
     i=$((i + 1))
 done

@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     Program::prepare(application);
     const QString folder = CommonDialog::documentsFolder();
     const QString working = QDir(folder).filePath(QStringLiteral("Currentpage.cbk"));
-    if (!RegisterFile::save(working, fullPage())) {
+    if (!RegisterFile::save(working, fullPage()).result) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(working));
         return 1;
     }
