@@ -115,11 +115,11 @@ QString text(double x)
     if (x == 0.0)
         return QStringLiteral("0");
 
-    // 15 significant digits: d.dddddddddddddde±XX, with a period whatever
-    // the C locale (which Qt sets from the user's environment).
+    // 15 significant digits: d.dddddddddddddde±XX. to_chars, unlike printf,
+    // writes a period whatever the process's C locale (which a Qt program
+    // takes from the user's settings).
     char buffer[64];
-    const std::to_chars_result written =
-        std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 14);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 14);
     std::string s(buffer, written.ptr);
     const auto ePos = s.find('e');
     std::string mantissa = s.substr(0, ePos);

@@ -288,7 +288,7 @@ Result Writer::open(const QString &path, std::optional<QFileDevice::Permissions>
         m_gid = ::getegid();
         m_mode = newFilePermissions ? modeOf(*newFilePermissions) : (0666 & ~creationMask());
     }
-    if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+    if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
         const QString why = m_file.errorString();
         cancel();
         return Result::failure(describe(path, why));
@@ -328,7 +328,7 @@ Result Writer::commit()
     };
     if (!m_error.isEmpty())
         return fail(m_error);
-    if (m_file.error() != QFileDevice::NoError)
+    if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
         return fail(m_file.errorString());
     if (::fsync(m_fd) != 0)
         return fail(systemError(errno));
