@@ -25,7 +25,7 @@ build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev fonts-liber
 # cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps
 # (dpkg-dev), on the files that `file` says are ELF.
 package_packages="dpkg-dev file"
-test_packages="cups printer-driver-cups-pdf poppler-utils desktop-file-utils appstream lintian locales $package_packages"
+test_packages="cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales $package_packages"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

@@ -54,6 +54,7 @@ public:
     TextBox *numberBox() const { return m_text1; }
     TextBox *testBox() const { return m_text3; }
     QAbstractButton *printFlag() const override;
+    void prepareForPaper(PaperChanges &changes, Paper paper) override;
     QTimer *timer1() const { return m_timer1; }
     QTimer *timer3() const { return m_timer3; }
     ArtPicture *pagePicture() const { return m_picture1; }

@@ -152,6 +152,7 @@ void CardSafePage::buildMenus()
     QAction *save = addMenuItem(file, QStringLiteral("Save As"), QStringLiteral("mnuSave"));
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction *pdf = addMenuItem(file, QStringLiteral("Save as &PDF..."), QStringLiteral("mnuSavePdf"));
     QAction *exit = addMenuItem(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"),
                                 QKeySequence(Qt::CTRL | Qt::Key_E));
     QAction *help = addMenuBarItem(QStringLiteral("Huh?"), QStringLiteral("mnuHelp"));
@@ -159,6 +160,7 @@ void CardSafePage::buildMenus()
     connect(open, &QAction::triggered, this, &CardSafePage::openFile);
     connect(save, &QAction::triggered, this, &CardSafePage::saveAs);
     connect(print, &QAction::triggered, this, &CardSafePage::print);
+    connect(pdf, &QAction::triggered, this, [this] { saveAsPdf(QStringLiteral("Card Safe.pdf")); });
     connect(exit, &QAction::triggered, this, &CardSafePage::endProgram);
     connect(help, &QAction::triggered, this, &CardSafePage::showHelp);
 }
@@ -273,15 +275,16 @@ void CardSafePage::openFile()
         setCellText(n, loaded.texts[n]);
 }
 
-QList<QWidget *> CardSafePage::printHidden() const
+void CardSafePage::prepareForPaper(PaperChanges &changes, Paper)
 {
-    return {m_command1, m_comDecrypt, m_comDe, m_comClear, m_labelEncrypt};
+    const QList<QWidget *> offPaper = {m_command1, m_comDecrypt, m_comDe, m_comClear, m_labelEncrypt};
+    for (QWidget *w : offPaper)
+        changes.hide(w);
 }
 
 void CardSafePage::print()
 {
-    for (QWidget *w : printHidden())
-        w->hide();
+    prepareForPaper(m_printChanges, Paper::Print);
     m_command113->setEnabled(false);
     app().show(ScreenId::PagePrinterDialog);
 }
@@ -289,8 +292,7 @@ void CardSafePage::print()
 void CardSafePage::onPrintRequestEnded()
 {
     // Back to a usable screen once the paper has what it needs.
-    for (QWidget *w : printHidden())
-        w->show();
+    m_printChanges.undo();
 }
 
 void CardSafePage::endProgram()

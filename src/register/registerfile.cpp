@@ -2,9 +2,10 @@
 
 namespace RegisterFile {
 
-Result save(const QString &path, const Texts &texts)
+Backups::Saved save(const QString &path, const Texts &texts)
 {
-    return PageFile::save(path, PageStore::ofCells(texts));
+    const PageStore page = PageStore::ofCells(texts);
+    return Backups::replace(path, [&] { return PageFile::save(path, page); });
 }
 
 Loaded load(const QString &path)

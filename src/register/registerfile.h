@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/backups.h"
 #include "platform/pagestore.h"
 #include "register/linemap.h"
 
@@ -14,8 +15,9 @@ namespace RegisterFile {
 // The texts of cells 1 ... 225 (index 0 is not used).
 using Texts = std::array<QString, LineMap::CellCount + 1>;
 
-// Writes the texts to the file atomically (see PageFile::save).
-Result save(const QString &path, const Texts &texts);
+// Writes the texts to the file atomically (see PageFile::save), keeping the
+// page it replaces as an earlier version first (see Backups::replace).
+Backups::Saved save(const QString &path, const Texts &texts);
 
 struct Loaded {
     Result result;

@@ -87,7 +87,7 @@ private:
     bool m_ended = false;
 };
 
-// The dialog of the register and the card safe.
+// The dialog of the register and the card safe ("PrinterSelection3").
 class PagePrinterDialog final : public PrinterDialog
 {
     Q_OBJECT
@@ -96,7 +96,7 @@ public:
     PagePrinterDialog();
 };
 
-// The dialog of the booklet screens and the cover.
+// The dialog of the booklet screens and the cover ("PrinterSelection4").
 class SheetPrinterDialog final : public PrinterDialog
 {
     Q_OBJECT

@@ -297,7 +297,7 @@ void PrinterSelectionTest::noPrinterWithTheRealMessageBox()
     TestApp app;
     app.show(ScreenId::Register);
     QString title;
-    QTimer::singleShot(0, [&title] {
+    QTimer::singleShot(0, this, [&title] {
         if (QWidget *box = QApplication::activeModalWidget()) {
             title = box->windowTitle();
             QTest::keyClick(box, Qt::Key_Enter);
