@@ -19,6 +19,7 @@
 namespace {
 
 const QString SansSerif = QStringLiteral("MS Sans Serif");
+const QString PreparingKeyText = QStringLiteral("Preparing the key...");
 
 // The hourglass while a command works; the normal pointer again at
 // restore() or at the end of the command.
@@ -246,9 +247,15 @@ void FileEncryptionWindow::run(Command command)
         }
     }
     m_running = command;
-    m_progress = m_runner->start(texts.operation, m_txtFileName->text(), m_txtPassword->text());
     setRunning(true);
-    showProgress();
+    m_lblMessage->setText(PreparingKeyText);
+    m_progressBar1->setRange(0, 0);
+    // Drawn before the worker starts. The key derivation maps and fills its
+    // memory (256 MiB) in one call to the system, which meanwhile holds back
+    // any other thread of the program that asks for memory; drawing these
+    // controls the first time is such a thread, and would stall the window.
+    repaint();
+    m_progress = m_runner->start(texts.operation, m_txtFileName->text(), m_txtPassword->text());
     m_progressTimer->start();
 }
 
@@ -280,8 +287,8 @@ void FileEncryptionWindow::showProgress()
     const Pass pass = m_progress->pass();
     QString text;
     switch (pass) {
-    case Pass::Waiting: text = textsOf(*m_running).start; break;
-    case Pass::Key: text = QStringLiteral("Preparing the key..."); break;
+    case Pass::Waiting: // (behind a cancelled run that lets go of its file)
+    case Pass::Key: text = PreparingKeyText; break;
     case Pass::Reading: text = QStringLiteral("Reading the file..."); break;
     case Pass::Encrypting:
     case Pass::Decrypting: text = textsOf(*m_running).start; break;
