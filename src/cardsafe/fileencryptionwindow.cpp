@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QProgressBar>
 #include <QTimer>
 
 namespace {
@@ -146,7 +145,7 @@ FileEncryptionWindow::FileEncryptionWindow()
     Twips::place(m_cmdExit, 6000, 3600, 1575, 975);
 
     // Below the commands, shown only while a run goes.
-    m_progressBar1 = new QProgressBar(this);
+    m_progressBar1 = new ProgressBar(this);
     m_progressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     m_progressBar1->setRange(0, 100);
     m_progressBar1->setValue(0);

@@ -11,7 +11,7 @@ class CommandButton;
 class FileCryptRunner;
 class Label;
 class MultiLineTextBox;
-class QProgressBar;
+class ProgressBar;
 class QTimer;
 class TextBox;
 
@@ -95,7 +95,7 @@ private:
     CommandButton *m_cmdEncrypt = nullptr;
     CommandButton *m_cmdDecrypt = nullptr;
     CommandButton *m_cmdExit = nullptr;
-    QProgressBar *m_progressBar1 = nullptr;
+    ProgressBar *m_progressBar1 = nullptr;
     CommandButton *m_cmdCancelRun = nullptr;
     QTimer *m_progressTimer = nullptr;
     CommonDialog m_commonDialog1;

@@ -291,3 +291,24 @@ void setText(QWidget *cell, const QString &text)
 }
 
 } // namespace Cell
+
+// ------------------------------------------------------------ ProgressBar
+
+ProgressBar::ProgressBar(QWidget *parent)
+    : QProgressBar(parent)
+{
+}
+
+bool ProgressBar::event(QEvent *event)
+{
+    // The busy animation asks for a frame on every tick; it draws whatever
+    // its time says, so skipped frames only make it move in steps.
+    if (event->type() == QEvent::StyleAnimationUpdate) {
+        if (m_lastFrame.isValid() && m_lastFrame.elapsed() < FrameMilliseconds) {
+            event->accept();
+            return true;
+        }
+        m_lastFrame.start();
+    }
+    return QProgressBar::event(event);
+}

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -139,4 +141,22 @@ protected:
 
 private:
     ClickTracker m_clicks;
+};
+
+// A progress bar redrawn at most every 50 ms, also while it shows that it
+// is busy (range 0 to 0), which the style would otherwise animate some sixty
+// times a second: showing progress takes next to nothing from the work.
+class ProgressBar : public QProgressBar
+{
+    Q_OBJECT
+public:
+    static constexpr int FrameMilliseconds = 50;
+
+    explicit ProgressBar(QWidget *parent = nullptr);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    QElapsedTimer m_lastFrame;
 };
