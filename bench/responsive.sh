@@ -3,10 +3,12 @@
 # large file on its worker: a 10 ms timer runs on the window's thread, and
 # the longest gap between two of its ticks is reported, over the whole run
 # and during the key derivation alone; the throughput (MB/s without the key
-# derivation) stands next to the direct call's, as crypto_bench measures it,
-# on the same file in the same process. Then the peak memory of runs on
-# files of two sizes with the cheapest key derivation, which shows that the
-# streaming takes the same memory whatever the size.
+# derivation) and the processor time of the whole process stand next to the
+# direct call's, as crypto_bench makes it, on the same file in the same
+# process. On a machine others use, MB/s follow the load; the processor time
+# does much less. Then the peak memory of runs on files of two sizes with the
+# cheapest key derivation, which shows that the streaming takes the same
+# memory whatever the size.
 #
 #   bench/responsive.sh [folder] [runs]        e.g. bench/responsive.sh /dev/shm 3
 #
@@ -41,6 +43,7 @@ echo "$size MiB in $dir, $runs runs; gaps of a 10 ms timer on the window's threa
 awk '
     { n[$1]++; i = n[$1]; gap[$1, i] = $6; kdfgap[$1, i] = $7
       if (!($1 in best) || $5 > best[$1]) best[$1] = $5
+      if (!($1 in cpu) || $9 < cpu[$1]) cpu[$1] = $9
       if (!($1 in seen)) { seen[$1] = 1; order[m++] = $1 } }
     function sorted(a, label, count,   i, j, t, v) {
         for (i = 1; i <= count; i++) v[i] = a[label, i]
@@ -48,14 +51,16 @@ awk '
         return v[int((count + 1) / 2)] " / " v[count]
     }
     END {
-        printf "%-16s %10s %22s %22s\n", "what", "best MB/s", "longest gap ms", "in key derivation ms"
-        printf "%-16s %10s %22s %22s\n", "", "", "(median / worst run)", "(median / worst run)"
+        printf "%-16s %10s %12s %22s %22s\n", "what", "best MB/s", "least cpu s", "longest gap ms", "in key derivation ms"
+        printf "%-16s %10s %12s %22s %22s\n", "", "", "", "(median / worst run)", "(median / worst run)"
         for (k = 0; k < m; k++) { l = order[k]
-            if (l ~ /^direct/) printf "%-16s %10.1f %22s %22s\n", l, best[l], "-", "-"
-            else printf "%-16s %10.1f %22s %22s\n", l, best[l], sorted(gap, l, n[l]), sorted(kdfgap, l, n[l]) }
+            if (l ~ /^direct/) printf "%-16s %10.1f %12.3f %22s %22s\n", l, best[l], cpu[l], "-", "-"
+            else printf "%-16s %10.1f %12.3f %22s %22s\n", l, best[l], cpu[l], sorted(gap, l, n[l]), sorted(kdfgap, l, n[l]) }
         print ""
-        printf "screen / direct:  encrypt %.3f   decrypt %.3f\n",
+        printf "screen / direct, MB/s:        encrypt %.3f   decrypt %.3f\n",
             best["screen-encrypt"] / best["direct-encrypt"], best["screen-decrypt"] / best["direct-decrypt"]
+        printf "screen / direct, processor:   encrypt %.3f   decrypt %.3f\n",
+            cpu["screen-encrypt"] / cpu["direct-encrypt"], cpu["screen-decrypt"] / cpu["direct-decrypt"]
     }' "$results"
 
 # Peak memory of the whole process (the window included) with the cheapest

@@ -9,8 +9,11 @@
 //
 // --low-kdf writes files with the cheapest key derivation; --screen-only
 // leaves the direct calls out (to look at the window). One line per run:
-//   <what> <bytes> <seconds> <kdf seconds> <MB/s without kdf> <longest gap ms> <longest gap in kdf ms> <peak RSS KiB>
-// (the gaps are 0 for the direct call, which has no timer).
+//   <what> <bytes> <seconds> <kdf seconds> <MB/s without kdf> <longest gap ms> <longest gap in kdf ms>
+//   <peak RSS KiB> <processor seconds>
+// (the gaps are 0 for the direct call, which has no timer). The processor
+// seconds are those of every thread of the process, the window's included:
+// on a busy machine they tell the cost of the two ways better than MB/s.
 #include "cardsafe/fileencryptionwindow.h"
 #include "crypto/cipher.h"
 #include "crypto/filecrypt.h"
@@ -43,6 +46,7 @@ struct Figures {
     double kdf = 0;
     double longestGap = 0;      // ms
     double longestGapInKdf = 0; // ms
+    double processor = 0;       // s, all threads
     bool ok = false;
 };
 
@@ -53,22 +57,33 @@ long peakKiB()
     return usage.ru_maxrss;
 }
 
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void print(const char *what, qint64 bytes, const Figures &f)
 {
-    std::printf("%s %lld %.3f %.3f %.1f %.1f %.1f %ld\n", what, static_cast<long long>(bytes), f.seconds, f.kdf,
-                double(bytes) / 1e6 / (f.seconds - f.kdf), f.longestGap, f.longestGapInKdf, peakKiB());
+    std::printf("%s %lld %.3f %.3f %.1f %.1f %.1f %ld %.3f\n", what, static_cast<long long>(bytes), f.seconds,
+                f.kdf, double(bytes) / 1e6 / (f.seconds - f.kdf), f.longestGap, f.longestGapInKdf, peakKiB(),
+                f.processor);
     std::fflush(stdout);
 }
 
 Figures direct(bool encrypt, const QString &path)
 {
     g_kdfNanoseconds = 0;
+    const double processor = processorSeconds();
     QElapsedTimer timer;
     timer.start();
     const FileCrypt::Outcome outcome =
         encrypt ? FileCrypt::encrypt(path, Password) : FileCrypt::decrypt(path, Password);
     Figures f;
     f.seconds = double(timer.nsecsElapsed()) / 1e9;
+    f.processor = processorSeconds() - processor;
     f.kdf = double(g_kdfNanoseconds.load()) / 1e9;
     f.ok = outcome.replaced();
     if (!f.ok)
@@ -102,7 +117,9 @@ Figures throughScreen(FileEncryptionWindow &screen, bool encrypt, const QString 
     const QString complete =
         encrypt ? QStringLiteral("File encryption complete!") : QStringLiteral("File decryption complete!");
 
+    double processor = 0;
     QTimer::singleShot(0, &screen, [&] {
+        processor = processorSeconds();
         clock.start();
         ticker.start();
         lastTick = clock.nsecsElapsed();
@@ -110,6 +127,7 @@ Figures throughScreen(FileEncryptionWindow &screen, bool encrypt, const QString 
     });
     loop.exec();
     f.seconds = double(clock.nsecsElapsed()) / 1e9;
+    f.processor = processorSeconds() - processor;
     ticker.stop();
     f.kdf = double(g_kdfNanoseconds.load()) / 1e9;
     const auto *message = screen.findChild<QLabel *>(QStringLiteral("lblMessage"));
