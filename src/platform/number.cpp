@@ -115,10 +115,11 @@ QString text(double x)
     if (x == 0.0)
         return QStringLiteral("0");
 
-    // 15 significant digits: d.dddddddddddddde±XX
+    // 15 significant digits: d.dddddddddddddde±XX, with a period whatever
+    // the C library's locale (the application sets the user's).
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", x);
-    std::string s(buffer);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 14);
+    std::string s(buffer, written.ptr);
     const auto ePos = s.find('e');
     std::string mantissa = s.substr(0, ePos);
     const int exponent = std::stoi(s.substr(ePos + 1));
