@@ -1,7 +1,6 @@
 #include "platform/clock.h"
 
 #include <QGuiApplication>
-#include <QLocale>
 #include <QScreen>
 #include <QSize>
 
@@ -18,7 +17,14 @@ QDate today()
 
 QString todayShortText()
 {
-    return QLocale::system().toString(today(), QLocale::ShortFormat);
+    return shortDateText(today(), QLocale::system());
+}
+
+QString shortDateText(const QDate &date, const QLocale &locale)
+{
+    if (locale.language() == QLocale::C)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return locale.toString(date, QLocale::ShortFormat);
 }
 
 void setToday(const QDate &date)
