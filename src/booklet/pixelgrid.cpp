@@ -20,7 +20,14 @@ QRectF fromDevice(const QPainter &painter, const QRectF &rect)
 
 } // namespace
 
-QRectF band(const QPainter &painter, const QPointF &from, const QPointF &to, double width, Anchor anchor)
+namespace {
+
+struct Band {
+    QRectF rect;     // in the painter's coordinates
+    double coverage; // how much of its one device pixel a band narrower than that covers
+};
+
+Band deviceBand(const QPainter &painter, const QPointF &from, const QPointF &to, double width, Anchor anchor)
 {
     const QTransform toDevice = painter.deviceTransform();
     const QPointF a = toDevice.map(from);
@@ -53,7 +60,14 @@ QRectF band(const QPainter &painter, const QPointF &from, const QPointF &to, dou
         const double bottom = std::max(top + 1, std::round(std::max(a.y(), b.y())));
         pixels = QRectF(acrossStart(a.x()), top, thickness, bottom - top);
     }
-    return fromDevice(painter, pixels);
+    return {fromDevice(painter, pixels), std::min(1.0, exact)};
+}
+
+} // namespace
+
+QRectF band(const QPainter &painter, const QPointF &from, const QPointF &to, double width, Anchor anchor)
+{
+    return deviceBand(painter, from, to, width, anchor).rect;
 }
 
 QRectF area(const QPainter &painter, const QRectF &rect)
@@ -76,7 +90,12 @@ QPointF corner(const QPainter &painter, const QPointF &point)
 void fillBand(QPainter &painter, const QPointF &from, const QPointF &to, double width,
               const QColor &color, Anchor anchor)
 {
-    painter.fillRect(band(painter, from, to, width, anchor), color);
+    const Band b = deviceBand(painter, from, to, width, anchor);
+    // A line finer than a pixel (a page drawn small) is a pixel wide, and
+    // as light as the part of it the line would cover.
+    QColor shown = color;
+    shown.setAlphaF(float(color.alphaF() * b.coverage));
+    painter.fillRect(b.rect, shown);
 }
 
 void fillOutline(QPainter &painter, const QRectF &rect, double width, const QColor &color)

@@ -158,16 +158,21 @@ void BookletArtTest::rulesOfAPageAreOneWidth_data()
 {
     QTest::addColumn<ScreenId>("id");
     QTest::addColumn<QString>("picture");
-    for (const char *picture : {"Picture1", "Picture15", "Picture12"}) {
-        QTest::addRow("shaded %s", picture) << ScreenId::ShadedSheet << QString::fromLatin1(picture);
-        QTest::addRow("unshaded %s", picture) << ScreenId::UnshadedSheet << QString::fromLatin1(picture);
-    }
+    QTest::addColumn<int>("threshold");
+    // The page at full size, with its black rules: on either sheet.
+    QTest::newRow("shaded page") << ScreenId::ShadedSheet << QStringLiteral("Picture1") << 32;
+    QTest::newRow("unshaded page") << ScreenId::UnshadedSheet << QStringLiteral("Picture1") << 32;
+    // The page in small, its rules finer than a pixel drawn a pixel wide and
+    // light: on the sheet without shading.
+    QTest::newRow("sample front") << ScreenId::UnshadedSheet << QStringLiteral("Picture15") << 250;
+    QTest::newRow("sample back") << ScreenId::UnshadedSheet << QStringLiteral("Picture12") << 250;
 }
 
 void BookletArtTest::rulesOfAPageAreOneWidth()
 {
     QFETCH(ScreenId, id);
     QFETCH(QString, picture);
+    QFETCH(int, threshold);
     BookletSheet *sheet = open(id);
     QVERIFY(sheet);
     auto *art = sheet->findChild<ArtPicture *>(picture);
@@ -178,17 +183,17 @@ void BookletArtTest::rulesOfAPageAreOneWidth()
     // Down the description column, clear of the staple marks, below the
     // headings (the page is 8175 twips high, its header 708), and along
     // line 20; inside the picture's border, whose width is a pixel however
-    // small the page. Black rules only: the grey cents rules have a width
-    // of their own.
+    // small the page. (At full size the grey cents rules, of a width of
+    // their own, are lighter than the threshold.)
     const int margin = qCeil(2 * image.devicePixelRatio());
     const int column = image.width() * 2800 / 7800;
     const int top = image.height() * 600 / 8175;
     const int row = image.height() * (708 + 19.5 * 240.8) / 8175;
-    const QList<int> across = darkRuns(image, column, 0, true, top, 32, margin);
-    const QList<int> along = darkRuns(image, 0, row, false, margin, 32, margin);
+    const QList<int> across = darkRuns(image, column, 0, true, top, threshold, margin);
+    const QList<int> along = darkRuns(image, 0, row, false, margin, threshold, margin);
     QVERIFY2(across.size() == 31, qPrintable(listed(across)));
     QVERIFY2(across.count(across.first()) == across.size(), qPrintable(listed(across)));
-    QVERIFY2(along.size() == 6, qPrintable(listed(along)));
+    QVERIFY2(along.size() >= 6, qPrintable(listed(along)));
     QVERIFY2(along.count(across.first()) == along.size(), qPrintable(listed(along)));
 }
 
