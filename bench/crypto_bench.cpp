@@ -9,7 +9,6 @@
 //   <op> <bytes> <seconds> <kdf seconds> <MB/s without kdf> <peak RSS KiB>
 #include "crypto/cipher.h"
 #include "crypto/filecrypt.h"
-#include "platform/messagebox.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,11 +40,6 @@ int main(int argc, char **argv)
         kdfNanoseconds += timer.nsecsElapsed();
         return e;
     });
-    MessageBox::setHandler([](const MessageBox::Request &request) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(request.title), qPrintable(request.text));
-        return MessageBox::Answer::Ok;
-    });
-
     // MB/s count the plain content: the file before encryption, after decryption.
     const qint64 sizeBefore = QFileInfo(path).size();
     const QString password = QStringLiteral("correct horse battery staple");
@@ -55,6 +49,8 @@ int main(int argc, char **argv)
         encrypt ? FileCrypt::encrypt(path, password) : FileCrypt::decrypt(path, password);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     if (!outcome.replaced()) {
+        for (const EncryptionService::Failure &failure : outcome.failures)
+            std::fprintf(stderr, "%s: %s\n", qPrintable(failure.title), qPrintable(failure.text));
         std::fprintf(stderr, "failed: %s\n", qPrintable(outcome.error));
         return 1;
     }

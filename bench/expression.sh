@@ -6,11 +6,6 @@
 #   bench/expression.sh
 set -eu
 cd "$(dirname "$0")/.."
-core=build/release/src/libvantrel_core.a
-[ -f "$core" ] || { echo "build the Release tree first" >&2; exit 2; }
-out=bench/out
-mkdir -p "$out"
-# shellcheck disable=SC2046
-g++ -O2 -std=c++20 -fPIC -Isrc -o "$out/expression_bench" bench/expression/expression_bench.cpp \
-    "$core" $(pkg-config --cflags --libs Qt6Widgets Qt6PrintSupport libsodium)
-"$out/expression_bench"
+bench=build/release/bench/expression_bench
+[ -x "$bench" ] || { echo "build the Release tree first" >&2; exit 2; }
+"$bench"

@@ -14,7 +14,6 @@
 // the code that reads files, not in the key derivation.
 #include "crypto/cipher.h"
 #include "crypto/encryptionservice.h"
-#include "platform/messagebox.h"
 
 #include <QBuffer>
 
@@ -49,7 +48,6 @@ bool setUp()
         std::abort();
     Cipher::setKdfForTesting(cheapKdf);
     Cipher::setWriteParamsForTesting(Cipher::LowestParams);
-    MessageBox::setHandler([](const MessageBox::Request &) { return MessageBox::Answer::Ok; });
     return true;
 }
 

@@ -27,7 +27,7 @@ build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev fonts-liber
 # cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps
 # (dpkg-dev), on the files that `file` says are ELF.
 package_packages="dpkg-dev file"
-test_packages="cups printer-driver-cups-pdf poppler-utils desktop-file-utils appstream lintian $package_packages"
+test_packages="cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales $package_packages"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -52,6 +52,17 @@ install_missing() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     # shellcheck disable=SC2086
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}
+
+# Locales the tests run the program's number and date texts in: one with a
+# decimal comma, and the ones whose dates the register must show whole.
+setup_locales() {
+    for wanted in de_DE en_GB en_US fr_FR; do
+        if ! locale -a 2>/dev/null | grep -qi "^$wanted\.utf-\?8$"; then
+            as_root localedef -i "$wanted" -f UTF-8 "$wanted.UTF-8" ||
+                echo "vantrel: the locale $wanted.UTF-8 could not be made; the tests that need it will be skipped"
+        fi
+    done
 }
 
 # A print service with a PDF queue for the printing tests. Where the machine
@@ -87,6 +98,7 @@ setup_printing() {
 case "$mode" in
 test)
     install_missing $build_packages $test_packages
+    setup_locales
     setup_printing
     ;;
 package) install_missing $build_packages $package_packages ;;

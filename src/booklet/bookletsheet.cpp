@@ -3,14 +3,17 @@
 #include "booklet/bookletart.h"
 #include "booklet/lineshape.h"
 #include "platform/clock.h"
+#include "platform/screeninfo.h"
 #include "platform/controls.h"
 #include "platform/filedialog.h"
 #include "platform/fonts.h"
+#include "platform/backups.h"
 #include "platform/messagebox.h"
 #include "platform/pagestore.h"
 #include "platform/twips.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "shell/paperchanges.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -342,6 +345,9 @@ void BookletSheet::buildMenus()
     QAction *test = addMenuItem(file, QStringLiteral("Test Print"), QStringLiteral("mnuTestPrint"));
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction *pdf = addMenuItem(file, QStringLiteral("Save as &PDF..."), QStringLiteral("mnuSavePdf"));
+    QAction *testPdf = addMenuItem(file, QStringLiteral("Save Test Print as PDF..."),
+                                   QStringLiteral("mnuSaveTestPdf"));
     QAction *exit = addMenuItem(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"),
                                 QKeySequence(Qt::CTRL | Qt::Key_E));
     QAction *cover = addMenuBarItem(QStringLiteral("Checkbook Cover Printer"), QStringLiteral("mnuCover"));
@@ -354,6 +360,9 @@ void BookletSheet::buildMenus()
     connect(save, &QAction::triggered, this, &BookletSheet::saveCalibration);
     connect(test, &QAction::triggered, this, &BookletSheet::testPrint);
     connect(print, &QAction::triggered, this, &BookletSheet::print);
+    connect(pdf, &QAction::triggered, this, [this] { saveAsPdf(QStringLiteral("Booklet Sheet.pdf")); });
+    connect(testPdf, &QAction::triggered, this,
+            [this] { saveAsPdf(QStringLiteral("Booklet Test Print.pdf"), Paper::TestPrint); });
     connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
     connect(cover, &QAction::triggered, this, &BookletSheet::showCover);
     connect(shading, &QAction::triggered, this, &BookletSheet::switchShading);
@@ -499,7 +508,9 @@ void BookletSheet::saveCalibration()
         return;
     PageStore store;
     store.WriteProperty(CalibrationKey, m_text1->text());
-    reportSave(PageFile::save(dialog.FileName, store), QStringLiteral("The calibration"));
+    const QString path = dialog.FileName;
+    const Backups::Saved saved = Backups::replace(path, [&] { return PageFile::save(path, store); });
+    reportSave(saved.result, QStringLiteral("The calibration"), saved.backup);
 }
 
 void BookletSheet::openCalibration()
@@ -525,32 +536,48 @@ void BookletSheet::openCalibration()
 
 // --------------------------------------------------------------- printing
 
+void BookletSheet::prepareForPaper(PaperChanges &changes, Paper paper)
+{
+    changes.hide(m_text100);
+    changes.hide(m_text2);
+    for (QWidget *w : std::as_const(m_panel))
+        changes.hide(w);
+    if (paper == Paper::Print) {
+        // The page picture, without the notes and the inch labels.
+        changes.hide(m_text4);
+        for (QWidget *w : std::as_const(m_inchLabels))
+            changes.hide(w);
+        changes.show(m_picture1);
+    } else {
+        // Only the outline: the cut lines twice as wide, and the test box.
+        changes.hide(m_picture1);
+        changes.show(m_text3);
+    }
+    const int cutLineWidth = paper == Paper::Print ? 1 : 2;
+    for (LineControl *line : m_cutLines)
+        changes.set(line, &LineControl::borderWidth, &LineControl::setBorderWidth, cutLineWidth);
+}
+
 void BookletSheet::print()
 {
     m_command1->setEnabled(false);
-    m_text100->hide();
-    m_text2->hide();
-    m_text4->hide();
-    for (QWidget *w : std::as_const(m_panel))
-        w->hide();
-    for (QWidget *w : std::as_const(m_inchLabels))
-        w->hide();
-    for (LineControl *line : m_cutLines)
-        line->setBorderWidth(1);
-    m_picture1->show();
+    // What the print hid stays hidden after it.
+    PaperChanges changes;
+    prepareForPaper(changes, Paper::Print);
+    changes.keep();
     app().show(ScreenId::SheetPrinterDialog);
 }
 
 void BookletSheet::testPrint()
 {
     m_command1->setEnabled(false);
-    m_text100->hide();
-    m_text2->hide();
-    m_picture1->hide();
-    for (QWidget *w : std::as_const(m_panel))
-        w->hide();
-    for (LineControl *line : m_cutLines)
-        line->setBorderWidth(2);
-    m_text3->show();
+    PaperChanges changes;
+    prepareForPaper(changes, Paper::TestPrint);
+    changes.keep();
     app().show(ScreenId::SheetPrinterDialog);
+}
+
+QAbstractButton *BookletSheet::printFlag() const
+{
+    return m_command1;
 }

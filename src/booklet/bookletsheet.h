@@ -53,7 +53,8 @@ public:
     QSlider *slider() const { return m_slider; }
     TextBox *numberBox() const { return m_text1; }
     TextBox *testBox() const { return m_text3; }
-    QPushButton *printFlag() const { return m_command1; }
+    QAbstractButton *printFlag() const override;
+    void prepareForPaper(PaperChanges &changes, Paper paper) override;
     QTimer *timer1() const { return m_timer1; }
     QTimer *timer3() const { return m_timer3; }
     ArtPicture *pagePicture() const { return m_picture1; }

@@ -2,7 +2,7 @@
 
 #include "booklet/bookletsheet.h"
 
-// The shaded booklet sheet, reached from the register.
+// The shaded booklet sheet ("frmCheck"), reached from the register.
 class ShadedBookletSheet : public BookletSheet
 {
     Q_OBJECT
@@ -11,7 +11,7 @@ public:
     ShadedBookletSheet();
 };
 
-// The unshaded booklet sheet. It lives until the program ends; unloading it
+// The unshaded booklet sheet ("frmCheck5"). It lives until the program ends; unloading it
 // ends the program.
 class UnshadedBookletSheet : public BookletSheet
 {

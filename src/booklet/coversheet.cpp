@@ -9,6 +9,7 @@
 #include "platform/twips.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "shell/paperchanges.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -91,11 +92,13 @@ CoverSheet::CoverSheet()
     QAction *goBack = addMenuItem(file, QStringLiteral("Go Back"), QStringLiteral("mnuGoBack"));
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction *pdf = addMenuItem(file, QStringLiteral("Save as &PDF..."), QStringLiteral("mnuSavePdf"));
     QAction *exit = addMenuItem(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"),
                                 QKeySequence(Qt::CTRL | Qt::Key_E));
     QAction *help = addMenuBarItem(QStringLiteral("&Help"), QStringLiteral("mnuHelp"));
     connect(goBack, &QAction::triggered, this, &CoverSheet::goBack);
     connect(print, &QAction::triggered, this, &CoverSheet::print);
+    connect(pdf, &QAction::triggered, this, [this] { saveAsPdf(QStringLiteral("Cover.pdf")); });
     // Like the booklet sheets' "&Exit": the program ends at once.
     connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
     connect(help, &QAction::triggered, this, &CoverSheet::showHelp);
@@ -125,11 +128,24 @@ void CoverSheet::print()
 {
     m_command1->setEnabled(false);
     app().show(ScreenId::SheetPrinterDialog);
-    m_text1->hide();
-    m_text2->hide();
+    // The title and the directions stay hidden after the print.
+    PaperChanges changes;
+    prepareForPaper(changes, Paper::Print);
+    changes.keep();
+}
+
+void CoverSheet::prepareForPaper(PaperChanges &changes, Paper)
+{
+    changes.hide(m_text1);
+    changes.hide(m_text2);
 }
 
 void CoverSheet::showHelp()
 {
     MessageBox::show(this, BookletSheet::HelpText);
+}
+
+QAbstractButton *CoverSheet::printFlag() const
+{
+    return m_command1;
 }

@@ -9,7 +9,7 @@ class MultiLineTextBox;
 class QPushButton;
 class TextBox;
 
-// The booklet's cover printer: an empty page outline of the sheet's size and
+// The booklet's cover printer ("frmCheckCover"): an empty page outline of the sheet's size and
 // place with a "Top" marker the user can type over, the fold line, its label
 // and the staple marks. It prints at fixed positions; the calibration offset
 // does not move it.
@@ -29,7 +29,8 @@ public:
     void showHelp(); // "&Help"
 
     TextBox *marker() const { return m_text3; }
-    QPushButton *printFlag() const { return m_command1; }
+    QAbstractButton *printFlag() const override;
+    void prepareForPaper(PaperChanges &changes, Paper paper) override;
 
     static const QString Title;
     static const QString Directions;

@@ -18,10 +18,6 @@ QRectF fromDevice(const QPainter &painter, const QRectF &rect)
     return invertible ? back.mapRect(rect) : rect;
 }
 
-} // namespace
-
-namespace {
-
 struct Band {
     QRectF rect;     // in the painter's coordinates
     double coverage; // how much of its one device pixel a band narrower than that covers

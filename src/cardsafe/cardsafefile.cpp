@@ -6,26 +6,19 @@ namespace CardSafeFile {
 
 QString key(int cell)
 {
-    return QStringLiteral("Name") + QString::number(cell);
+    return PageStore::cellKey(cell);
 }
 
 PageStore toPage(const Texts &texts)
 {
-    PageStore page;
-    for (int n = 1; n <= CardGrid::CellCount; ++n)
-        page.WriteProperty(key(n), texts[n]);
-    return page;
+    return PageStore::ofCells(texts);
 }
 
 std::optional<Texts> fromPage(const PageStore &page)
 {
     Texts texts;
-    for (int n = 1; n <= CardGrid::CellCount; ++n) {
-        std::optional<QString> value = page.ReadProperty(key(n));
-        if (!value)
-            return std::nullopt;
-        texts[n] = std::move(*value);
-    }
+    if (!page.readCells(texts))
+        return std::nullopt;
     return texts;
 }
 
@@ -43,7 +36,7 @@ Loaded load(const QString &path)
         return loaded;
     std::optional<Texts> texts = fromPage(page);
     if (!texts) {
-        loaded.result = Result{false, QStringLiteral("The file is not a card-safe file.")};
+        loaded.result = Result::failure(QStringLiteral("The file is not a card-safe file."));
         return loaded;
     }
     loaded.texts = std::move(*texts);

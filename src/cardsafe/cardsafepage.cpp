@@ -1,6 +1,6 @@
 #include "cardsafe/cardsafepage.h"
 
-#include "cardsafe/fileencryptlink.h"
+#include "cardsafe/fileencryptionwindow.h"
 #include "platform/controls.h"
 #include "platform/filedialog.h"
 #include "platform/fonts.h"
@@ -155,6 +155,7 @@ void CardSafePage::buildMenus()
     QAction *save = addMenuItem(file, QStringLiteral("Save As"), QStringLiteral("mnuSave"));
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction *pdf = addMenuItem(file, QStringLiteral("Save as &PDF..."), QStringLiteral("mnuSavePdf"));
     QAction *exit = addMenuItem(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"),
                                 QKeySequence(Qt::CTRL | Qt::Key_E));
     QAction *help = addMenuBarItem(QStringLiteral("Huh?"), QStringLiteral("mnuHelp"));
@@ -162,6 +163,7 @@ void CardSafePage::buildMenus()
     connect(open, &QAction::triggered, this, &CardSafePage::openFile);
     connect(save, &QAction::triggered, this, &CardSafePage::saveAs);
     connect(print, &QAction::triggered, this, &CardSafePage::print);
+    connect(pdf, &QAction::triggered, this, [this] { saveAsPdf(QStringLiteral("Card Safe.pdf")); });
     connect(exit, &QAction::triggered, this, &CardSafePage::endProgram);
     connect(help, &QAction::triggered, this, &CardSafePage::showHelp);
 }
@@ -191,21 +193,12 @@ QWidget *CardSafePage::cell(int n) const
 
 QString CardSafePage::cellText(int n) const
 {
-    QWidget *widget = cell(n);
-    if (auto *box = qobject_cast<TextBox *>(widget))
-        return box->text();
-    if (auto *box = qobject_cast<MultiLineTextBox *>(widget))
-        return box->text();
-    return {};
+    return Cell::text(cell(n));
 }
 
 void CardSafePage::setCellText(int n, const QString &text)
 {
-    QWidget *widget = cell(n);
-    if (auto *box = qobject_cast<TextBox *>(widget))
-        box->setText(text);
-    else if (auto *box = qobject_cast<MultiLineTextBox *>(widget))
-        box->setText(text);
+    Cell::setText(cell(n), text);
 }
 
 CardSafeFile::Texts CardSafePage::texts() const
@@ -252,7 +245,8 @@ void CardSafePage::passFileName(const QString &name)
 {
     // Loads the file encryption screen hidden when it is not open; it is
     // not shown.
-    FileEncryptLink::setFileName(app().load(ScreenId::FileEncryption), name);
+    if (auto *encryption = app().load<FileEncryptionWindow>())
+        encryption->setFileName(name);
 }
 
 void CardSafePage::saveAs()
@@ -284,15 +278,16 @@ void CardSafePage::openFile()
         setCellText(n, loaded.texts[n]);
 }
 
-QList<QWidget *> CardSafePage::printHidden() const
+void CardSafePage::prepareForPaper(PaperChanges &changes, Paper)
 {
-    return {m_command1, m_comDecrypt, m_comDe, m_comClear, m_labelEncrypt};
+    const QList<QWidget *> offPaper = {m_command1, m_comDecrypt, m_comDe, m_comClear, m_labelEncrypt};
+    for (QWidget *w : offPaper)
+        changes.hide(w);
 }
 
 void CardSafePage::print()
 {
-    for (QWidget *w : printHidden())
-        w->hide();
+    prepareForPaper(m_printChanges, Paper::Print);
     m_command113->setEnabled(false);
     app().show(ScreenId::PagePrinterDialog);
 }
@@ -300,8 +295,7 @@ void CardSafePage::print()
 void CardSafePage::onPrintRequestEnded()
 {
     // Back to a usable screen once the paper has what it needs.
-    for (QWidget *w : printHidden())
-        w->show();
+    m_printChanges.undo();
 }
 
 void CardSafePage::endProgram()
@@ -319,6 +313,17 @@ void CardSafePage::showHelp()
 void CardSafePage::showFileEncrypt(bool encrypt)
 {
     app().show(ScreenId::FileEncryption);
-    FileEncryptLink::disableControl(app().find(ScreenId::FileEncryption),
-                                    encrypt ? QStringLiteral("cmdDecrypt") : QStringLiteral("cmdEncrypt"));
+    if (auto *encryption = app().find<FileEncryptionWindow>())
+        encryption->disableCommand(encrypt ? FileEncryptionWindow::Command::Decrypt
+                                           : FileEncryptionWindow::Command::Encrypt);
+}
+
+void CardSafePage::fileEncryptionRan(bool encrypted)
+{
+    (encrypted ? m_comDecrypt : m_comDe)->setEnabled(false);
+}
+
+QAbstractButton *CardSafePage::printFlag() const
+{
+    return m_command113;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cardsafe/cardsafefile.h"
+#include "shell/paperchanges.h"
 #include "shell/screen.h"
 
 #include <array>
@@ -10,7 +11,7 @@ class Label;
 class QFrame;
 class QPushButton;
 
-// The card safe: a grid of 31 lines by 5 columns of free-text cells under
+// The card safe ("frmCheck4"): a grid of 31 lines by 5 columns of free-text cells under
 // five editable column titles, for card numbers and similar facts. Its files
 // are encrypted and decrypted in place through the file encryption screen,
 // which it hands the name of the file last opened or saved.
@@ -34,7 +35,9 @@ public:
     void onLoad() override;
     void onActivate() override;
     void onUnload() override;
+    QAbstractButton *printFlag() const override;
     void onPrintRequestEnded() override;
+    void prepareForPaper(PaperChanges &changes, Paper paper) override;
 
     // Commands of the screen (also reachable through their controls).
     void clearGrid();      // "Clear"
@@ -44,6 +47,9 @@ public:
     void endProgram();     // File, "&Exit"
     void showHelp();       // "Huh?"
     void showFileEncrypt(bool encrypt); // "Encrypt  File" / "Decrypt  File"
+    // The file encryption screen has run its encryption (or decryption):
+    // the command that led there is used up.
+    void fileEncryptionRan(bool encrypted);
 
     static const QString InstructionText;
     static const QString HelpText;
@@ -58,8 +64,6 @@ private:
     // Hands the chosen file name to the file encryption screen, creating it
     // hidden when it does not exist yet.
     void passFileName(const QString &name);
-    // The controls a print leaves off the paper.
-    QList<QWidget *> printHidden() const;
 
     std::array<QWidget *, CardGrid::CellCount + 1> m_cells{};
     QFrame *m_picture1 = nullptr;
@@ -69,4 +73,5 @@ private:
     CommandButton *m_comDe = nullptr;
     CommandButton *m_comClear = nullptr;
     QPushButton *m_command113 = nullptr;
+    PaperChanges m_printChanges; // by the print command, until the request ends
 };

@@ -1,5 +1,6 @@
 #include "cardsafe/fileencryptionwindow.h"
 
+#include "cardsafe/cardsafepage.h"
 #include "crypto/filecrypt.h"
 #include "platform/controls.h"
 #include "platform/fonts.h"
@@ -8,27 +9,12 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
-#include <QProxyStyle>
 
 namespace {
 
 const QString SansSerif = QStringLiteral("MS Sans Serif");
-
-// Shows every character of a password box as "*".
-class StarEchoStyle : public QProxyStyle
-{
-public:
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returnData) const override
-    {
-        if (hint == SH_LineEdit_PasswordCharacter)
-            return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 // The hourglass while a command works; the normal pointer again at
 // restore() or at the end of the command.
@@ -68,8 +54,8 @@ struct FileEncryptionWindow::Texts {
     QString complete;
     QString noFile;
     QString noPassword;
-    QString cardSafeButton;
-    FileCrypt::Outcome (*routine)(const QString &, const QString &, QWidget *);
+    Command command;
+    FileCrypt::Outcome (*routine)(const QString &, const QString &);
 };
 
 FileEncryptionWindow::FileEncryptionWindow()
@@ -114,10 +100,7 @@ FileEncryptionWindow::FileEncryptionWindow()
     m_txtPassword = new TextBox(this);
     m_txtPassword->setObjectName(QStringLiteral("txtPassword"));
     m_txtPassword->setFont(Fonts::design(SansSerif, 12));
-    auto *starEcho = new StarEchoStyle;
-    starEcho->setParent(m_txtPassword);
-    m_txtPassword->setStyle(starEcho);
-    m_txtPassword->setEchoMode(QLineEdit::Password);
+    m_txtPassword->setPasswordChar(u'*');
     Twips::place(m_txtPassword, 1680, 2040, 4815, 525);
 
     m_cmdEncrypt = new CommandButton(QStringLiteral("&Encrypt"), this);
@@ -153,6 +136,16 @@ void FileEncryptionWindow::browse()
         m_txtFileName->setText(m_commonDialog1.FileName);
 }
 
+void FileEncryptionWindow::setFileName(const QString &name)
+{
+    m_txtFileName->setText(name);
+}
+
+void FileEncryptionWindow::disableCommand(Command command)
+{
+    (command == Command::Encrypt ? m_cmdEncrypt : m_cmdDecrypt)->setEnabled(false);
+}
+
 void FileEncryptionWindow::encryptFile()
 {
     run(Texts{
@@ -160,7 +153,7 @@ void FileEncryptionWindow::encryptFile()
         QStringLiteral("File encryption complete!"),
         QStringLiteral("Please specify file to encrypt!"),
         QStringLiteral("Password required for encrypting file!"),
-        QStringLiteral("ComDecrypt"),
+        Command::Encrypt,
         &FileCrypt::encrypt,
     });
 }
@@ -172,7 +165,7 @@ void FileEncryptionWindow::decryptFile()
         QStringLiteral("File decryption complete!"),
         QStringLiteral("Please specify file to decrypt!"),
         QStringLiteral("Password required for decrypting file!"),
-        QStringLiteral("ComDe"),
+        Command::Decrypt,
         &FileCrypt::decrypt,
     });
 }
@@ -207,7 +200,11 @@ void FileEncryptionWindow::run(const Texts &texts)
         return;
     }
 
-    const FileCrypt::Outcome outcome = texts.routine(m_txtFileName->text(), m_txtPassword->text(), this);
+    const FileCrypt::Outcome outcome = texts.routine(m_txtFileName->text(), m_txtPassword->text());
+    // The service's own failures are told as they come, under the hourglass.
+    for (const EncryptionService::Failure &failure : outcome.failures)
+        MessageBox::show(this, failure.text, failure.title,
+                         failure.information ? MessageBox::Icon::Information : MessageBox::Icon::None);
     cursor.restore();
     using Status = FileCrypt::Outcome::Status;
     if (outcome.status == Status::Unusable) {
@@ -217,10 +214,8 @@ void FileEncryptionWindow::run(const Texts &texts)
     }
     if (outcome.status == Status::Failed)
         MessageBox::show(this, outcome.error, QStringLiteral("File Error"), MessageBox::Icon::Critical);
-    // The service has shown its own errors; the command has run its course.
+    // The command has run its course, also after the service's failures.
     m_lblMessage->setText(texts.complete);
-    if (Screen *cardSafe = app().find(ScreenId::CardSafe)) {
-        if (auto *button = cardSafe->findChild<QAbstractButton *>(texts.cardSafeButton))
-            button->setEnabled(false);
-    }
+    if (CardSafePage *cardSafe = app().find<CardSafePage>())
+        cardSafe->fileEncryptionRan(texts.command == Command::Encrypt);
 }

@@ -10,9 +10,9 @@ class Label;
 class MultiLineTextBox;
 class TextBox;
 
-// The file encryption screen: encrypts or decrypts one file in place with a
-// password. A window of its own, shown from the card safe, which fills in
-// the file name and disables one of the two commands.
+// The file encryption screen ("frmmainFileEncript"): encrypts or decrypts one
+// file in place with a password. A window of its own, shown from the card
+// safe, which fills in the file name and disables one of the two commands.
 class FileEncryptionWindow : public Screen
 {
     Q_OBJECT
@@ -26,6 +26,13 @@ public:
     void browse();      // "&Browse"
     void encryptFile(); // "&Encrypt"
     void decryptFile(); // "&Decrypt"
+
+    // What the card safe does to this screen: it hands over the name of the
+    // file last opened or saved (as if typed into the file-name box), and
+    // leaves only one of the two commands to be used.
+    void setFileName(const QString &name);
+    enum class Command { Encrypt, Decrypt };
+    void disableCommand(Command command);
 
     static const QString Filter;
 

@@ -1,7 +1,6 @@
 #include "crypto/encryptionservice.h"
 
 #include "crypto/cipher.h"
-#include "platform/messagebox.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -28,41 +27,45 @@ const char *const DuringDestroyKey = " during CryptDestroyKey!";
 // The session key: the password's bytes in locked memory, and the keys made
 // from them so far (one for sealing, the last one a file asked for).
 struct EncryptionService::Session {
-    explicit Session(const QByteArray &password)
-        : password(std::size_t(password.size()))
+    explicit Session(const QByteArray &typed)
+        : password(std::size_t(typed.size()))
     {
-        if (this->password.isValid() && !password.isEmpty())
-            std::memcpy(this->password.data(), password.constData(), std::size_t(password.size()));
+        if (password.isValid() && !typed.isEmpty())
+            std::memcpy(password.data(), typed.constData(), std::size_t(typed.size()));
     }
     Cipher::SecureBytes password;
     std::unique_ptr<Cipher::Key> sealing;
     std::unique_ptr<Cipher::Key> opening;
 };
 
-EncryptionService::EncryptionService(QWidget *owner)
-    : m_owner(owner)
+EncryptionService::EncryptionService()
 {
     m_ready = Cipher::start();
     if (!m_ready) {
-        m_errorMsg = QStringLiteral("Error creating key container - ") + QString::number(CodeUnavailable);
-        MessageBox::show(m_owner, m_errorMsg, Title);
-        m_errorMsg = QStringLiteral("Unable to initialize CryptoAPI.");
-        MessageBox::show(m_owner, m_errorMsg, Title);
+        record(CodeUnavailable, QStringLiteral("Error creating key container - ") + QString::number(CodeUnavailable),
+               Title);
+        record(CodeUnavailable, QStringLiteral("Unable to initialize CryptoAPI."), Title);
     }
 }
 
 EncryptionService::~EncryptionService() = default;
 
+void EncryptionService::record(qint32 code, const QString &text, const QString &title, bool information)
+{
+    m_failures.append(Failure{code, text, title, information});
+    if (!information)
+        m_errorMsg = text;
+}
+
 bool EncryptionService::fail(qint32 code, const char *ending)
 {
-    m_errorMsg = QStringLiteral("Error ") + QString::number(code) + QLatin1String(ending);
-    MessageBox::show(m_owner, m_errorMsg, Title);
+    record(code, QStringLiteral("Error ") + QString::number(code) + QLatin1String(ending), Title);
     return false;
 }
 
 bool EncryptionService::failCorrupted()
 {
-    MessageBox::show(m_owner, CorruptedText, CorruptedTitle, MessageBox::Icon::Information);
+    record(CodeDamaged, CorruptedText, CorruptedTitle, true);
     return false;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QPointer>
+#include <QList>
 #include <QString>
-#include <QWidget>
 
 #include <memory>
 
@@ -20,9 +19,10 @@ class SecureBytes;
 // password, and guards a file's content with a digest so that a changed or
 // wrongly decrypted file is noticed. One instance serves one command.
 //
-// Every failure is shown by the service itself in a message box (title
-// "Varnom Crypto", or "File Error" for a damaged file) and kept in ErrorMsg;
-// the operations return false and never throw. The cryptography is the
+// Every failure is kept, in the order it happened, as the message the user is
+// to be told (title "Varnom Crypto", or "File Error" for a damaged file), and
+// its text in ErrorMsg; the operations return false and never throw. The
+// service shows nothing itself: whoever runs it tells the user. The cryptography is the
 // Cipher core's (Argon2id key, XChaCha20-Poly1305 stream in 64 KiB chunks).
 //
 // Encrypt a file:  setPassword, setInBuffer (or setInStream/setOutStream),
@@ -60,8 +60,19 @@ public:
     static const QString CorruptedText;  // "File has been corrupted since original encryption!"
     static const QString CorruptedTitle; // "File Error"
 
-    // Boxes are shown over `owner`.
-    explicit EncryptionService(QWidget *owner = nullptr);
+    // A failure as the user is to be told it.
+    struct Failure {
+        qint32 code = CodeFailed;
+        QString text;
+        QString title;
+        // Told as a piece of information (a damaged file) rather than as an
+        // error.
+        bool information = false;
+    };
+
+    // When the cryptographic library cannot be started, the service keeps
+    // that as its first two failures, and every operation fails.
+    EncryptionService();
     ~EncryptionService();
     EncryptionService(const EncryptionService &) = delete;
     EncryptionService &operator=(const EncryptionService &) = delete;
@@ -73,6 +84,8 @@ public:
     const QByteArray &OutBuffer() const { return m_outBuffer; }
     // The text of the last error message; empty until an error.
     const QString &ErrorMsg() const { return m_errorMsg; }
+    // Every failure so far, oldest first; StreamError's are not among them.
+    const QList<Failure> &Failures() const { return m_failures; }
     // Makes the session key from Password.
     bool GeneratePasswordKey();
     // The pass phrase; it enters the key as its UTF-8 bytes.
@@ -104,13 +117,14 @@ public:
     QIODevice *OutStream() const { return m_outStream; }
     void setOutStream(QIODevice *out) { m_outStream = out; }
     // Why the last operation failed when a stream could not be read or
-    // written, or changed while it was read; empty otherwise. No box is
-    // shown for these: the caller that owns the file reports them.
+    // written, or changed while it was read; empty otherwise. These are not
+    // among Failures: the caller that owns the file reports them.
     const QString &StreamError() const { return m_streamError; }
 
 private:
     struct Session;
 
+    void record(qint32 code, const QString &text, const QString &title, bool information = false);
     bool fail(qint32 code, const char *ending);
     bool failCorrupted();
     bool failStream(const QString &why);
@@ -123,7 +137,7 @@ private:
     // Reads the header of an encrypted stream and readies `opener` with the
     // key it asks for; `ending` names the step that failed.
     Cipher::Error open(Cipher::Opener &opener, const char *&ending);
-    // Shows the failure of open() (a damaged file's box when `file`).
+    // Records the failure of open() (a damaged file's message when `file`).
     bool failOpen(Cipher::Error e, const char *ending, bool file);
 
     QByteArray m_inBuffer;
@@ -133,7 +147,7 @@ private:
     QIODevice *m_inStream = nullptr;
     QIODevice *m_outStream = nullptr;
     QString m_streamError;
-    QPointer<QWidget> m_owner;
+    QList<Failure> m_failures;
     bool m_ready = false;
     std::unique_ptr<Session> m_session;
     QByteArray m_digest;

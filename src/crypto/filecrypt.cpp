@@ -30,7 +30,8 @@ QString sentence(QString text)
 
 Outcome outcome(Status status, const QString &error = {})
 {
-    return Outcome{status, error.isEmpty() ? QString() : sentence(error) + QStringLiteral(" The file was not changed.")};
+    return Outcome{status, error.isEmpty() ? QString() : sentence(error) + QStringLiteral(" The file was not changed."),
+                   {}};
 }
 
 QString cannotRead(const QString &path, const QString &why)
@@ -95,11 +96,15 @@ QString open(const QString &path, Files &files)
     return {};
 }
 
-// Why the service could not go on; Refused when it showed that itself.
+// Why the service could not go on: Refused with the service's own failures,
+// or the file's error.
 Outcome serviceFailed(const QString &path, const EncryptionService &crypto, Files &files)
 {
-    if (crypto.StreamError().isEmpty())
-        return outcome(Status::Refused);
+    if (crypto.StreamError().isEmpty()) {
+        Outcome refused = outcome(Status::Refused);
+        refused.failures = crypto.Failures();
+        return refused;
+    }
     const auto *written = qobject_cast<QFileDevice *>(files.out.device());
     if (written && written->error() != QFileDevice::NoError)
         return outcome(Status::Failed, cannotWrite(path, crypto.StreamError()));
@@ -116,14 +121,14 @@ Outcome replace(Files &files)
 
 } // namespace
 
-Outcome encrypt(const QString &path, const QString &password, QWidget *owner)
+Outcome encrypt(const QString &path, const QString &password)
 {
     Files files;
     if (const QString error = open(path, files); !error.isEmpty())
         return outcome(Status::Unusable, error);
     const Identity before = identityOf(files.in);
 
-    EncryptionService crypto(owner);
+    EncryptionService crypto;
     crypto.setPassword(password);
     crypto.setInStream(&files.in);
     crypto.setOutStream(files.out.device());
@@ -139,13 +144,13 @@ Outcome encrypt(const QString &path, const QString &password, QWidget *owner)
     return replace(files);
 }
 
-Outcome decrypt(const QString &path, const QString &password, QWidget *owner)
+Outcome decrypt(const QString &path, const QString &password)
 {
     Files files;
     if (const QString error = open(path, files); !error.isEmpty())
         return outcome(Status::Unusable, error);
 
-    EncryptionService crypto(owner);
+    EncryptionService crypto;
     crypto.setPassword(password);
     crypto.setInStream(&files.in);
     crypto.setOutStream(files.out.device());

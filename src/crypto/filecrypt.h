@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
+#include "crypto/encryptionservice.h"
 
-class QWidget;
+#include <QList>
+#include <QString>
 
 // Encrypts or decrypts one file in place with a password, through the
 // encryption service (EncryptionService), streaming: the file is never held whole.
@@ -16,20 +17,21 @@ namespace FileCrypt {
 struct Outcome {
     enum class Status {
         Replaced, // the file now holds the new content
-        Refused,  // the service refused (wrong password, damaged file, ...) and showed why
+        Refused,  // the service refused (wrong password, damaged file, ...): see failures
         Unusable, // the file cannot be read or written; nothing was done
         Failed,   // reading or writing failed part way
     };
     Status status = Status::Failed;
     // For Unusable and Failed: what went wrong, in a sentence for the user.
     QString error;
+    // For Refused: the service's failures, in the order the user is told them.
+    QList<EncryptionService::Failure> failures;
 
     bool replaced() const { return status == Status::Replaced; }
 };
 
-// The service's boxes are shown over `owner`; the file errors are only
-// returned.
-Outcome encrypt(const QString &path, const QString &password, QWidget *owner = nullptr);
-Outcome decrypt(const QString &path, const QString &password, QWidget *owner = nullptr);
+// Nothing is shown: every failure comes back in the outcome.
+Outcome encrypt(const QString &path, const QString &password);
+Outcome decrypt(const QString &path, const QString &password);
 
 } // namespace FileCrypt

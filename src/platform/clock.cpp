@@ -1,8 +1,6 @@
 #include "platform/clock.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QSize>
+#include <QLocale>
 
 namespace Clock {
 
@@ -33,24 +31,3 @@ void setToday(const QDate &date)
 }
 
 } // namespace Clock
-
-namespace ScreenInfo {
-
-namespace {
-QSize g_fixed;
-}
-
-QSize pixelSize()
-{
-    if (g_fixed.isValid())
-        return g_fixed;
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize(1024, 768);
-}
-
-void setPixelSize(const QSize &size)
-{
-    g_fixed = size;
-}
-
-} // namespace ScreenInfo

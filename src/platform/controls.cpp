@@ -346,3 +346,24 @@ void Label::mouseReleaseEvent(QMouseEvent *event)
     if (m_clicks.release(event, rect()))
         Q_EMIT clicked();
 }
+
+namespace Cell {
+
+QString text(const QWidget *cell)
+{
+    if (const auto *box = qobject_cast<const TextBox *>(cell))
+        return box->text();
+    if (const auto *box = qobject_cast<const MultiLineTextBox *>(cell))
+        return box->text();
+    return {};
+}
+
+void setText(QWidget *cell, const QString &text)
+{
+    if (auto *line = qobject_cast<TextBox *>(cell))
+        line->setText(text);
+    else if (auto *lines = qobject_cast<MultiLineTextBox *>(cell))
+        lines->setText(text);
+}
+
+} // namespace Cell

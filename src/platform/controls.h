@@ -111,6 +111,16 @@ private:
     ClickTracker m_clicks;
 };
 
+// A screen's data cells are TextBoxes or MultiLineTextBoxes; these reach the
+// text of either kind.
+namespace Cell {
+// The cell's whole text; empty for a widget that is no cell.
+QString text(const QWidget *cell);
+// Sets the cell's text as a user edit would; nothing for a widget that is no
+// cell.
+void setText(QWidget *cell, const QString &text);
+} // namespace Cell
+
 // A push button whose caption wraps onto several lines, as the screens'
 // buttons do; "&" marks the access key (Alt+letter).
 class CommandButton : public QPushButton

@@ -120,7 +120,7 @@ bool CommonDialog::run(QWidget *parent, bool save)
     request.save = save;
     request.title = DialogTitle;
     request.filters = parseFilter(Filter);
-    request.folder = documentsFolder();
+    request.folder = InitDir.isEmpty() ? documentsFolder() : InitDir;
     if (!FileName.isEmpty())
         request.fileName = QDir(request.folder).absoluteFilePath(FileName);
 

@@ -17,14 +17,15 @@ class QWidget;
 // filter's extension to a name given without one (not under a filter of all
 // files) and asks before replacing an existing file.
 //
-// The dialogs start in the program's documents folder; a preset without a
-// folder names a file there.
+// The dialogs start in InitDir, or in the program's documents folder when it
+// is empty; a preset without a folder names a file there.
 class CommonDialog
 {
 public:
     QString FileName;
     QString DialogTitle;
     QString Filter;
+    QString InitDir;
 
     bool ShowOpen(QWidget *parent);
     bool ShowSave(QWidget *parent);

@@ -115,8 +115,9 @@ QString text(double x)
     if (x == 0.0)
         return QStringLiteral("0");
 
-    // 15 significant digits: d.dddddddddddddde±XX, with a period whatever
-    // the C library's locale (the application sets the user's).
+    // 15 significant digits: d.dddddddddddddde±XX. to_chars, unlike printf,
+    // writes a period whatever the process's C locale (which a Qt program
+    // takes from the user's settings).
     char buffer[64];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 14);
     std::string s(buffer, written.ptr);

@@ -52,6 +52,30 @@ bool PageStore::setContents(const QByteArray &block, QString *error)
     return true;
 }
 
+QString PageStore::cellKey(int cell)
+{
+    return QStringLiteral("Name") + QString::number(cell);
+}
+
+PageStore PageStore::ofCells(std::span<const QString> texts)
+{
+    PageStore page;
+    for (std::size_t n = 1; n < texts.size(); ++n)
+        page.WriteProperty(cellKey(int(n)), texts[n]);
+    return page;
+}
+
+bool PageStore::readCells(std::span<QString> texts) const
+{
+    for (std::size_t n = 1; n < texts.size(); ++n) {
+        if (!m_values.contains(cellKey(int(n))))
+            return false;
+    }
+    for (std::size_t n = 1; n < texts.size(); ++n)
+        texts[n] = m_values.value(cellKey(int(n)));
+    return true;
+}
+
 namespace PageFile {
 
 Result save(const QString &path, const PageStore &page,

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 
 // A keyed page: named texts ("Name1" = the text of cell 1, ...) kept as one
 // block that is written to and read from one file.
@@ -30,6 +31,15 @@ public:
     bool setContents(const QByteArray &block, QString *error = nullptr);
 
     int size() const { return int(m_values.size()); }
+
+    // The key a screen's cell N is kept under: "Name" + N.
+    static QString cellKey(int cell);
+    // A page of cells 1 ... n: texts[n] under cellKey(n) (texts[0] is not
+    // used).
+    static PageStore ofCells(std::span<const QString> texts);
+    // Fills texts[1] ... texts[n] from the page's cells; false, and texts as
+    // they were, when the page lacks any of them.
+    bool readCells(std::span<QString> texts) const;
 
 private:
     QHash<QString, QString> m_values;

@@ -1,8 +1,13 @@
 #include "platform/printing.h"
 
+#include "platform/safefile.h"
 #include "platform/twips.h"
 
+#include <QLocale>
+#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPicture>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -27,36 +32,93 @@ QPicture picture(QWidget *widget)
     return picture;
 }
 
-Result print(QWidget *widget, QPrinter &printer, int copies)
+namespace {
+
+enum class Drawn { Done, NotStarted, NoNewPage, NotEnded };
+
+// The one drawing of a screen on paper, for the printer and the PDF alike:
+// the widget's image once per copy, one page each, at design scale from the
+// corner of the printable area (margins set to the smallest the device
+// allows), then the end of the document. `resolution` is the device's dots
+// per inch.
+Drawn drawPages(QWidget *widget, QPagedPaintDevice &device, int resolution, int copies)
 {
     if (copies < 1)
         copies = 1;
-    printer.setFullPage(false);
-    printer.setCopyCount(1);
-    const QPageLayout layout = printer.pageLayout();
-    printer.setPageMargins(layout.minimumMargins(), layout.units());
+    const QPageLayout layout = device.pageLayout();
+    device.setPageMargins(layout.minimumMargins(), layout.units());
 
     const QPicture image = picture(widget);
     QPainter painter;
-    if (!painter.begin(&printer))
-        return Result::failure(QStringLiteral("The printer could not start the print job."));
+    if (!painter.begin(&device))
+        return Drawn::NotStarted;
     // The picture is in twips; playing it on a device already scales it by
     // the device's resolution over the picture's.
-    const double scale = double(printer.resolution()) / Twips::PerInch * image.logicalDpiX()
-        / printer.logicalDpiX();
+    const double scale = double(resolution) / Twips::PerInch * image.logicalDpiX() / device.logicalDpiX();
     for (int copy = 0; copy < copies; ++copy) {
-        if (copy > 0 && !printer.newPage()) {
+        if (copy > 0 && !device.newPage()) {
             painter.end();
-            return Result::failure(QStringLiteral("The printer could not start a new page."));
+            return Drawn::NoNewPage;
         }
         painter.save();
         painter.scale(scale, scale);
         painter.drawPicture(0, 0, image);
         painter.restore();
     }
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
-        return Result::failure(QStringLiteral("The print job could not be sent to the printer."));
+    return painter.end() ? Drawn::Done : Drawn::NotEnded;
+}
+
+} // namespace
+
+Result print(QWidget *widget, QPrinter &printer, int copies)
+{
+    printer.setFullPage(false);
+    printer.setCopyCount(1);
+    switch (drawPages(widget, printer, printer.resolution(), copies)) {
+    case Drawn::NotStarted:
+        return Result::failure(QStringLiteral("The printer could not start the print job."));
+    case Drawn::NoNewPage:
+        return Result::failure(QStringLiteral("The printer could not start a new page."));
+    case Drawn::NotEnded:
+        break;
+    case Drawn::Done:
+        if (printer.printerState() != QPrinter::Error)
+            return Result::success();
+        break;
+    }
+    return Result::failure(QStringLiteral("The print job could not be sent to the printer."));
+}
+
+QPageSize pdfPaper(const QLocale &locale)
+{
+    if (locale.name() == QLatin1String("C") || locale.measurementSystem() == QLocale::ImperialUSSystem)
+        return QPageSize(QPageSize::Letter);
+    return QPageSize(QPageSize::A4);
+}
+
+Result writePdf(QWidget *widget, QIODevice *device, const QPageSize &paper, const QString &title)
+{
+    QPdfWriter writer(device);
+    // As fine as a printer at high resolution.
+    writer.setResolution(1200);
+    writer.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, QMarginsF()));
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Vantrel"));
+    if (drawPages(widget, writer, writer.resolution(), 1) != Drawn::Done)
+        return Result::failure(QStringLiteral("The PDF could not be made."));
     return Result::success();
+}
+
+Result savePdf(QWidget *widget, const QString &path, const QPageSize &paper, const QString &title)
+{
+    SafeFile::Writer file;
+    if (Result opened = file.open(path); !opened)
+        return opened;
+    if (Result written = writePdf(widget, file.device(), paper, title); !written) {
+        file.cancel();
+        return written;
+    }
+    return file.commit();
 }
 
 } // namespace Printing

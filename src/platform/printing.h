@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+class QLocale;
+class QPageSize;
 class QPicture;
 class QPrinter;
 class QWidget;
@@ -35,6 +38,21 @@ QPicture picture(QWidget *widget);
 // (printer name or output file); its margins are set to the smallest the
 // device allows, so the image starts at the printable area's corner.
 Result print(QWidget *widget, QPrinter &printer, int copies);
+
+// The paper of a PDF made where this is the user's locale: US Letter where
+// the locale measures in US inches and in the C locale, A4 elsewhere (also
+// in the United Kingdom, whose paper is A4).
+QPageSize pdfPaper(const QLocale &locale);
+
+// Writes the widget's image as a one-page PDF on this paper to the device,
+// drawn exactly as print() draws it on a printer: the same image at the same
+// scale, from the page's top-left corner (a PDF page has no unprintable
+// margin). The device stays open.
+Result writePdf(QWidget *widget, QIODevice *device, const QPageSize &paper, const QString &title);
+
+// The same into a file, replaced safely (SafeFile): a failure leaves an
+// existing file as it was.
+Result savePdf(QWidget *widget, const QString &path, const QPageSize &paper, const QString &title);
 
 } // namespace Printing
 

@@ -4,10 +4,13 @@
 #include "platform/controls.h"
 #include "platform/filedialog.h"
 #include "platform/fonts.h"
+#include "platform/backups.h"
 #include "platform/messagebox.h"
-#include "platform/pagestore.h"
+#include "platform/safefile.h"
 #include "platform/twips.h"
 #include "register/linemap.h"
+#include "register/registercsv.h"
+#include "register/registerfile.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
 
@@ -20,7 +23,6 @@
 namespace {
 
 const QString CellPrefix = QStringLiteral("Text");
-const QString KeyPrefix = QStringLiteral("Name");
 
 const QString OpenFilter = QStringLiteral(
     "CheckBook files (*.cbk)|*.cbk|text files (*.txt)|*.txt|All files(*.*)|*.*");
@@ -208,16 +210,23 @@ void RegisterPage::buildMenus()
 {
     QMenu *file = addMenu(QStringLiteral("&File"), QStringLiteral("mnuFile"));
     QAction *open = addMenuItem(file, QStringLiteral("Open"), QStringLiteral("mnuOpen"));
+    QAction *openBackup = addMenuItem(file, QStringLiteral("Open an Earlier Version..."),
+                                      QStringLiteral("mnuOpenBackup"));
     QAction *save = addMenuItem(file, QStringLiteral("Save As"), QStringLiteral("mnuSave"));
+    QAction *csv = addMenuItem(file, QStringLiteral("Export as &CSV..."), QStringLiteral("mnuExportCsv"));
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction *pdf = addMenuItem(file, QStringLiteral("Save as &PDF..."), QStringLiteral("mnuSavePdf"));
     QAction *exit = addMenuItem(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"),
                                 QKeySequence(Qt::CTRL | Qt::Key_E));
     QAction *help = addMenuBarItem(QStringLiteral("Huh?"), QStringLiteral("mnuHelp"));
 
     connect(open, &QAction::triggered, this, &RegisterPage::openPage);
+    connect(openBackup, &QAction::triggered, this, &RegisterPage::openEarlierVersion);
     connect(save, &QAction::triggered, this, &RegisterPage::saveAs);
+    connect(csv, &QAction::triggered, this, &RegisterPage::exportCsv);
     connect(print, &QAction::triggered, this, &RegisterPage::print);
+    connect(pdf, &QAction::triggered, this, [this] { saveAsPdf(QStringLiteral("Register.pdf")); });
     connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
     connect(help, &QAction::triggered, this, &RegisterPage::showHelp);
 }
@@ -259,21 +268,12 @@ QWidget *RegisterPage::cell(int n) const
 
 QString RegisterPage::cellText(int n) const
 {
-    QWidget *widget = cell(n);
-    if (auto *box = qobject_cast<TextBox *>(widget))
-        return box->text();
-    if (auto *box = qobject_cast<MultiLineTextBox *>(widget))
-        return box->text();
-    return {};
+    return Cell::text(cell(n));
 }
 
 void RegisterPage::setCellText(int n, const QString &text)
 {
-    QWidget *widget = cell(n);
-    if (auto *box = qobject_cast<TextBox *>(widget))
-        box->setText(text);
-    else if (auto *box = qobject_cast<MultiLineTextBox *>(widget))
-        box->setText(text);
+    Cell::setText(cell(n), text);
 }
 
 void RegisterPage::onLoad()
@@ -351,10 +351,28 @@ void RegisterPage::savePage(const QString &preset)
     dialog.Filter = SaveFilter;
     if (!dialog.ShowSave(this))
         return;
-    PageStore store;
+    const Backups::Saved saved = RegisterFile::save(dialog.FileName, texts());
+    reportSave(saved.result, QStringLiteral("The page"), saved.backup);
+}
+
+RegisterFile::Texts RegisterPage::texts() const
+{
+    RegisterFile::Texts all;
     for (int n = 1; n <= LineMap::CellCount; ++n)
-        store.WriteProperty(KeyPrefix + QString::number(n), cellText(n));
-    reportSave(PageFile::save(dialog.FileName, store), QStringLiteral("The page"));
+        all[n] = cellText(n);
+    return all;
+}
+
+void RegisterPage::exportCsv()
+{
+    CommonDialog dialog;
+    dialog.FileName = QStringLiteral("Register.csv");
+    dialog.DialogTitle = QStringLiteral("Export as CSV");
+    dialog.Filter = QStringLiteral("CSV files (*.csv)|*.csv");
+    if (!dialog.ShowSave(this))
+        return;
+    reportSave(SafeFile::write(dialog.FileName, RegisterCsv::fromPage(texts())),
+               QStringLiteral("The CSV file"));
 }
 
 void RegisterPage::openPage()
@@ -365,8 +383,26 @@ void RegisterPage::openPage()
     dialog.Filter = OpenFilter;
     if (!dialog.ShowOpen(this))
         return;
-    frame().setCaption(dialog.FileName);
-    loadPageFile(dialog.FileName);
+    openChosen(dialog.FileName);
+}
+
+void RegisterPage::openEarlierVersion()
+{
+    CommonDialog dialog;
+    // Made when missing, so the dialog can start there.
+    (void)Backups::makeFolder();
+    dialog.InitDir = Backups::folder();
+    dialog.DialogTitle = QStringLiteral("Open an Earlier Version");
+    dialog.Filter = QStringLiteral("Backups (*.bak)|*.bak|All files(*.*)|*.*");
+    if (!dialog.ShowOpen(this))
+        return;
+    openChosen(dialog.FileName);
+}
+
+void RegisterPage::openChosen(const QString &path)
+{
+    frame().setCaption(path);
+    loadPageFile(path);
 }
 
 void RegisterPage::openWorkingPage()
@@ -389,31 +425,25 @@ void RegisterPage::openWorkingPage()
 
 bool RegisterPage::loadPageFile(const QString &path)
 {
-    PageStore store;
-    if (!PageFile::load(path, store))
+    const RegisterFile::Loaded loaded = RegisterFile::load(path);
+    if (!loaded.result)
         return false;
-    std::array<QString, LineMap::CellCount + 1> held;
-    for (int n = 1; n <= LineMap::CellCount; ++n) {
-        const std::optional<QString> value = store.ReadProperty(KeyPrefix + QString::number(n));
-        if (!value)
-            return false;
-        held[n] = *value;
-    }
     for (int n = 1; n <= LineMap::CellCount; ++n)
-        setCellText(n, held[n]);
+        setCellText(n, loaded.texts[n]);
     return true;
+}
+
+void RegisterPage::prepareForPaper(PaperChanges &changes, Paper)
+{
+    const QList<QWidget *> offPaper = {m_comcheck,  m_commandExit, m_command10, m_command11,
+                                       m_command12, m_command9,    m_label[4],  m_label[2]};
+    for (QWidget *widget : offPaper)
+        changes.hide(widget);
 }
 
 void RegisterPage::print()
 {
-    const QList<QWidget *> offPaper = {m_comcheck,  m_commandExit, m_command10, m_command11,
-                                       m_command12, m_command9,    m_label[4],  m_label[2]};
-    for (QWidget *widget : offPaper) {
-        if (!widget->isHidden()) {
-            widget->hide();
-            m_hiddenForPrint.append(widget);
-        }
-    }
+    prepareForPaper(m_printChanges, Paper::Print);
     m_command113->setEnabled(false);
     app().show(ScreenId::PagePrinterDialog);
 }
@@ -422,7 +452,10 @@ void RegisterPage::onPrintRequestEnded()
 {
     // Left hidden, the page would keep no EXIT and no way to the booklet
     // printer or the card safe for the rest of the run.
-    for (QWidget *widget : std::as_const(m_hiddenForPrint))
-        widget->show();
-    m_hiddenForPrint.clear();
+    m_printChanges.undo();
+}
+
+QAbstractButton *RegisterPage::printFlag() const
+{
+    return m_command113;
 }

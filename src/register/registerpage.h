@@ -1,6 +1,8 @@
 #pragma once
 
 #include "register/linerules.h"
+#include "register/registerfile.h"
+#include "shell/paperchanges.h"
 #include "shell/screen.h"
 
 #include <QList>
@@ -15,7 +17,7 @@ class QMenu;
 class QPushButton;
 class QTimer;
 
-// The register screen: one page of a checkbook register, 31 lines with a
+// The register screen ("frmCheck2"): one page of a checkbook register, 31 lines with a
 // running balance, the opening balance, the header row and the commands.
 class RegisterPage : public Screen, public PageCells
 {
@@ -36,18 +38,22 @@ public:
     void onLoad() override;
     void onActivate() override;
     void onUnload() override;
+    QAbstractButton *printFlag() const override;
     // Shows again what the print command hid.
     void onPrintRequestEnded() override;
+    void prepareForPaper(PaperChanges &changes, Paper paper) override;
 
     // Commands of the screen (also reachable through their controls).
     void clearPage();           // "Clear All Text Boxes to start a new page"
     void transferLastBalance(); // a click on Label1, Label2 or Label3
     void openPage();            // File, "Open"
+    void openEarlierVersion();  // File, "Open an Earlier Version..."
     // The start-up open: the working page, read as if the open dialog had
     // been accepted with its preset at once.
     void openWorkingPage();
     void saveAs();              // File, "Save As"
     void saveWhenFull();        // "&Save this page when Full"
+    void exportCsv();           // File, "Export as &CSV..."
     void print();               // File, "&Print"
     void showHelp();            // "Huh?"
 
@@ -63,6 +69,11 @@ private:
     void wireRules();
     void refreshLastBalanceLabels();
     void onTimer1();
+    // The page's cells 1 ... 225 as they are now.
+    RegisterFile::Texts texts() const;
+    // Opens a chosen page file as File, "Open" does: the frame's caption
+    // names it, then it is loaded.
+    void openChosen(const QString &path);
     // Loads a page file into the cells; false (nothing changed) on failure.
     bool loadPageFile(const QString &path);
     void savePage(const QString &preset);
@@ -80,5 +91,5 @@ private:
     QPushButton *m_command113 = nullptr;
     QTimer *m_timer1 = nullptr;
     bool m_savingFromTimer = false;
-    QList<QWidget *> m_hiddenForPrint; // by the print command, until the request ends
+    PaperChanges m_printChanges; // by the print command, until the request ends
 };

@@ -5,7 +5,7 @@
 class CommandButton;
 class TextBox;
 
-// Sets, changes or removes the start-up password.
+// Sets, changes or removes the start-up password ("frmChangePass").
 class ChangePasswordWindow : public Screen
 {
     Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include "shell/screen.h"
 
-// The empty white strip the frame shows at its left edge.
+// The empty white strip the frame shows at its left edge ("Form3").
 class FrameStrip : public Screen
 {
     Q_OBJECT

@@ -6,8 +6,8 @@ class CommandButton;
 class Label;
 class TextBox;
 
-// The start-up screen: the optional password in front of everything else,
-// and the refusal of a second running copy.
+// The start-up screen ("frmLogin"): the optional password in front of
+// everything else, and the refusal of a second running copy.
 class LoginWindow : public Screen
 {
     Q_OBJECT

@@ -6,7 +6,7 @@
 class QScrollArea;
 class Screen;
 
-// The main frame. Child screens live in its client area at their design
+// The main frame ("MDIForm1"). Child screens live in its client area at their design
 // positions; its menu bar shows the menus of the child screen in front. Its
 // caption and size belong to the screens, which set them when they are
 // loaded, activated or left.

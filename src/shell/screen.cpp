@@ -1,17 +1,24 @@
 #include "shell/screen.h"
 
+#include "platform/filedialog.h"
 #include "platform/fonts.h"
 #include "platform/messagebox.h"
 #include "platform/pagestore.h"
+#include "platform/printing.h"
 #include "platform/twips.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "shell/paperchanges.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
+#include <QPageSize>
+#include <QPointer>
 #include <QScreen>
 
 Screen::Screen(ScreenId id, Kind kind)
@@ -108,8 +115,43 @@ void Screen::closeEvent(QCloseEvent *event)
 
 bool Screen::reportSave(const Result &saved, const QString &what)
 {
+    return reportSave(saved, what, Result::success());
+}
+
+bool Screen::reportSave(const Result &saved, const QString &what, const Result &backup)
+{
     if (!saved)
         MessageBox::show(this, what + QStringLiteral(" was not saved.\n\n") + saved.error,
                          MessageBox::appTitle(), MessageBox::Icon::Critical);
+    else if (!backup)
+        MessageBox::show(this,
+                         what + QStringLiteral(" was saved, but its earlier version could not be kept.\n\n")
+                             + backup.error,
+                         MessageBox::appTitle(), MessageBox::Icon::Warning);
     return bool(saved);
+}
+
+void Screen::prepareForPaper(PaperChanges &, Paper) {}
+
+void Screen::saveAsPdf(const QString &defaultName, Paper paper)
+{
+    CommonDialog dialog;
+    dialog.FileName = defaultName;
+    dialog.DialogTitle = QStringLiteral("Save as PDF");
+    dialog.Filter = QStringLiteral("PDF files (*.pdf)|*.pdf");
+    if (!dialog.ShowSave(this))
+        return;
+    Result written;
+    {
+        // Hiding the control that has the focus would move it elsewhere.
+        const QPointer<QWidget> focus = focusWidget();
+        PaperChanges changes; // undone at the end of this block, whatever happens
+        prepareForPaper(changes, paper);
+        written = Printing::savePdf(this, dialog.FileName, Printing::pdfPaper(QLocale::system()),
+                                    QStringLiteral("Vantrel - ") + QFileInfo(dialog.FileName).completeBaseName());
+        changes.undo();
+        if (focus && focusWidget() != focus)
+            focus->setFocus(Qt::OtherFocusReason);
+    }
+    reportSave(written, QStringLiteral("The PDF"));
 }

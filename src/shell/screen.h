@@ -7,6 +7,7 @@
 
 class App;
 class MainFrame;
+class PaperChanges;
 class QAbstractButton;
 class QAction;
 class QMenu;
@@ -36,9 +37,29 @@ public:
     virtual void onLoad() {}
     virtual void onActivate() {}
     virtual void onUnload() {}
+    // The screen's print-request flag: a button outside its visible area
+    // whose disabled state means a print of the screen is pending (see
+    // PrinterDialog). nullptr for a screen that does not print.
+    virtual QAbstractButton *printFlag() const { return nullptr; }
     // The print this screen asked for has ended (printed, cancelled, closed
     // or no printer); its print-request flag is enabled again.
     virtual void onPrintRequestEnded() {}
+
+    // What goes on paper: the print, or the booklet sheets' test print.
+    enum class Paper { Print, TestPrint };
+    // Makes the screen look as it must on paper, the one place that knows
+    // it: hides the controls that stay off the paper (the booklet sheets
+    // also show the page or the test box and set the cut lines' width) and
+    // records every change in `changes`. Used by the print commands and by
+    // Save as PDF; it never touches the print-request flag. A screen that
+    // does not print changes nothing.
+    virtual void prepareForPaper(PaperChanges &changes, Paper paper);
+
+    // File, "Save as PDF...": asks for a file (`defaultName` in the
+    // documents folder) and writes into it, as a PDF, what this screen's
+    // print (or test print) would put on paper right now. The screen looks
+    // as before afterwards; no print is requested and no printer is needed.
+    void saveAsPdf(const QString &defaultName, Paper paper = Paper::Print);
 
     // Top-level entries of the frame's menu bar while this screen is in front.
     const QList<QAction *> &menuBarActions() const { return m_menuBarActions; }
@@ -71,8 +92,11 @@ protected:
     void setCancelButton(QAbstractButton *button);
 
     // After a save: when it failed, tells the user that `what` ("The page")
-    // was not saved, and why. Returns whether it was saved.
+    // was not saved, and why. When it was saved but the copy of the earlier
+    // version it replaced (`backup`) could not be kept, says that instead,
+    // in one box. Returns whether it was saved.
     bool reportSave(const Result &saved, const QString &what);
+    bool reportSave(const Result &saved, const QString &what, const Result &backup);
 
     // A window's close box unloads the screen.
     void closeEvent(QCloseEvent *event) override;

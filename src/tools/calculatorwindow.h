@@ -11,7 +11,7 @@ class MultiLineTextBox;
 class QFrame;
 class TextBox;
 
-// The calculator window: an expression box, on-screen keys that write into
+// The calculator window ("CalculatorForm"): an expression box, on-screen keys that write into
 // it, "&Calculate" with the result line, the editing keys and the memory
 // keys. The memory lives in App for the whole run; everything else is new
 // with each window.

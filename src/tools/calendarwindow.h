@@ -12,7 +12,7 @@ class QAbstractButton;
 class QComboBox;
 class QFrame;
 
-// The mini calendar: a small window beside the register that shows one
+// The mini calendar ("frmCalendar"): a small window beside the register that shows one
 // month as six weeks by seven days, Sunday first, today marked, with lists
 // and arrows to step through months and years from January 1899 to
 // December 2101. It reads and writes nothing outside itself.

@@ -18,19 +18,12 @@
 
 namespace {
 
-struct Client {
-    ScreenId screen;
-    const char *flag;
-};
-
 // The screens each dialog prints, in the order it looks for a pending request.
-std::vector<Client> clientsOf(ScreenId dialog)
+std::vector<ScreenId> clientsOf(ScreenId dialog)
 {
     if (dialog == ScreenId::PagePrinterDialog)
-        return {{ScreenId::Register, "Command113"}, {ScreenId::CardSafe, "Command113"}};
-    return {{ScreenId::ShadedSheet, "Command1"},
-            {ScreenId::UnshadedSheet, "Command1"},
-            {ScreenId::Cover, "Command1"}};
+        return {ScreenId::Register, ScreenId::CardSafe};
+    return {ScreenId::ShadedSheet, ScreenId::UnshadedSheet, ScreenId::Cover};
 }
 
 // The picture of a printer that every list entry shows.
@@ -188,11 +181,11 @@ void PrinterDialog::onUnload()
 std::vector<PrinterDialog::Request> PrinterDialog::pendingRequests() const
 {
     std::vector<Request> pending;
-    for (const Client &client : clientsOf(id())) {
-        Screen *screen = app().find(client.screen);
+    for (const ScreenId client : clientsOf(id())) {
+        Screen *screen = app().find(client);
         if (!screen)
             continue;
-        auto *flag = screen->findChild<QAbstractButton *>(QLatin1String(client.flag));
+        QAbstractButton *flag = screen->printFlag();
         if (flag && !flag->isEnabledTo(screen))
             pending.push_back({screen, flag});
     }

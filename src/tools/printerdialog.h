@@ -21,12 +21,13 @@ class TextBox;
 // a print in its print command, in this order:
 //
 //   1. hide the controls that must not be on paper;
-//   2. disable its print-request flag, a button outside the screen's visible
-//      area: "Command113" on RegisterPage and CardSafePage, "Command1" on ShadedBookletSheet,
-//      UnshadedBookletSheet and CoverSheet (the dialog finds it by that objectName);
-//   3. app().show(ScreenId::PagePrinterDialog) from RegisterPage and CardSafePage,
-//      app().show(ScreenId::SheetPrinterDialog) from ShadedBookletSheet, UnshadedBookletSheet and
-//      CoverSheet. The dialog does not block; the command returns at once.
+//   2. disable its print-request flag, the button Screen::printFlag() gives,
+//      outside the screen's visible area ("Command113" on the register and
+//      the card safe, "Command1" on the booklet sheets and the cover);
+//   3. app().show(ScreenId::PagePrinterDialog) from RegisterPage and
+//      CardSafePage, app().show(ScreenId::SheetPrinterDialog) from the
+//      booklet sheets and CoverSheet. The dialog does not block; the command
+//      returns at once.
 //
 // A disabled flag means the request is pending. On "Print" the dialog prints
 // the image of the screen whose flag is disabled (as it is at that moment,
@@ -86,7 +87,7 @@ private:
     bool m_ended = false;
 };
 
-// The dialog of the register and the card safe.
+// The dialog of the register and the card safe ("PrinterSelection3").
 class PagePrinterDialog final : public PrinterDialog
 {
     Q_OBJECT
@@ -95,7 +96,7 @@ public:
     PagePrinterDialog();
 };
 
-// The dialog of the booklet screens and the cover.
+// The dialog of the booklet screens and the cover ("PrinterSelection4").
 class SheetPrinterDialog final : public PrinterDialog
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "booklet/lineshape.h"
 #include "booklet/offsettables.h"
 #include "platform/clock.h"
+#include "platform/screeninfo.h"
 #include "platform/controls.h"
 #include "platform/pagestore.h"
 #include "platform/twips.h"

@@ -2,8 +2,8 @@
 // measured tables, and the offset numbers that name them.
 #include "booklet/offsettables.h"
 
-#include "support/testsupport.h"
 
+#include <QTest>
 #include <QObject>
 
 using S = OffsetTables::Sheet;
@@ -207,5 +207,5 @@ void tst_OffsetTables::frameSize()
     QCOMPARE(BookletFrame::sizeForScreenWidth(pixels).value_or(QSize()), twips);
 }
 
-VANTREL_TEST_MAIN(tst_OffsetTables)
+QTEST_GUILESS_MAIN(tst_OffsetTables)
 #include "tst_offsettables.moc"

@@ -1,19 +1,13 @@
 #include "cardsafe/cardsafefile.h"
-#include "cardsafe/fileencryptlink.h"
-#include "platform/controls.h"
-#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
 
-// The card safe's plain parts: the Text9 sum rule, the card-safe file and
-// the hand-over of a file name to the file encryption screen.
+// The card safe's plain parts: the Text9 sum rule and the card-safe file.
 class CardSafeFileTest : public QObject
 {
     Q_OBJECT
@@ -23,8 +17,6 @@ private Q_SLOTS:
     void refusesWhatIsNotACardSafeFile_data();
     void refusesWhatIsNotACardSafeFile();
     void newFilesAreTheOwnersAlone();
-    void fileNameReachesAnyKindOfBox_data();
-    void fileNameReachesAnyKindOfBox();
 };
 
 void CardSafeFileTest::text9Rule_data()
@@ -120,49 +112,5 @@ void CardSafeFileTest::newFilesAreTheOwnersAlone()
     QCOMPARE(CardSafeFile::load(kept).texts[1], texts[1]);
 }
 
-void CardSafeFileTest::fileNameReachesAnyKindOfBox_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("TextBox") << "TextBox";
-    QTest::newRow("MultiLineTextBox") << "MultiLineTextBox";
-    QTest::newRow("QLineEdit") << "QLineEdit";
-    QTest::newRow("QPlainTextEdit") << "QPlainTextEdit";
-}
-
-void CardSafeFileTest::fileNameReachesAnyKindOfBox()
-{
-    QFETCH(QString, kind);
-    QWidget screen;
-    QWidget *box = nullptr;
-    if (kind == u"TextBox")
-        box = new TextBox(&screen);
-    else if (kind == u"MultiLineTextBox")
-        box = new MultiLineTextBox(&screen);
-    else if (kind == u"QLineEdit")
-        box = new QLineEdit(&screen);
-    else
-        box = new QPlainTextEdit(&screen);
-    box->setObjectName(QStringLiteral("txtFileName"));
-    const QString name = QStringLiteral("/home/someone/Documents/Vantrel/CreditCard.ccf");
-
-    QVERIFY(FileEncryptLink::setFileName(&screen, name));
-
-    QString shown;
-    if (auto *b = qobject_cast<TextBox *>(box))
-        shown = b->text();
-    else if (auto *b = qobject_cast<MultiLineTextBox *>(box))
-        shown = b->text(); // the text the box gives back, not only what it shows
-    else if (auto *b = qobject_cast<QLineEdit *>(box))
-        shown = b->text();
-    else if (auto *b = qobject_cast<QPlainTextEdit *>(box))
-        shown = b->toPlainText();
-    QCOMPARE(shown, name);
-
-    // A screen without the box, and no screen at all, are left alone.
-    QWidget bare;
-    QVERIFY(!FileEncryptLink::setFileName(&bare, name));
-    QVERIFY(!FileEncryptLink::setFileName(nullptr, name));
-}
-
-VANTREL_TEST_MAIN(CardSafeFileTest)
+QTEST_GUILESS_MAIN(CardSafeFileTest)
 #include "tst_cardsafefile.moc"

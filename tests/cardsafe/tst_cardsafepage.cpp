@@ -329,7 +329,7 @@ void FrmCheck4Test::commandsAndMenus()
     for (QAction *a : file->actions())
         items << a->objectName() + u'=' + a->text() + u'=' + a->shortcut().toString();
     QCOMPARE(items, (QStringList{"mnuOpen=Open=", "mnuSave=Save As=", "mnuPrint=&Print=Ctrl+P",
-                                 "mnuExit=&Exit=Ctrl+E"}));
+                                 "mnuSavePdf=Save as &PDF...=", "mnuExit=&Exit=Ctrl+E"}));
     QVERIFY(run.action("mnuHelp"));
 }
 

@@ -1,10 +1,10 @@
 // The cipher core on its own: streams cut at any place, the plain image's
 // checks, and the range of key-derivation costs a reader accepts.
 #include "crypto/cryptotesting.h"
-#include "support/testsupport.h"
 
 #include "crypto/cipher.h"
 
+#include <QTest>
 #include <QBuffer>
 
 using namespace CryptoTesting;
@@ -133,5 +133,5 @@ private Q_SLOTS:
 
 };
 
-VANTREL_TEST_MAIN(tst_Cipher)
+QTEST_GUILESS_MAIN(tst_Cipher)
 #include "tst_cipher.moc"

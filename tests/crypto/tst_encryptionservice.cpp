@@ -1,11 +1,11 @@
 // The encryption service as its callers use it: the calling orders on byte
 // strings, its messages, and the key derivation it runs.
 #include "crypto/cryptotesting.h"
-#include "support/testsupport.h"
 
 #include "crypto/cipher.h"
 #include "crypto/encryptionservice.h"
 
+#include <QTest>
 #include <QBuffer>
 
 #include <functional>
@@ -32,7 +32,7 @@ QByteArray encryptFile(const QByteArray &content, const QString &password = Pass
 
 } // namespace
 
-class tst_ClsCrypto : public QObject
+class EncryptionServiceTest : public QObject
 {
     Q_OBJECT
 
@@ -60,7 +60,6 @@ private Q_SLOTS:
     {
         QFETCH(qsizetype, size);
         const QByteArray content = randomBytes(size, 3);
-        TestSupport::MessageBoxSpy boxes;
 
         EncryptionService encrypting;
         QVERIFY(encrypting.OutBuffer().isEmpty());
@@ -85,7 +84,8 @@ private Q_SLOTS:
         QCOMPARE(decrypting.OutBuffer(), content);
         QCOMPARE(decrypting.InBuffer(), content);
         QVERIFY(decrypting.ErrorMsg().isEmpty());
-        QCOMPARE(boxes.count(), 0);
+        QVERIFY(encrypting.Failures().isEmpty());
+        QVERIFY(decrypting.Failures().isEmpty());
     }
 
     void messageRoundTrip()
@@ -132,24 +132,22 @@ private Q_SLOTS:
     {
         QFETCH(Steps, steps);
         QFETCH(QString, message);
-        TestSupport::MessageBoxSpy boxes;
         EncryptionService crypto;
         crypto.setPassword(Password);
         crypto.setInBuffer("content");
         QVERIFY(!steps(crypto));
         QCOMPARE(crypto.ErrorMsg(), message);
-        QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.last().text, message);
-        QCOMPARE(boxes.last().title, QStringLiteral("Varnom Crypto"));
-        QCOMPARE(boxes.last().icon, MessageBox::Icon::None);
+        QCOMPARE(crypto.Failures().size(), 1);
+        QCOMPARE(crypto.Failures().last().text, message);
+        QCOMPARE(crypto.Failures().last().title, QStringLiteral("Varnom Crypto"));
+        QVERIFY(!crypto.Failures().last().information);
         QVERIFY(crypto.OutBuffer().isEmpty());
     }
 
     // A damaged message is a failed decryption; a damaged file gets the
-    // file's box and leaves ErrorMsg alone. Neither touches OutBuffer.
+    // file's message and leaves ErrorMsg alone. Neither touches OutBuffer.
     void damaged()
     {
-        TestSupport::MessageBoxSpy boxes;
         const QByteArray sealed = encryptFile("Name1=Visa");
         QByteArray damaged = sealed;
         damaged[damaged.size() - 3] = char(damaged[damaged.size() - 3] ^ 1);
@@ -170,12 +168,11 @@ private Q_SLOTS:
         file.setPassword(Password);
         QVERIFY(file.GeneratePasswordKey());
         file.setInBuffer(damaged);
-        boxes.clear();
         QVERIFY(!file.DecryptFileData());
-        QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.last().text, QStringLiteral("File has been corrupted since original encryption!"));
-        QCOMPARE(boxes.last().title, QStringLiteral("File Error"));
-        QCOMPARE(boxes.last().icon, MessageBox::Icon::Information);
+        QCOMPARE(file.Failures().size(), 1);
+        QCOMPARE(file.Failures().last().text, QStringLiteral("File has been corrupted since original encryption!"));
+        QCOMPARE(file.Failures().last().title, QStringLiteral("File Error"));
+        QVERIFY(file.Failures().last().information);
         QVERIFY(file.ErrorMsg().isEmpty());
         QCOMPARE(file.InBuffer(), damaged);
     }
@@ -184,7 +181,6 @@ private Q_SLOTS:
     // becomes empty and InBuffer holds the content that did not match.
     void digestMismatch()
     {
-        TestSupport::MessageBoxSpy boxes;
         EncryptionService crypto;
         crypto.setPassword(Password);
         QVERIFY(crypto.GeneratePasswordKey());
@@ -196,13 +192,13 @@ private Q_SLOTS:
         QVERIFY(!crypto.DecryptFileData());
         QVERIFY(crypto.OutBuffer().isEmpty());
         QCOMPARE(crypto.InBuffer(), QByteArray("content"));
-        QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.last().title, QStringLiteral("File Error"));
+        QCOMPARE(crypto.Failures().size(), 1);
+        QCOMPARE(crypto.Failures().last().title, QStringLiteral("File Error"));
     }
 
     // Content that changes length between the digest pass and the sealing
     // pass is refused: its file would never decrypt. The caller, which owns
-    // the file, tells why; the service shows nothing.
+    // the file, tells why; the service keeps no failure of its own.
     void streamChangedBetweenPasses_data()
     {
         QTest::addColumn<qsizetype>("change");
@@ -220,7 +216,6 @@ private Q_SLOTS:
         QByteArray sealed;
         QBuffer out(&sealed);
         out.open(QIODevice::WriteOnly);
-        TestSupport::MessageBoxSpy boxes;
         EncryptionService crypto;
         crypto.setPassword(Password);
         crypto.setInStream(&in);
@@ -230,7 +225,7 @@ private Q_SLOTS:
         file.resize(file.size() + change, 'x');
         QVERIFY(!crypto.EncryptFileData());
         QCOMPARE(crypto.StreamError(), QStringLiteral("it changed while it was being encrypted."));
-        QCOMPARE(boxes.count(), 0);
+        QVERIFY(crypto.Failures().isEmpty());
     }
 
     // The password enters the key as its UTF-8 bytes: the same text gives
@@ -266,11 +261,10 @@ private Q_SLOTS:
     }
 
     // Without the cryptographic library the instance still exists; its
-    // creation shows the two set-up messages, and each step then fails at
+    // creation keeps the two set-up messages, and each step then fails at
     // its first call, leaving the file alone.
     void libraryUnavailable()
     {
-        TestSupport::MessageBoxSpy boxes;
         Cipher::setUnavailableForTesting(true);
         EncryptionService crypto;
         crypto.setPassword(Password);
@@ -281,14 +275,15 @@ private Q_SLOTS:
 
         QVERIFY(!hashed);
         QVERIFY(!keyed);
-        QCOMPARE(boxes.count(), 4);
-        QCOMPARE(boxes.requests()[0].text, QStringLiteral("Error creating key container - -2146893795"));
-        QCOMPARE(boxes.requests()[1].text, QStringLiteral("Unable to initialize CryptoAPI."));
-        QCOMPARE(boxes.requests()[2].text, QStringLiteral("Error -2146893795 during CryptCreateHash!"));
-        QCOMPARE(boxes.requests()[3].text, QStringLiteral("Error -2146893795 during CryptCreateHash!"));
-        for (const MessageBox::Request &box : boxes.requests()) {
-            QCOMPARE(box.title, QStringLiteral("Varnom Crypto"));
-            QCOMPARE(box.icon, MessageBox::Icon::None);
+        const QList<EncryptionService::Failure> failures = crypto.Failures();
+        QCOMPARE(failures.size(), 4);
+        QCOMPARE(failures[0].text, QStringLiteral("Error creating key container - -2146893795"));
+        QCOMPARE(failures[1].text, QStringLiteral("Unable to initialize CryptoAPI."));
+        QCOMPARE(failures[2].text, QStringLiteral("Error -2146893795 during CryptCreateHash!"));
+        QCOMPARE(failures[3].text, QStringLiteral("Error -2146893795 during CryptCreateHash!"));
+        for (const EncryptionService::Failure &failure : failures) {
+            QCOMPARE(failure.title, QStringLiteral("Varnom Crypto"));
+            QVERIFY(!failure.information);
         }
         QCOMPARE(crypto.ErrorMsg(), QStringLiteral("Error -2146893795 during CryptCreateHash!"));
         QVERIFY(crypto.OutBuffer().isEmpty());
@@ -315,5 +310,5 @@ private Q_SLOTS:
     }
 };
 
-VANTREL_TEST_MAIN(tst_ClsCrypto)
+QTEST_GUILESS_MAIN(EncryptionServiceTest)
 #include "tst_encryptionservice.moc"

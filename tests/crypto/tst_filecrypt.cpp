@@ -1,12 +1,12 @@
 // Encrypting and decrypting files in place: round trips, hostile files and
 // failures of the file itself, each leaving the file as it was.
 #include "crypto/cryptotesting.h"
-#include "support/testsupport.h"
 
 #include "crypto/cipher.h"
 #include "crypto/encryptionservice.h"
 #include "crypto/filecrypt.h"
 
+#include <QTest>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -18,7 +18,6 @@ using namespace CryptoTesting;
 using Status = FileCrypt::Outcome::Status;
 using Mutation = std::function<QByteArray(const QByteArray &)>;
 Q_DECLARE_METATYPE(Mutation)
-Q_DECLARE_METATYPE(MessageBox::Icon)
 
 namespace {
 
@@ -122,16 +121,16 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("cards.ccf"));
         const QByteArray content = randomBytes(size, quint32(size));
         QVERIFY(writeFile(path, content));
-        TestSupport::MessageBoxSpy boxes;
 
         QCOMPARE(FileCrypt::encrypt(path, Password).status, Status::Replaced);
         const QByteArray sealed = readFile(path);
         QCOMPARE(sealed.size(), sealedSize(size + Cipher::Image::PrefixSize));
         QVERIFY(size < 16 || !sealed.contains(content.left(64)));
 
-        QCOMPARE(FileCrypt::decrypt(path, Password).status, Status::Replaced);
+        const FileCrypt::Outcome decrypted = FileCrypt::decrypt(path, Password);
+        QCOMPARE(decrypted.status, Status::Replaced);
+        QVERIFY(decrypted.failures.isEmpty());
         QCOMPARE(readFile(path), content);
-        QCOMPARE(boxes.count(), 0);
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("cards.ccf")});
     }
 
@@ -141,7 +140,6 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("twice.ccf"));
         const QByteArray content = randomBytes(70000);
         QVERIFY(writeFile(path, content));
-        TestSupport::MessageBoxSpy boxes;
 
         QCOMPARE(FileCrypt::encrypt(path, QStringLiteral("inner")).status, Status::Replaced);
         const QByteArray once = readFile(path);
@@ -149,8 +147,9 @@ private Q_SLOTS:
         const QByteArray twice = readFile(path);
 
         // The inner password does not open the outer layer.
-        QCOMPARE(FileCrypt::decrypt(path, QStringLiteral("inner")).status, Status::Refused);
-        QCOMPARE(boxes.last().text, code(EncryptionService::CodeWrongPassword));
+        const FileCrypt::Outcome refused = FileCrypt::decrypt(path, QStringLiteral("inner"));
+        QCOMPARE(refused.status, Status::Refused);
+        QCOMPARE(refused.failures.last().text, code(EncryptionService::CodeWrongPassword));
         QCOMPARE(readFile(path), twice);
 
         QCOMPARE(FileCrypt::decrypt(path, QStringLiteral("outer")).status, Status::Replaced);
@@ -185,15 +184,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<MessageBox::Icon>("icon");
+        QTest::addColumn<bool>("information"); // told as information, not as an error
         QTest::addColumn<int>("kdfRuns");
         QTest::addColumn<qsizetype>("contentSize"); // the file's before encryption
 
         const QString corrupted = EncryptionService::CorruptedText;
         const QString fileError = EncryptionService::CorruptedTitle;
         const QString crypto = EncryptionService::Title;
-        const auto info = MessageBox::Icon::Information;
-        const auto none = MessageBox::Icon::None;
+        const bool info = true;
+        const bool error = false;
         const auto same = [](const QByteArray &b) { return b; };
         const auto flip = [](qsizetype at) { return Mutation([at](const QByteArray &b) { return flipBit(b, at); }); };
         const auto cut = [](qsizetype at) { return Mutation([at](const QByteArray &b) { return b.left(at); }); };
@@ -206,9 +205,9 @@ private Q_SLOTS:
         };
         const QByteArray content = randomBytes(Hostile, 7);
 
-        QTest::newRow("wrong password") << Mutation(same) << "wrong horse" << code(EncryptionService::CodeWrongPassword) << crypto << none << 1 << Hostile;
-        QTest::newRow("empty password") << Mutation(same) << "" << code(EncryptionService::CodeWrongPassword) << crypto << none << 1 << Hostile;
-        QTest::newRow("bit in magic") << flip(Cipher::Offset::Magic + 3) << Password << code(EncryptionService::CodeNotEncrypted) << crypto << none << 0 << Hostile;
+        QTest::newRow("wrong password") << Mutation(same) << "wrong horse" << code(EncryptionService::CodeWrongPassword) << crypto << error << 1 << Hostile;
+        QTest::newRow("empty password") << Mutation(same) << "" << code(EncryptionService::CodeWrongPassword) << crypto << error << 1 << Hostile;
+        QTest::newRow("bit in magic") << flip(Cipher::Offset::Magic + 3) << Password << code(EncryptionService::CodeNotEncrypted) << crypto << error << 0 << Hostile;
         QTest::newRow("bit in version") << flip(Cipher::Offset::Version) << Password << corrupted << fileError << info << 0 << Hostile;
         QTest::newRow("bit in kdf") << flip(Cipher::Offset::Kdf) << Password << corrupted << fileError << info << 0 << Hostile;
         QTest::newRow("bit in opslimit") << flip(Cipher::Offset::OpsLimit) << Password << corrupted << fileError << info << 0 << Hostile;
@@ -255,18 +254,18 @@ private Q_SLOTS:
         }) << Password << corrupted << fileError << info << 0 << Hostile;
         QTest::newRow("unknown version") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.version = 2; });
-        }) << Password << code(EncryptionService::CodeUnsupported) << crypto << none << 0 << Hostile;
+        }) << Password << code(EncryptionService::CodeUnsupported) << crypto << error << 0 << Hostile;
         QTest::newRow("unknown key derivation") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.kdf = 7; });
-        }) << Password << code(EncryptionService::CodeUnsupported) << crypto << none << 0 << Hostile;
+        }) << Password << code(EncryptionService::CodeUnsupported) << crypto << error << 0 << Hostile;
         QTest::newRow("other file's header") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.streamHeader[0] ^= 1; });
         }) << Password << corrupted << fileError << info << 1 << Hostile;
         QTest::newRow("digest does not match") << sealImage(Cipher::Image::prefix(Cipher::Image::md5("other")) + content) << Password << corrupted << fileError << info << 1 << Hostile;
         QTest::newRow("image without digest length") << sealImage("17" + Cipher::Image::md5(content) + content) << Password << corrupted << fileError << info << 1 << Hostile;
         QTest::newRow("image shorter than its digest") << sealImage("16abc") << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("never encrypted") << Mutation([](const QByteArray &) { return QByteArray("Name1=Visa\r\nName2=4111\r\n"); }) << Password << code(EncryptionService::CodeNotEncrypted) << crypto << none << 0 << Hostile;
-        QTest::newRow("empty file") << Mutation([](const QByteArray &) { return QByteArray(); }) << Password << code(EncryptionService::CodeNotEncrypted) << crypto << none << 0 << Hostile;
+        QTest::newRow("never encrypted") << Mutation([](const QByteArray &) { return QByteArray("Name1=Visa\r\nName2=4111\r\n"); }) << Password << code(EncryptionService::CodeNotEncrypted) << crypto << error << 0 << Hostile;
+        QTest::newRow("empty file") << Mutation([](const QByteArray &) { return QByteArray(); }) << Password << code(EncryptionService::CodeNotEncrypted) << crypto << error << 0 << Hostile;
     }
 
     void hostile()
@@ -275,7 +274,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, text);
         QFETCH(QString, title);
-        QFETCH(MessageBox::Icon, icon);
+        QFETCH(bool, information);
         QFETCH(int, kdfRuns);
         QFETCH(qsizetype, contentSize);
 
@@ -286,14 +285,13 @@ private Q_SLOTS:
         const QByteArray hostile = mutate(readFile(path));
         QVERIFY(writeFile(path, hostile));
 
-        TestSupport::MessageBoxSpy boxes;
         KdfCounter kdf;
         const FileCrypt::Outcome outcome = FileCrypt::decrypt(path, password);
         QCOMPARE(outcome.status, Status::Refused);
-        QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.last().text, text);
-        QCOMPARE(boxes.last().title, title);
-        QCOMPARE(boxes.last().icon, icon);
+        QCOMPARE(outcome.failures.size(), 1);
+        QCOMPARE(outcome.failures.last().text, text);
+        QCOMPARE(outcome.failures.last().title, title);
+        QCOMPARE(outcome.failures.last().information, information);
         QCOMPARE(kdf.runs(), kdfRuns);
         QCOMPARE(readFile(path), hostile);
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("cards.ccf")});
@@ -341,7 +339,6 @@ private Q_SLOTS:
         else if (setUp == u"missing")
             path = folder + QStringLiteral("/gone.ccf");
 
-        TestSupport::MessageBoxSpy boxes;
         const FileCrypt::Outcome outcome =
             encrypt ? FileCrypt::encrypt(path, Password) : FileCrypt::decrypt(path, Password);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -350,7 +347,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.status, Status::Unusable);
         QVERIFY2(outcome.error.contains(why), qPrintable(outcome.error));
         QVERIFY2(outcome.error.endsWith(QStringLiteral("The file was not changed.")), qPrintable(outcome.error));
-        QCOMPARE(boxes.count(), 0);
+        QVERIFY(outcome.failures.isEmpty());
         QCOMPARE(readFile(folder + QStringLiteral("/cards.ccf")), before);
         QCOMPARE(entries(folder), QStringList{QStringLiteral("cards.ccf")});
     }
@@ -374,7 +371,6 @@ private Q_SLOTS:
             QCOMPARE(FileCrypt::encrypt(path, Password).status, Status::Replaced);
         const QByteArray before = readFile(path);
 
-        TestSupport::MessageBoxSpy boxes;
         FileCrypt::Outcome outcome;
         {
             FileSizeLimit limit(1 << 20);
@@ -382,7 +378,7 @@ private Q_SLOTS:
         }
         QCOMPARE(outcome.status, Status::Failed);
         QVERIFY2(outcome.error.contains(QStringLiteral("could not be written")), qPrintable(outcome.error));
-        QCOMPARE(boxes.count(), 0);
+        QVERIFY(outcome.failures.isEmpty());
         QCOMPARE(readFile(path), before);
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("big.ccf")});
     }
@@ -392,12 +388,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("cards.ccf"));
         QVERIFY(writeFile(path, "Name1=Visa"));
-        TestSupport::MessageBoxSpy boxes;
         Cipher::setUnavailableForTesting(true);
         const FileCrypt::Outcome outcome = FileCrypt::encrypt(path, Password);
         Cipher::setUnavailableForTesting(false);
         QCOMPARE(outcome.status, Status::Refused);
-        QCOMPARE(boxes.last().text, QStringLiteral("Error -2146893795 during CryptCreateHash!"));
+        QCOMPARE(outcome.failures.last().text, QStringLiteral("Error -2146893795 during CryptCreateHash!"));
         QCOMPARE(readFile(path), QByteArray("Name1=Visa"));
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("cards.ccf")});
     }
@@ -425,5 +420,5 @@ private Q_SLOTS:
     }
 };
 
-VANTREL_TEST_MAIN(tst_FileCrypt)
+QTEST_GUILESS_MAIN(tst_FileCrypt)
 #include "tst_filecrypt.moc"

@@ -1,10 +1,10 @@
 // The content digest: the RFC's own examples, and agreement with Qt's MD5
 // wherever the padding or the buffering could go wrong.
 #include "crypto/cryptotesting.h"
-#include "support/testsupport.h"
 
 #include "crypto/md5.h"
 
+#include <QTest>
 #include <QCryptographicHash>
 
 class tst_Md5 : public QObject
@@ -63,5 +63,5 @@ private Q_SLOTS:
     }
 };
 
-VANTREL_TEST_MAIN(tst_Md5)
+QTEST_GUILESS_MAIN(tst_Md5)
 #include "tst_md5.moc"

@@ -5,6 +5,7 @@
 #include "booklet/bookletsheet.h"
 #include "booklet/coversheet.h"
 #include "platform/clock.h"
+#include "platform/screeninfo.h"
 #include "platform/controls.h"
 #include "platform/twips.h"
 #include "shell/app.h"

@@ -1,10 +1,12 @@
 #include "platform/number.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 class NumberTest : public QObject
 {
@@ -57,14 +59,22 @@ void NumberTest::reading()
 void NumberTest::readingIgnoresTheLocale()
 {
     const QLocale saved;
+    const auto restore = qScopeGuard([&saved] {
+        std::setlocale(LC_ALL, "C");
+        QLocale::setDefault(saved);
+    });
+    // The C library's own number functions write a decimal comma in these
+    // (a Qt program runs in the user's locale).
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        QSKIP("the locale de_DE.UTF-8 is not installed here (the test set-up makes it)");
     QCOMPARE(Number::num(QStringLiteral("1,5")), 1.0);
     QCOMPARE(Number::num(QStringLiteral("2.75")), 2.75);
-    QCOMPARE(Number::text(2.75), QStringLiteral("2.75"));
+    const std::pair<double, const char *> written[] = {
+        {2.75, "2.75"}, {-11345.67, "-11345.67"}, {120.0, "120"}, {1.5e15, "1.5E+15"}, {2e-5, "2E-05"}};
+    for (const auto &[x, text] : written)
+        QCOMPARE(Number::text(x), QLatin1String(text));
     QCOMPARE(Number::num(QStringLiteral("1e400")), std::numeric_limits<double>::infinity());
-    std::setlocale(LC_ALL, "C");
-    QLocale::setDefault(saved);
 }
 
 void NumberTest::writing_data()

@@ -6,6 +6,7 @@
 #include "booklet/bookletsheet.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
+#include "platform/screeninfo.h"
 #include "platform/twips.h"
 #include "register/linemap.h"
 #include "register/registerpage.h"

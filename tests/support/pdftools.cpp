@@ -41,6 +41,16 @@ int pageCount(const QString &pdf)
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
+QSizeF pageSize(const QString &pdf)
+{
+    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {pdf}));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Page size:\\s+([0-9.]+) x ([0-9.]+) pts"),
+                           QRegularExpression::MultilineOption)
+            .match(info);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
 QString text(const QString &pdf, int page)
 {
     QStringList arguments;

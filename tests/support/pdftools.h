@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,8 @@ struct Word {
 };
 
 int pageCount(const QString &pdf);
+// The size of the first page in points; empty when it cannot be read.
+QSizeF pageSize(const QString &pdf);
 // The text of one page (1-based), or of all pages for page 0.
 QString text(const QString &pdf, int page = 0);
 // Every word with its place.

@@ -2,9 +2,9 @@
 
 namespace TestSupport {
 
-PrintServiceStub::PrintServiceStub(const QStringList &printers, const QString &defaultPrinter)
-    : printers(printers)
-    , defaultPrinter(defaultPrinter)
+PrintServiceStub::PrintServiceStub(const QStringList &installed, const QString &systemDefault)
+    : printers(installed)
+    , defaultPrinter(systemDefault)
 {
     PrintService::setCurrent(this);
 }

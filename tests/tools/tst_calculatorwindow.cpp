@@ -357,7 +357,7 @@ void CalculatorFormTest::failureShowsARealMessageBox()
 {
     Calculator c;
     QString text, title;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, this, [&] {
         QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         text = box->text();

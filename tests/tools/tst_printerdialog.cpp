@@ -30,13 +30,15 @@ public:
     {
         flag = new QPushButton(this);
         flag->setObjectName(QLatin1String(flagName));
-        // A decoy: the card safe's "Exit" button is also called Command1.
+        // A decoy: the card safe's "Exit" button is also called Command1;
+        // only the screen's own print flag counts.
         auto *other = new QPushButton(QStringLiteral("Exit"), this);
         other->setObjectName(QLatin1String(flagName) == QLatin1String("Command1")
                                  ? QStringLiteral("Command113x")
                                  : QStringLiteral("Command1"));
         other->setEnabled(false);
     }
+    QAbstractButton *printFlag() const override { return flag; }
     void onPrintRequestEnded() override { ++ended; }
 
     QPushButton *flag = nullptr;
@@ -295,7 +297,7 @@ void PrinterSelectionTest::noPrinterWithTheRealMessageBox()
     TestApp app;
     app.show(ScreenId::Register);
     QString title;
-    QTimer::singleShot(0, [&title] {
+    QTimer::singleShot(0, this, [&title] {
         if (QWidget *box = QApplication::activeModalWidget()) {
             title = box->windowTitle();
             QTest::keyClick(box, Qt::Key_Enter);

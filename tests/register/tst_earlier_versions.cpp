@@ -1,0 +1,195 @@
+// Earlier versions through the screens: the register's and the booklet
+// sheet's saves keep the file they replace, the card safe's never do, a copy
+// that cannot be made is reported once, and File, "Open an Earlier
+// Version..." brings a kept page back.
+#include "booklet/bookletsheet.h"
+#include "cardsafe/cardsafepage.h"
+#include "platform/backups.h"
+#include "platform/controls.h"
+#include "platform/pagestore.h"
+#include "platform/safefile.h"
+#include "platform/screeninfo.h"
+#include "register/linemap.h"
+#include "register/registerfile.h"
+#include "register/registerpage.h"
+#include "shell/app.h"
+#include "shell/mainframe.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+
+using namespace TestSupport;
+
+class EarlierVersionsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void savingOverAPageKeepsItAndOpensItAgain();
+    void failedCopyIsReportedOnceAndThePageIsSaved();
+    void calibrationSaveKeepsTheEarlierFile();
+    void cardSafeSavesAreNeverCopied();
+
+private:
+    RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
+    QAction *menu(QObject *screen, const char *name) const
+    {
+        return screen->findChild<QAction *>(QString::fromLatin1(name));
+    }
+    QString docs(const QString &name) const { return QDir(documentsFolder()).filePath(name); }
+    QStringList allCells() const
+    {
+        QStringList cells;
+        for (int n = 1; n <= LineMap::CellCount; ++n)
+            cells << reg()->cellText(n);
+        return cells;
+    }
+    void fill(const QString &tag)
+    {
+        reg()->setCellText(LineMap::OpeningBalance, QStringLiteral("1000"));
+        for (int l = 1; l <= 5; ++l)
+            reg()->setCellText(LineMap::cell(l, LineMap::Description), tag + QString::number(l));
+        reg()->timer1()->stop();
+    }
+    std::unique_ptr<App> m_app;
+};
+
+void EarlierVersionsTest::init()
+{
+    QDir(documentsFolder()).removeRecursively();
+    QDir(Backups::folder()).removeRecursively();
+    m_app = std::make_unique<App>();
+    m_app->show(ScreenId::Register);
+    QVERIFY(reg());
+}
+
+void EarlierVersionsTest::cleanup()
+{
+    m_app.reset();
+    QFile::setPermissions(Backups::folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The likeliest loss: a cleared page saved over the working page.
+void EarlierVersionsTest::savingOverAPageKeepsItAndOpensItAgain()
+{
+    MessageBoxSpy boxes(MessageBox::Answer::Yes); // yes, replace it
+    FileDialogStub dialogs;
+    fill(QStringLiteral("groceries "));
+    const QStringList full = allCells();
+    dialogs.accept(QStringLiteral("Currentpage.cbk"));
+    menu(reg(), "mnuSave")->trigger();
+    QVERIFY(Backups::versions(QStringLiteral("Currentpage.cbk")).isEmpty()); // a new file
+
+    reg()->clearPage();
+    const QStringList cleared = allCells();
+    dialogs.accept(QStringLiteral("Currentpage.cbk"));
+    menu(reg(), "mnuSave")->trigger();
+    QCOMPARE(boxes.count(), 1); // only "already exists, replace it?"
+    QCOMPARE(RegisterFile::load(docs(QStringLiteral("Currentpage.cbk"))).texts[LineMap::OpeningBalance], QString());
+
+    const QStringList versions = Backups::versions(QStringLiteral("Currentpage.cbk"));
+    QCOMPARE(versions.size(), 1);
+
+    // File, "Open an Earlier Version...": the dialog starts among the
+    // versions; the chosen one opens as File, "Open" would open it.
+    dialogs.accept(versions[0]);
+    menu(reg(), "mnuOpenBackup")->trigger();
+    const CommonDialog::Request asked = dialogs.last();
+    QVERIFY(!asked.save);
+    QCOMPARE(asked.folder, Backups::folder());
+    QCOMPARE(asked.filters.size(), 2);
+    QCOMPARE(asked.filters[0].description, QStringLiteral("Backups (*.bak)"));
+    QCOMPARE(asked.filters[0].pattern, QStringLiteral("*.bak"));
+    QCOMPARE(asked.filters[1].pattern, QStringLiteral("*.*"));
+    QCOMPARE(allCells(), full);
+    QCOMPARE(m_app->frame()->caption(), versions[0]);
+
+    // Cancelled: nothing changes.
+    reg()->clearPage();
+    dialogs.cancel();
+    menu(reg(), "mnuOpenBackup")->trigger();
+    QCOMPARE(allCells(), cleared);
+}
+
+void EarlierVersionsTest::failedCopyIsReportedOnceAndThePageIsSaved()
+{
+    const QString path = docs(QStringLiteral("May.cbk"));
+    QVERIFY(SafeFile::write(path, "not a page, but the user's file"));
+    QVERIFY(Backups::makeFolder().ok);
+    QVERIFY(QFile::setPermissions(Backups::folder(), QFile::ReadOwner | QFile::ExeOwner));
+
+    MessageBoxSpy boxes(MessageBox::Answer::Yes);
+    FileDialogStub dialogs;
+    fill(QStringLiteral("rent "));
+    dialogs.accept(path);
+    menu(reg(), "mnuSave")->trigger();
+
+    // Saved all the same.
+    const RegisterFile::Loaded saved = RegisterFile::load(path);
+    QVERIFY(saved.result.ok);
+    QCOMPARE(saved.texts[LineMap::cell(2, LineMap::Description)], QStringLiteral("rent 2"));
+    // The question, then one box that says what happened and why.
+    QCOMPARE(boxes.count(), 2);
+    const MessageBox::Request report = boxes.last();
+    QCOMPARE(report.icon, MessageBox::Icon::Warning);
+    QCOMPARE(report.title, MessageBox::appTitle());
+    QVERIFY2(report.text.startsWith(QStringLiteral("The page was saved, but its earlier version could not be kept.\n\n")),
+             qPrintable(report.text));
+    QVERIFY2(report.text.contains(QStringLiteral("read-only")), qPrintable(report.text));
+}
+
+void EarlierVersionsTest::calibrationSaveKeepsTheEarlierFile()
+{
+    ScreenInfo::setPixelSize(QSize(1600, 1200));
+    const auto restore = qScopeGuard([] { ScreenInfo::setPixelSize(QSize()); });
+    const QString path = docs(QStringLiteral("laser.cal"));
+    PageStore earlier;
+    earlier.WriteProperty(QStringLiteral("Name1"), QStringLiteral("-3"));
+    QVERIFY(PageFile::save(path, earlier));
+
+    m_app->hide(ScreenId::Register);
+    m_app->show(ScreenId::ShadedSheet);
+    auto *sheet = static_cast<BookletSheet *>(m_app->find(ScreenId::ShadedSheet));
+    QTRY_COMPARE(sheet->numberBox()->text(), QStringLiteral("0"));
+    MessageBoxSpy boxes(MessageBox::Answer::Yes);
+    FileDialogStub dialogs;
+    dialogs.accept(path);
+    menu(sheet, "mnuSave")->trigger();
+
+    const QStringList versions = Backups::versions(QStringLiteral("laser.cal"));
+    QCOMPARE(versions.size(), 1);
+    PageStore kept;
+    QVERIFY(PageFile::load(versions[0], kept));
+    QCOMPARE(kept.ReadProperty(QStringLiteral("Name1")), std::optional<QString>(QStringLiteral("-3")));
+    PageStore now;
+    QVERIFY(PageFile::load(path, now));
+    QCOMPARE(now.ReadProperty(QStringLiteral("Name1")), std::optional<QString>(QStringLiteral("0")));
+}
+
+// Card numbers in plain text must not outlive the file's encryption.
+void EarlierVersionsTest::cardSafeSavesAreNeverCopied()
+{
+    reg()->findChild<QPushButton *>(QStringLiteral("Command9"))->click();
+    auto *safe = m_app->find<CardSafePage>();
+    QVERIFY(safe);
+    MessageBoxSpy boxes(MessageBox::Answer::Yes);
+    FileDialogStub dialogs;
+    for (const char *number : {"4111 1111 1111 1111", "5500 0000 0000 0004"}) {
+        safe->setCellText(1, QString::fromLatin1(number));
+        dialogs.accept(QStringLiteral("cards.ccf"));
+        menu(safe, "mnuSave")->trigger();
+    }
+    QCOMPARE(CardSafeFile::load(docs(QStringLiteral("cards.ccf"))).texts[1], QStringLiteral("5500 0000 0000 0004"));
+    QVERIFY(Backups::versions(QStringLiteral("cards.ccf")).isEmpty());
+    QVERIFY(QDir(Backups::folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+VANTREL_TEST_MAIN(EarlierVersionsTest)
+#include "tst_earlier_versions.moc"

@@ -1,0 +1,194 @@
+// A register page exported as CSV: the fields as spreadsheet programs must
+// read them, and a filled page read back by Python's csv module.
+#include "register/linemap.h"
+#include "register/registercsv.h"
+#include "register/registerpage.h"
+#include "shell/app.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+
+using namespace TestSupport;
+
+class RegisterCsvTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void fields_data();
+    void fields();
+    void filledPageReadsBackExactly();
+    void failedExportIsReported();
+
+private:
+    RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
+    QAction *exportCommand() const { return reg()->findChild<QAction *>(QStringLiteral("mnuExportCsv")); }
+    std::unique_ptr<App> m_app;
+};
+
+void RegisterCsvTest::init()
+{
+    QDir(documentsFolder()).removeRecursively();
+    m_app = std::make_unique<App>();
+    m_app->show(ScreenId::Register);
+}
+
+void RegisterCsvTest::cleanup()
+{
+    m_app.reset();
+}
+
+void RegisterCsvTest::fields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "Groceries" << "Groceries";
+    QTest::newRow("blanks kept") << "  two  " << "  two  ";
+    QTest::newRow("accents") << "Café Müller" << "Café Müller";
+    QTest::newRow("comma") << "Smith, John" << "\"Smith, John\"";
+    QTest::newRow("quotes") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
+    QTest::newRow("line break") << "one\r\ntwo" << "\"one\r\ntwo\"";
+    QTest::newRow("negative amount") << "-25" << "-25";
+    QTest::newRow("negative decimal") << "-11345.67" << "-11345.67";
+    QTest::newRow("plus sign number") << "+40" << "+40";
+    QTest::newRow("exponent") << "-1.5E+15" << "-1.5E+15";
+    QTest::newRow("formula") << "=SUM(A1:A9)" << "'=SUM(A1:A9)";
+    QTest::newRow("formula with comma") << "=HYPERLINK(\"x\",\"y\")" << "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\"";
+    QTest::newRow("plus formula") << "+1+1" << "'+1+1";
+    QTest::newRow("minus formula") << "-2+3" << "'-2+3";
+    QTest::newRow("sign markers stay") << "-" << "-";
+    QTest::newRow("plus marker stays") << "+" << "+";
+    QTest::newRow("lone equals") << "=" << "'=";
+    QTest::newRow("at") << "@SUM(1)" << "'@SUM(1)";
+    QTest::newRow("tab") << "\tcmd" << "'\tcmd";
+    QTest::newRow("carriage return") << "\rcmd" << "\"'\rcmd\"";
+    QTest::newRow("Basic exponent is no spreadsheet number") << "-1D5" << "'-1D5";
+    QTest::newRow("apostrophe already") << "'=x" << "'=x";
+    QTest::newRow("formula sign inside") << "a=b" << "a=b";
+}
+
+void RegisterCsvTest::fields()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QCOMPARE(RegisterCsv::field(text), written);
+}
+
+void RegisterCsvTest::filledPageReadsBackExactly()
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed; it reads the CSV back");
+
+    reg()->setCellText(LineMap::OpeningBalance, QStringLiteral("1000"));
+    struct Entry {
+        int line;
+        const char *check, *date, *description, *payment, *deposit;
+    };
+    const Entry entries[] = {
+        {1, "101", "3/1/2025", "Rent, March", "800", ""},
+        {2, "", "3/2/2025", "Paycheck \"bonus\"", "", "1250.5"},
+        {4, "=1+1", "", "Café Müller\r\nsecond line", "12.75", ""},
+        {7, "@cmd", "3/9/2025", "-withdrawal note", "10000", ""},
+        {31, "", "", "Last line, at the end", "", "5"},
+    };
+    for (const Entry &e : entries) {
+        reg()->setCellText(LineMap::cell(e.line, LineMap::Check), QString::fromUtf8(e.check));
+        reg()->setCellText(LineMap::cell(e.line, LineMap::Date), QString::fromUtf8(e.date));
+        reg()->setCellText(LineMap::cell(e.line, LineMap::Description), QString::fromUtf8(e.description));
+        reg()->setCellText(LineMap::cell(e.line, LineMap::Payment), QString::fromUtf8(e.payment));
+        reg()->setCellText(LineMap::cell(e.line, LineMap::Deposit), QString::fromUtf8(e.deposit));
+    }
+    reg()->timer1()->stop();
+    // A line with only a sign counts as holding text.
+    reg()->setCellText(LineMap::cell(10, LineMap::Sign), QStringLiteral("+"));
+
+    FileDialogStub dialogs;
+    dialogs.accept(QStringLiteral("March")); // the extension is added
+    exportCommand()->trigger();
+    QCOMPARE(dialogs.last().title, QStringLiteral("Export as CSV"));
+    QCOMPARE(dialogs.last().filters.size(), 1);
+    QCOMPARE(dialogs.last().filters[0].pattern, QStringLiteral("*.csv"));
+    const QString path = QDir(documentsFolder()).filePath(QStringLiteral("March.csv"));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "Check No.,Date,Description,Payment,Deposit,Sign,Balance\r\n"));
+    QVERIFY(bytes.endsWith("\r\n"));
+    QCOMPARE(bytes.count("\n"), bytes.count("\r\n")); // CRLF throughout
+
+    QProcess reader;
+    reader.start(python, {QStringLiteral("-c"), QStringLiteral(R"(
+import csv, json, sys
+with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:
+    json.dump(list(csv.reader(f, strict=True)), sys.stdout)
+)"), path});
+    QVERIFY(reader.waitForFinished(30000));
+    QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+    const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+
+    // What the page holds, as the CSV must give it back.
+    // (The page's amounts here are plain decimals; signs are alone.)
+    auto expected = [](const QString &text) {
+        static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+        const bool formula = text.size() > 1 && QStringLiteral("=+-@").contains(text.front());
+        return formula && !number.match(text).hasMatch() ? u'\'' + text : text;
+    };
+    QList<QStringList> want;
+    want << QStringList{"Check No.", "Date", "Description", "Payment", "Deposit", "Sign", "Balance"};
+    want << QStringList{"", "", "", "", "", "", reg()->cellText(LineMap::OpeningBalance)};
+    for (int l : {1, 2, 4, 7, 10, 31}) {
+        QStringList line;
+        for (int c = 0; c < LineMap::ColumnCount; ++c)
+            line << expected(reg()->cellText(LineMap::cell(l, LineMap::Column(c))));
+        want << line;
+    }
+    QCOMPARE(rows.size(), want.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        QStringList got;
+        for (const QJsonValue &v : rows[r].toArray())
+            got << v.toString();
+        QCOMPARE(got, want[r]);
+    }
+    // The texts that matter, spelled out.
+    QCOMPARE(rows[2].toArray()[2].toString(), QStringLiteral("Rent, March"));
+    QCOMPARE(rows[3].toArray()[2].toString(), QStringLiteral("Paycheck \"bonus\""));
+    QCOMPARE(rows[4].toArray()[0].toString(), QStringLiteral("'=1+1"));
+    QCOMPARE(rows[4].toArray()[2].toString(), QStringLiteral("Café Müller\r\nsecond line"));
+    QCOMPARE(rows[5].toArray()[0].toString(), QStringLiteral("'@cmd"));
+    QCOMPARE(rows[5].toArray()[2].toString(), QStringLiteral("'-withdrawal note"));
+    QCOMPARE(rows[5].toArray()[6].toString(), reg()->cellText(LineMap::cell(7, LineMap::Balance)));
+    QVERIFY(reg()->cellText(LineMap::cell(7, LineMap::Balance)).startsWith(u'-')); // a negative balance, as it is
+    QCOMPARE(rows[6].toArray()[5].toString(), QStringLiteral("+"));
+}
+
+void RegisterCsvTest::failedExportIsReported()
+{
+    const QString folder = QDir(documentsFolder()).filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    MessageBoxSpy boxes;
+    FileDialogStub dialogs;
+    dialogs.accept(folder + QStringLiteral("/page.csv"));
+    exportCommand()->trigger();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
+    QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The CSV file was not saved.\n\n")),
+             qPrintable(boxes.last().text));
+    QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+VANTREL_TEST_MAIN(RegisterCsvTest)
+#include "tst_registercsv.moc"
