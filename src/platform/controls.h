@@ -35,7 +35,8 @@ private:
     bool m_inDoubleClick = false;
 };
 
-// A single-line text cell.
+// A single-line text cell. Without the focus it shows the start of its text
+// (also on paper), however long the text and wherever the cursor was.
 class TextBox : public QLineEdit
 {
     Q_OBJECT
@@ -61,9 +62,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void showStart();
+
     ClickTracker m_clicks;
+    // Where the cursor and selection were when the cell lost the focus: they
+    // are back when it has the focus again (-1: nowhere kept).
+    int m_resumeCursor = -1;
+    int m_resumeAnchor = -1;
+    bool m_showingStart = false;
 };
 
 // A multi-line text cell. It gives back exactly the text it was given
@@ -131,6 +141,12 @@ class Label : public QLabel
     Q_OBJECT
 public:
     explicit Label(const QString &text = QString(), QWidget *parent = nullptr);
+
+    // Holds the text on one line, whole within the label's width: the faces
+    // standing in for the design's run a little wider than them, so where
+    // the text would not fit, its font is narrowed just enough (to 80 % at
+    // most).
+    void keepOnOneLine();
 
 Q_SIGNALS:
     void clicked();
