@@ -64,8 +64,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries the binary links to, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The faces the program's fonts map to (src/platform/fonts.cpp): Liberation
-# for the sans and serif ones, DejaVu for Verdana, and a narrow face for the
-# calendar's day names.
+# for the sans and serif ones, DejaVu for Verdana, and Liberation Sans Narrow
+# (or Nimbus Sans Narrow, of the same widths) for the register's cells and
+# the calendar's day names.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-liberation2, fonts-dejavu-core, fonts-liberation | fonts-dejavu-extra")
+    "fonts-liberation2, fonts-dejavu-core, fonts-liberation | fonts-urw-base35")
 include(CPack)

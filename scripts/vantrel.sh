@@ -25,7 +25,9 @@ run | test | package) ;;
     ;;
 esac
 
-build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev fonts-liberation2 fonts-dejavu-core"
+# The fonts the screens are drawn in (README: Fonts); fonts-liberation brings
+# Liberation Sans Narrow, which fonts-liberation2 does not have.
+build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev fonts-liberation2 fonts-liberation fonts-dejavu-core"
 # cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps
 # (dpkg-dev), on the files that `file` says are ELF.
 package_packages="dpkg-dev file"

@@ -1,5 +1,8 @@
 #include "booklet/bookletart.h"
 
+#include "booklet/pixelgrid.h"
+#include "platform/fonts.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -75,28 +78,29 @@ void paintRegisterPage(QPainter &painter, const QRectF &target, bool shaded)
 {
     painter.save();
     mapPage(painter, target);
-    painter.fillRect(QRectF(0, 0, PageWidth, PageHeight), Qt::white);
+    painter.fillRect(PixelGrid::area(painter, QRectF(0, 0, PageWidth, PageHeight)), Qt::white);
     if (shaded) {
         for (int line = 1; line <= LineCount; ++line) {
             if (isShadedLine(line))
-                painter.fillRect(QRectF(0, HeaderHeight + (line - 1) * LineHeight, PageWidth, LineHeight),
+                painter.fillRect(PixelGrid::area(painter, QRectF(0, HeaderHeight + (line - 1) * LineHeight,
+                                                                  PageWidth, LineHeight)),
                                  Shade);
         }
     }
 
-    // One pixel of the full-size page is 15 twips.
-    painter.setPen(pagePen(15));
+    // The rules, each on whole pixels: all of one width however the page is
+    // scaled. One pixel of the full-size page is 15 twips.
     for (int i = 0; i < LineCount; ++i) {
         const double y = HeaderHeight + i * LineHeight;
-        painter.drawLine(QPointF(0, y), QPointF(PageWidth, y));
+        PixelGrid::fillBand(painter, QPointF(0, y), QPointF(PageWidth, y), 15, Qt::black);
     }
     for (size_t c = 1; c + 1 < ColumnEdges.size(); ++c)
-        painter.drawLine(QPointF(ColumnEdges[c], 0), QPointF(ColumnEdges[c], PageHeight));
+        PixelGrid::fillBand(painter, QPointF(ColumnEdges[c], 0), QPointF(ColumnEdges[c], PageHeight), 15,
+                            Qt::black);
 
-    painter.setPen(pagePen(8, QColor(64, 64, 64)));
     for (int column : MoneyColumns) {
         const double x = ColumnEdges[column + 1] - CentsWidth;
-        painter.drawLine(QPointF(x, HeaderHeight), QPointF(x, PageHeight));
+        PixelGrid::fillBand(painter, QPointF(x, HeaderHeight), QPointF(x, PageHeight), 8, QColor(64, 64, 64));
     }
 
     static const std::array<QString, 7> Headings{
@@ -122,27 +126,29 @@ void paintStapleMarks(QPainter &painter, const QRectF &target)
     painter.save();
     mapPage(painter, target);
     for (double left : StapleLefts)
-        painter.fillRect(QRectF(left, foldY() - 40, StapleWidth, 80), Qt::black);
+        painter.fillRect(PixelGrid::area(painter, QRectF(left, foldY() - 40, StapleWidth, 80)), Qt::black);
     painter.restore();
 }
 
 void paintCutMark(QPainter &painter, const QRectF &target)
 {
+    // One small picture, the same in every box: the word in the screens'
+    // font, centred, its corner on a whole pixel so that it comes out pixel
+    // for pixel the same wherever the box lies.
     const QString word = QStringLiteral("Cut");
-    const QFont font = artFont(100, true);
+    const QFont font = Fonts::screenDefault();
     const QFontMetricsF metrics(font);
     const double length = metrics.horizontalAdvance(word);
     const double thickness = metrics.ascent() + metrics.descent();
-    // Written upward: the word runs along the height of the box.
-    const double scale = qMin(target.height() * 0.85 / length, target.width() * 0.85 / thickness);
+    // Written upward: the word runs from the foot of its place to the top.
+    const QPointF foot = PixelGrid::corner(
+        painter, QPointF(target.center().x() - thickness / 2, target.center().y() + length / 2));
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(target.center());
+    painter.translate(foot);
     painter.rotate(-90);
-    painter.scale(scale, scale);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(QRectF(-length / 2, -thickness / 2, length, thickness), Qt::AlignCenter, word);
+    painter.drawText(QPointF(0, metrics.ascent()), word);
     painter.restore();
 }
 
@@ -153,14 +159,16 @@ void paintOutlineSheet(QPainter &painter, const QRectF &target)
     // What a test print puts on paper: the cut lines as a box, the fold line
     // with its staple marks, and the test box, here holding "Top".
     const double inset = 110;
-    painter.setPen(pagePen(45));
-    painter.drawRect(QRectF(inset, inset, PageWidth - 2 * inset, PageHeight - 2 * inset));
+    PixelGrid::fillOutline(painter,
+                           QRectF(inset - 22.5, inset - 22.5, PageWidth - 2 * inset + 45,
+                                  PageHeight - 2 * inset + 45),
+                           45, Qt::black);
     QPen fold = pagePen(30);
     fold.setStyle(Qt::DashDotLine);
     painter.setPen(fold);
     painter.drawLine(QPointF(0, foldY()), QPointF(PageWidth, foldY()));
     for (double left : StapleLefts)
-        painter.fillRect(QRectF(left, foldY() - 60, StapleWidth, 120), Qt::black);
+        painter.fillRect(PixelGrid::area(painter, QRectF(left, foldY() - 60, StapleWidth, 120)), Qt::black);
     painter.setPen(Qt::black);
     painter.setFont(artFont(700, true));
     painter.drawText(QRectF(0, inset + 80, PageWidth, 900), Qt::AlignHCenter | Qt::AlignTop,
@@ -338,11 +346,6 @@ void ArtPicture::paintEvent(QPaintEvent *)
         break;
     }
     painter.restore();
-    if (m_border) {
-        const QRect r = rect();
-        painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), Qt::black);
-        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Qt::black);
-        painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), Qt::black);
-        painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), Qt::black);
-    }
+    if (m_border)
+        PixelGrid::fillOutline(painter, QRectF(rect()), 1, Qt::black);
 }

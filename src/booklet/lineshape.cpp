@@ -1,8 +1,13 @@
 #include "booklet/lineshape.h"
 
+#include "booklet/pixelgrid.h"
 #include "platform/twips.h"
 
 #include <QPainter>
+
+namespace {
+constexpr int BandRoom = 1;
+}
 
 LineControl::LineControl(QWidget *parent)
     : QWidget(parent)
@@ -48,7 +53,10 @@ void LineControl::relayout()
     const int top = qMin(a.y(), b.y()) - before;
     const int right = qMax(a.x(), b.x()) - before + m_width;
     const int bottom = qMax(a.y(), b.y()) - before + m_width;
-    setGeometry(left, top, qMax(1, right - left), qMax(1, bottom - top));
+    m_band = QRect(left, top, qMax(1, right - left), qMax(1, bottom - top));
+    // A pixel of room around the band: at a scale such as 1.5 the line,
+    // kept on whole device pixels, may reach past the band's own.
+    setGeometry(m_band.adjusted(-BandRoom, -BandRoom, BandRoom, BandRoom));
 }
 
 void LineControl::paintEvent(QPaintEvent *)
@@ -56,7 +64,14 @@ void LineControl::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const bool straight = m_x1 == m_x2 || m_y1 == m_y2;
     if (straight && !m_dashDot) {
-        painter.fillRect(rect(), Qt::black);
+        // Along the middle of the band, on whole pixels at any scale.
+        const QRectF r(m_band.translated(-pos()));
+        if (m_band.width() >= m_band.height())
+            PixelGrid::fillBand(painter, QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()),
+                                m_width, Qt::black);
+        else
+            PixelGrid::fillBand(painter, QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()),
+                                m_width, Qt::black);
         return;
     }
     QPen pen(Qt::black, m_width);
@@ -64,9 +79,9 @@ void LineControl::paintEvent(QPaintEvent *)
     if (m_dashDot)
         pen.setDashPattern({8.0 / m_width, 4.0 / m_width, 2.0 / m_width, 4.0 / m_width});
     painter.setPen(pen);
-    // Band coordinates: the pen runs along the middle of the band.
+    // The pen runs along the middle of the band.
     const QPointF origin = QPointF(Twips::point(qMin(m_x1, m_x2), qMin(m_y1, m_y2)))
-        - QPointF(m_width / 2.0, m_width / 2.0);
+        - QPointF(m_width / 2.0, m_width / 2.0) - QPointF(m_band.topLeft() - pos());
     const QPointF a = QPointF(Twips::point(m_x1, m_y1)) - origin;
     const QPointF b = QPointF(Twips::point(m_x2, m_y2)) - origin;
     painter.drawLine(a, b);
@@ -81,9 +96,5 @@ ShapeControl::ShapeControl(QWidget *parent)
 void ShapeControl::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QRect r = rect();
-    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), Qt::black);
-    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Qt::black);
-    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), Qt::black);
-    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), Qt::black);
+    PixelGrid::fillOutline(painter, QRectF(rect()), 1, Qt::black);
 }

@@ -35,6 +35,7 @@ private:
 
     int m_x1 = 0, m_y1 = 0, m_x2 = 0, m_y2 = 0;
     int m_width = 1;
+    QRect m_band; // the pixels the line covers, on the screen
     bool m_dashDot = false;
 };
 

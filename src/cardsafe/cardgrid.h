@@ -50,7 +50,7 @@ constexpr bool isTitle(int cell)
 Place place(int cell);
 
 // Whether the cell's background is white (even lines and the titles); the
-// others take the system's window colour.
+// others take the system's window colour (the background of text entry).
 constexpr bool isWhite(int cell)
 {
     return isTitle(cell) || lineOf(cell) % 2 == 0;

@@ -26,9 +26,12 @@ const QString SaveFilter = QStringLiteral(
     "CreditCard files (*.ccf)|*.ccf|text files (*.Doc)|*.Doc|All files(*.*)|*.*");
 const QString SavePreset = QStringLiteral("CreditCard");
 
+// The system's window colour: the background of text entry (white in the
+// default theme), as on the file encryption screen; not the grey of the
+// windows' own surface.
 QColor windowColour()
 {
-    return QApplication::palette().color(QPalette::Window);
+    return QApplication::palette().color(QPalette::Base);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "cardsafe/cardsafepage.h"
 #include "crypto/filecrypt.h"
+#include "crypto/filecryptrunner.h"
+#include "crypto/progress.h"
 #include "platform/controls.h"
 #include "platform/fonts.h"
 #include "platform/messagebox.h"
@@ -11,10 +13,12 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
 const QString SansSerif = QStringLiteral("MS Sans Serif");
+const QString PreparingKeyText = QStringLiteral("Preparing the key...");
 
 // The hourglass while a command works; the normal pointer again at
 // restore() or at the end of the command.
@@ -48,15 +52,37 @@ bool namesFile(const QString &name)
 } // namespace
 
 const QString FileEncryptionWindow::Filter = QStringLiteral("CreditCard File|*.ccf|All Files|*.*");
+const QString FileEncryptionWindow::CancelledText = QStringLiteral("Cancelled. The file was not changed.");
 
 struct FileEncryptionWindow::Texts {
     QString start;
     QString complete;
     QString noFile;
     QString noPassword;
-    Command command;
-    FileCrypt::Outcome (*routine)(const QString &, const QString &);
+    QString stopQuestion;
+    FileCryptRunner::Operation operation;
 };
+
+FileEncryptionWindow::Texts FileEncryptionWindow::textsOf(Command command)
+{
+    if (command == Command::Encrypt)
+        return Texts{
+            QStringLiteral("Encrypting file.  Please wait...."),
+            QStringLiteral("File encryption complete!"),
+            QStringLiteral("Please specify file to encrypt!"),
+            QStringLiteral("Password required for encrypting file!"),
+            QStringLiteral("Stop encrypting?"),
+            FileCryptRunner::Operation::Encrypt,
+        };
+    return Texts{
+        QStringLiteral("Decrypting file.  Please wait...."),
+        QStringLiteral("File decryption complete!"),
+        QStringLiteral("Please specify file to decrypt!"),
+        QStringLiteral("Password required for decrypting file!"),
+        QStringLiteral("Stop decrypting?"),
+        FileCryptRunner::Operation::Decrypt,
+    };
+}
 
 FileEncryptionWindow::FileEncryptionWindow()
     : Screen(Id, Kind::Window)
@@ -118,14 +144,40 @@ FileEncryptionWindow::FileEncryptionWindow()
     m_cmdExit->setFont(bold12);
     Twips::place(m_cmdExit, 6000, 3600, 1575, 975);
 
+    // Below the commands, shown only while a run goes.
+    m_progressBar1 = new ProgressBar(this);
+    m_progressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar1->setRange(0, 100);
+    m_progressBar1->setValue(0);
+    Twips::place(m_progressBar1, 840, 4920, 4935, 375);
+    m_progressBar1->hide();
+
+    m_cmdCancelRun = new CommandButton(QStringLiteral("Cancel"), this);
+    m_cmdCancelRun->setObjectName(QStringLiteral("cmdCancelRun"));
+    m_cmdCancelRun->setCursor(Qt::ArrowCursor);
+    Twips::place(m_cmdCancelRun, 6000, 4800, 1575, 615);
+    m_cmdCancelRun->setEnabled(false);
+    m_cmdCancelRun->hide();
+
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(50);
+    m_runner = new FileCryptRunner(this);
+
     setDefaultButton(m_cmdBrowse);
+    // Esc presses it while it is enabled: only while a run goes.
+    setCancelButton(m_cmdCancelRun);
 
     connect(m_cmdBrowse, &QPushButton::clicked, this, &FileEncryptionWindow::browse);
     connect(m_cmdEncrypt, &QPushButton::clicked, this, &FileEncryptionWindow::encryptFile);
     connect(m_cmdDecrypt, &QPushButton::clicked, this, &FileEncryptionWindow::decryptFile);
     connect(m_cmdExit, &QPushButton::clicked, this, [this] { app().unload(Id); });
+    connect(m_cmdCancelRun, &QPushButton::clicked, this, &FileEncryptionWindow::cancelRun);
+    connect(m_progressTimer, &QTimer::timeout, this, &FileEncryptionWindow::showProgress);
+    connect(m_runner, &FileCryptRunner::finished, this, &FileEncryptionWindow::runFinished);
 }
 
+// The runner, a child, goes with the window: it cancels what still runs and
+// waits for it to let go of its file.
 FileEncryptionWindow::~FileEncryptionWindow() = default;
 
 void FileEncryptionWindow::browse()
@@ -143,31 +195,20 @@ void FileEncryptionWindow::setFileName(const QString &name)
 
 void FileEncryptionWindow::disableCommand(Command command)
 {
-    (command == Command::Encrypt ? m_cmdEncrypt : m_cmdDecrypt)->setEnabled(false);
+    (command == Command::Encrypt ? m_encryptUsable : m_decryptUsable) = false;
+    // During a run both are disabled already; this one stays so after it.
+    if (!m_running)
+        (command == Command::Encrypt ? m_cmdEncrypt : m_cmdDecrypt)->setEnabled(false);
 }
 
 void FileEncryptionWindow::encryptFile()
 {
-    run(Texts{
-        QStringLiteral("Encrypting file.  Please wait...."),
-        QStringLiteral("File encryption complete!"),
-        QStringLiteral("Please specify file to encrypt!"),
-        QStringLiteral("Password required for encrypting file!"),
-        Command::Encrypt,
-        &FileCrypt::encrypt,
-    });
+    run(Command::Encrypt);
 }
 
 void FileEncryptionWindow::decryptFile()
 {
-    run(Texts{
-        QStringLiteral("Decrypting file.  Please wait...."),
-        QStringLiteral("File decryption complete!"),
-        QStringLiteral("Please specify file to decrypt!"),
-        QStringLiteral("Password required for decrypting file!"),
-        Command::Decrypt,
-        &FileCrypt::decrypt,
-    });
+    run(Command::Decrypt);
 }
 
 void FileEncryptionWindow::refuse(const Refusal &refusal)
@@ -189,33 +230,160 @@ std::optional<FileEncryptionWindow::Refusal> FileEncryptionWindow::checkInput(co
     return std::nullopt;
 }
 
-void FileEncryptionWindow::run(const Texts &texts)
+void FileEncryptionWindow::run(Command command)
 {
+    if (m_running)
+        return;
+    const Texts texts = textsOf(command);
+    {
+        WaitCursor cursor;
+        m_lblMessage->setText(texts.start);
+        m_lblMessage->repaint(); // the checks below keep the event loop waiting
+        if (const std::optional<Refusal> refusal = checkInput(texts)) {
+            cursor.restore();
+            refuse(*refusal);
+            return;
+        }
+    }
+    m_running = command;
+    setRunning(true);
+    m_lblMessage->setText(PreparingKeyText);
+    m_progressBar1->setRange(0, 0);
+    // Drawn before the worker starts. The key derivation maps and fills its
+    // memory (256 MiB) in one call to the system, which meanwhile holds back
+    // any other thread of the program that asks for memory; drawing these
+    // controls the first time is such a thread, and would stall the window.
+    repaint();
+    m_progress = m_runner->start(texts.operation, m_txtFileName->text(), m_txtPassword->text());
+    m_progressTimer->start();
+}
+
+void FileEncryptionWindow::setRunning(bool running)
+{
+    m_txtFileName->setEnabled(!running);
+    m_txtPassword->setEnabled(!running);
+    m_cmdBrowse->setEnabled(!running);
+    m_cmdEncrypt->setEnabled(!running && m_encryptUsable);
+    m_cmdDecrypt->setEnabled(!running && m_decryptUsable);
+    m_progressBar1->setVisible(running);
+    m_cmdCancelRun->setEnabled(running);
+    m_cmdCancelRun->setVisible(running);
+    if (running) {
+        setCursor(Qt::BusyCursor);
+        // The focus leaves the boxes it can no longer be in.
+        m_cmdCancelRun->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_progressTimer->stop();
+        unsetCursor();
+    }
+}
+
+void FileEncryptionWindow::showProgress()
+{
+    if (!m_running || !m_progress)
+        return;
+    using Pass = Cipher::Progress::Pass;
+    const Pass pass = m_progress->pass();
+    QString text;
+    switch (pass) {
+    case Pass::Waiting: // (behind a cancelled run that lets go of its file)
+    case Pass::Key: text = PreparingKeyText; break;
+    case Pass::Reading: text = QStringLiteral("Reading the file..."); break;
+    case Pass::Encrypting:
+    case Pass::Decrypting: text = textsOf(*m_running).start; break;
+    }
+    if (m_lblMessage->text() != text)
+        m_lblMessage->setText(text);
+    if (pass == Pass::Waiting || pass == Pass::Key) {
+        // A busy bar: the key derivation cannot tell how far it is.
+        m_progressBar1->setRange(0, 0);
+    } else {
+        m_progressBar1->setRange(0, 100);
+        m_progressBar1->setValue(m_progress->percent());
+    }
+}
+
+void FileEncryptionWindow::cancelRun()
+{
+    if (!m_running)
+        return;
+    // Too late when the file is being replaced: its end is told as usual.
+    if (!m_runner->cancel())
+        return;
+    m_running.reset();
+    m_progress.reset();
+    m_heldOutcome.reset();
+    setRunning(false);
+    m_lblMessage->setText(CancelledText);
+    Q_EMIT runEnded();
+}
+
+bool FileEncryptionWindow::mayUnload()
+{
+    if (!m_running)
+        return true;
+    m_asking = true;
+    const MessageBox::Answer answer =
+        MessageBox::show(this, textsOf(*m_running).stopQuestion, MessageBox::appTitle(),
+                         MessageBox::Icon::Question, MessageBox::Buttons::YesNo);
+    m_asking = false;
+    if (answer != MessageBox::Answer::Yes) {
+        if (std::optional<FileCrypt::Outcome> held = std::exchange(m_heldOutcome, std::nullopt))
+            runFinished(*held);
+        return false;
+    }
+    if (m_running && !m_heldOutcome)
+        cancelRun();
+    // The file is let go before the window goes (and with it the program,
+    // perhaps): as it was, or replaced if it was too late to stop.
     WaitCursor cursor;
-    m_lblMessage->setText(texts.start);
-    m_lblMessage->repaint(); // the work below keeps the event loop waiting
-    if (const std::optional<Refusal> refusal = checkInput(texts)) {
-        cursor.restore();
-        refuse(*refusal);
+    m_runner->waitUntilIdle();
+    m_heldOutcome.reset();
+    if (m_running) {
+        m_running.reset();
+        m_progress.reset();
+        setRunning(false);
+    }
+    return true;
+}
+
+void FileEncryptionWindow::runFinished(const FileCrypt::Outcome &outcome)
+{
+    if (!m_running)
+        return;
+    if (m_asking) {
+        m_heldOutcome = outcome;
         return;
     }
+    const Command command = *m_running;
+    showProgress(); // the last figures
+    m_running.reset();
+    m_progress.reset();
+    setRunning(false);
+    tellOutcome(command, outcome);
+    Q_EMIT runEnded();
+}
 
-    const FileCrypt::Outcome outcome = texts.routine(m_txtFileName->text(), m_txtPassword->text());
-    // The service's own failures are told as they come, under the hourglass.
+void FileEncryptionWindow::tellOutcome(Command command, const FileCrypt::Outcome &outcome)
+{
+    // The service's own failures are told as they come.
     for (const EncryptionService::Failure &failure : outcome.failures)
         MessageBox::show(this, failure.text, failure.title,
                          failure.information ? MessageBox::Icon::Information : MessageBox::Icon::None);
-    cursor.restore();
     using Status = FileCrypt::Outcome::Status;
     if (outcome.status == Status::Unusable) {
         // Found before any work: refused like a missing file.
         refuse(Refusal{QStringLiteral("Invalid File"), outcome.error, m_txtFileName});
         return;
     }
+    if (outcome.status == Status::Cancelled) {
+        m_lblMessage->setText(CancelledText);
+        return;
+    }
     if (outcome.status == Status::Failed)
         MessageBox::show(this, outcome.error, QStringLiteral("File Error"), MessageBox::Icon::Critical);
     // The command has run its course, also after the service's failures.
-    m_lblMessage->setText(texts.complete);
+    m_lblMessage->setText(textsOf(command).complete);
     if (CardSafePage *cardSafe = app().find<CardSafePage>())
-        cardSafe->fileEncryptionRan(texts.command == Command::Encrypt);
+        cardSafe->fileEncryptionRan(command == Command::Encrypt);
 }

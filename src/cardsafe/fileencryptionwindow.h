@@ -1,18 +1,33 @@
 #pragma once
 
+#include "crypto/filecrypt.h"
 #include "platform/filedialog.h"
 #include "shell/screen.h"
 
+#include <memory>
 #include <optional>
 
 class CommandButton;
+class FileCryptRunner;
 class Label;
 class MultiLineTextBox;
+class ProgressBar;
+class QTimer;
 class TextBox;
+
+namespace Cipher {
+class Progress;
+}
 
 // The file encryption screen ("frmmainFileEncript"): encrypts or decrypts one
 // file in place with a password. A window of its own, shown from the card
 // safe, which fills in the file name and disables one of the two commands.
+//
+// The work runs on a thread of its own (FileCryptRunner): the window keeps
+// answering, shows the pass in progress and its percent, and may stop the
+// run ("Cancel", Esc), leaving the file as it was. Its own commands and
+// boxes are disabled while a run goes; closing the window or ending the
+// program then asks first.
 class FileEncryptionWindow : public Screen
 {
     Q_OBJECT
@@ -20,12 +35,21 @@ public:
     static constexpr ScreenId Id = ScreenId::FileEncryption;
 
     FileEncryptionWindow();
+    // Stops a run that still goes and waits for it to let go of its file.
     ~FileEncryptionWindow() override;
 
     // The commands (also reachable through their buttons).
     void browse();      // "&Browse"
-    void encryptFile(); // "&Encrypt"
+    void encryptFile(); // "&Encrypt" (starts the run; it ends later)
     void decryptFile(); // "&Decrypt"
+    void cancelRun();   // "Cancel", or Esc, while a run goes
+
+    // Whether a run goes, as the user sees it: from the command until its
+    // end is told, or until it is cancelled.
+    bool isRunning() const { return m_running.has_value(); }
+    // Asks "Stop encrypting?" (or decrypting) while a run goes; Yes stops
+    // the run and waits for it to let go of the file.
+    bool mayUnload() override;
 
     // What the card safe does to this screen: it hands over the name of the
     // file last opened or saved (as if typed into the file-name box), and
@@ -35,6 +59,13 @@ public:
     void disableCommand(Command command);
 
     static const QString Filter;
+    // What the message label says after a cancelled run.
+    static const QString CancelledText;
+
+Q_SIGNALS:
+    // A run has ended, as the user sees it: its end was told, or it was
+    // cancelled.
+    void runEnded();
 
 private:
     struct Texts;
@@ -43,10 +74,17 @@ private:
         QString text;
         QWidget *focus = nullptr;
     };
-    void run(const Texts &texts);
+    static Texts textsOf(Command command);
+    void run(Command command);
     // Why the command may not go on, if it may not.
     std::optional<Refusal> checkInput(const Texts &texts) const;
     void refuse(const Refusal &refusal);
+    // The controls while a run goes, and again after it.
+    void setRunning(bool running);
+    // Shows the run's pass and percent (at most every 50 ms, from a timer).
+    void showProgress();
+    void runFinished(const FileCrypt::Outcome &outcome);
+    void tellOutcome(Command command, const FileCrypt::Outcome &outcome);
 
     Label *m_lblMessage = nullptr;
     Label *m_lblFileName = nullptr;
@@ -57,5 +95,19 @@ private:
     CommandButton *m_cmdEncrypt = nullptr;
     CommandButton *m_cmdDecrypt = nullptr;
     CommandButton *m_cmdExit = nullptr;
+    ProgressBar *m_progressBar1 = nullptr;
+    CommandButton *m_cmdCancelRun = nullptr;
+    QTimer *m_progressTimer = nullptr;
     CommonDialog m_commonDialog1;
+
+    FileCryptRunner *m_runner = nullptr;
+    std::optional<Command> m_running;
+    std::shared_ptr<const Cipher::Progress> m_progress;
+    // Whether the two commands may be used when no run goes (the card safe
+    // disables one).
+    bool m_encryptUsable = true;
+    bool m_decryptUsable = true;
+    // While "Stop ...?" is asked, a run that ends meanwhile waits here.
+    bool m_asking = false;
+    std::optional<FileCrypt::Outcome> m_heldOutcome;
 };

@@ -87,6 +87,7 @@ const char *errorName(Error error)
     case Error::ReadFailed: return "ReadFailed";
     case Error::WriteFailed: return "WriteFailed";
     case Error::Changed: return "Changed";
+    case Error::Cancelled: return "Cancelled";
     case Error::Failed: return "Failed";
     }
     return "?";
@@ -433,7 +434,8 @@ constexpr std::size_t SealBlocks = 3;
 
 } // namespace
 
-Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QIODevice &out)
+Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QIODevice &out,
+           Progress *progress)
 {
     if (prefix.size() > ChunkSize)
         return Error::Failed;
@@ -447,6 +449,8 @@ Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QI
     const auto writeOut = [&](SealBlock &block) {
         helper.waitUntilDone(block.job);
         block.job = -1;
+        if (helper.failed())
+            return Error::Failed;
         if (block.error != Error::None)
             return block.error;
         return writeFully(out, block.sealed.constData(), block.sealedSize) ? Error::None : Error::WriteFailed;
@@ -470,6 +474,8 @@ Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QI
         if (n < want)
             return Error::Changed; // shorter than when it was hashed
         fill += want;
+        if (progress && !progress->advance(n))
+            return Error::Cancelled;
         const bool last = i == count - 1;
         if (last) {
             char extra = 0;
@@ -556,6 +562,8 @@ Error Opener::nextBlock(char *plain, qsizetype capacity, qsizetype &size, bool &
     const qint64 n = readFully(m_in, m_sealed.data(), chunks * SealedChunkSize);
     if (n < 0)
         return Error::ReadFailed;
+    if (m_progress && !m_progress->advance(n))
+        return Error::Cancelled;
     if (n == 0)
         return Error::Damaged; // cut off at a chunk's end: the final chunk is missing
     // Every chunk is full but the final one, which may be shorter.
@@ -607,7 +615,7 @@ QByteArray prefix(const QByteArray &digest)
     return QByteArray::number(digest.size()) + digest;
 }
 
-Error hash(QIODevice &in, QByteArray &digest, qint64 &size)
+Error hash(QIODevice &in, QByteArray &digest, qint64 &size, Progress *progress)
 {
     digest.clear();
     size = 0;
@@ -626,12 +634,16 @@ Error hash(QIODevice &in, QByteArray &digest, qint64 &size)
         const qint64 n = readFully(in, block.bytes.data(), BlockSize);
         if (n < 0)
             return Error::ReadFailed;
+        if (progress && !progress->advance(n))
+            return Error::Cancelled;
         size += n;
         block.job = helper.add([&md5, &block, n] { md5.addData(QByteArrayView(block.bytes.constData(), n)); });
         if (n < BlockSize)
             break;
     }
     helper.waitForAll();
+    if (helper.failed())
+        return Error::Failed;
     digest = md5.result();
     return Error::None;
 }
@@ -711,6 +723,8 @@ Error Reader::finish()
     if (const Error e = flush(); e != Error::None)
         return e;
     m_helper.waitForAll();
+    if (m_helper.failed())
+        return Error::Failed;
     return m_prefix.sliced(2) == m_md5.result() ? Error::None : Error::DigestMismatch;
 }
 

@@ -2,6 +2,7 @@
 
 #include "crypto/helperthread.h"
 #include "crypto/md5.h"
+#include "crypto/progress.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -45,7 +46,8 @@ enum class Error {
     ReadFailed,     // the input device failed
     WriteFailed,    // the output device failed
     Changed,        // the input's length is not the one it had a moment ago
-    Failed,         // anything else the library refused
+    Cancelled,      // stopped through its Progress
+    Failed,         // anything else the library refused, or a helper's job that threw
 };
 
 // A short English name of the error, for tests and tools.
@@ -249,6 +251,9 @@ public:
 
     Error readHeader();
     const Header &header() const { return m_header; }
+    // Counts the bytes nextBlock() reads there, and stops with Cancelled
+    // when it is cancelled. None by default.
+    void setProgress(Progress *progress) { m_progress = progress; }
     // WrongPassword when the key check does not match.
     Error begin(const Key &key);
     // The next chunk's plain bytes (valid until the next call).
@@ -266,6 +271,7 @@ private:
     std::unique_ptr<State, SodiumFree> m_state;
     QByteArray m_sealed; // one block of chunks as read
     QByteArray m_plain;  // one chunk, for next()
+    Progress *m_progress = nullptr;
     bool m_first = true;
     bool m_done = false;
 };
@@ -274,8 +280,10 @@ private:
 // position, which must be exactly `size` bytes (Changed otherwise), and
 // writes the stream to `out`. Sealing runs on a helper thread while this one
 // reads the next block and writes the last one. The prefix is at most a
-// chunk long.
-Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QIODevice &out);
+// chunk long. With a progress, each block read from `in` is counted there,
+// and a cancel stops the run at the next block.
+Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QIODevice &out,
+           Progress *progress = nullptr);
 
 // Reads exactly `size` bytes unless the device ends first; -1 on a read
 // error.
@@ -295,8 +303,9 @@ QByteArray md5(QByteArrayView content);
 QByteArray prefix(const QByteArray &digest);
 
 // The MD5 digest of everything `in` gives from its current position, and
-// its length. This thread reads while a helper thread hashes.
-Error hash(QIODevice &in, QByteArray &digest, qint64 &size);
+// its length. This thread reads while a helper thread hashes. With a
+// progress, as seal() does.
+Error hash(QIODevice &in, QByteArray &digest, qint64 &size, Progress *progress = nullptr);
 
 // Takes the image, passes the content on to `out` and at finish() compares
 // the content's digest with the one the image carries. The content is

@@ -75,9 +75,29 @@ bool EncryptionService::failStream(const QString &why)
     return false;
 }
 
+bool EncryptionService::stop()
+{
+    m_cancelled = true;
+    return false;
+}
+
+template <class Derive>
+Cipher::Error EncryptionService::deriveKey(Derive derive)
+{
+    if (!m_progress)
+        return derive();
+    if (m_progress->stopped())
+        return Cipher::Error::Cancelled;
+    m_progress->begin(Cipher::Progress::Pass::Key);
+    // Argon2id cannot be interrupted: a cancel takes effect when it returns.
+    const Cipher::Error e = derive();
+    return e == Cipher::Error::None && m_progress->stopped() ? Cipher::Error::Cancelled : e;
+}
+
 bool EncryptionService::ready(const char *ending)
 {
     m_streamError.clear();
+    m_cancelled = false;
     return m_ready || fail(CodeUnavailable, ending);
 }
 
@@ -102,14 +122,25 @@ bool EncryptionService::GeneratePasswordKey()
 const Cipher::Key *EncryptionService::encryptionKey()
 {
     if (!m_session->sealing) {
-        const Cipher::Error e = Cipher::Key::generate(m_session->password.view(), Cipher::writeParams(),
-                                                      m_session->sealing);
+        const Cipher::Error e = deriveKey([this] {
+            return Cipher::Key::generate(m_session->password.view(), Cipher::writeParams(), m_session->sealing);
+        });
+        if (e == Cipher::Error::Cancelled) {
+            m_session->sealing.reset();
+            stop();
+            return nullptr;
+        }
         if (e != Cipher::Error::None) {
             fail(e == Cipher::Error::OutOfMemory ? CodeNoMemory : CodeFailed, DuringDeriveKey);
             return nullptr;
         }
     }
     return m_session->sealing.get();
+}
+
+bool EncryptionService::PrepareEncryptionKey()
+{
+    return haveSession(DuringEncrypt) && encryptionKey();
 }
 
 bool EncryptionService::EncryptMessageData()
@@ -147,8 +178,12 @@ Cipher::Error EncryptionService::open(Cipher::Opener &opener, const char *&endin
             key = known;
     }
     if (!key) {
-        const Cipher::Error e =
-            Cipher::Key::derive(m_session->password.view(), opener.header(), m_session->opening);
+        const Cipher::Error e = deriveKey(
+            [&] { return Cipher::Key::derive(m_session->password.view(), opener.header(), m_session->opening); });
+        if (e == Cipher::Error::Cancelled) {
+            m_session->opening.reset();
+            return e;
+        }
         if (e != Cipher::Error::None) {
             ending = DuringDeriveKey;
             return e;
@@ -171,6 +206,7 @@ bool EncryptionService::failOpen(Cipher::Error e, const char *ending, bool file)
     case Cipher::Error::DigestMismatch: return file ? failCorrupted() : fail(CodeDamaged, ending);
     case Cipher::Error::OutOfMemory: return fail(CodeNoMemory, ending);
     case Cipher::Error::Unavailable: return fail(CodeUnavailable, ending);
+    case Cipher::Error::Cancelled: return stop();
     case Cipher::Error::Changed:
     case Cipher::Error::Failed: break;
     }
@@ -207,10 +243,18 @@ bool EncryptionService::HashFile()
     if (!streaming()) {
         m_digest = Cipher::Image::md5(m_inBuffer);
     } else {
+        if (m_progress)
+            m_progress->begin(Cipher::Progress::Pass::Reading, m_inStream->size());
         qint64 size = 0;
-        if (!m_inStream->seek(0) || Cipher::Image::hash(*m_inStream, m_digest, size) != Cipher::Error::None
-            || !m_inStream->seek(0)) {
+        const Cipher::Error e = m_inStream->seek(0)
+            ? Cipher::Image::hash(*m_inStream, m_digest, size, m_progress)
+            : Cipher::Error::ReadFailed;
+        if (e != Cipher::Error::None || !m_inStream->seek(0)) {
             m_digest.clear();
+            if (e == Cipher::Error::Cancelled)
+                return stop();
+            if (e != Cipher::Error::None && e != Cipher::Error::ReadFailed)
+                return fail(CodeFailed, DuringCreateHash);
             return failStream(m_inStream->errorString());
         }
         m_hashedSize = size;
@@ -241,8 +285,12 @@ bool EncryptionService::encryptStream()
     if (!m_inStream->seek(0))
         return failStream(m_inStream->errorString());
 
-    switch (Cipher::seal(*key, Cipher::Image::prefix(m_digest), *m_inStream, m_hashedSize, *m_outStream)) {
+    if (m_progress)
+        m_progress->begin(Cipher::Progress::Pass::Encrypting, m_hashedSize);
+    switch (Cipher::seal(*key, Cipher::Image::prefix(m_digest), *m_inStream, m_hashedSize, *m_outStream,
+                         m_progress)) {
     case Cipher::Error::None: return true;
+    case Cipher::Error::Cancelled: return stop();
     case Cipher::Error::ReadFailed: return failStream(m_inStream->errorString());
     case Cipher::Error::WriteFailed: return failStream(m_outStream->errorString());
     // The digest was taken in the first pass: content of another length now
@@ -277,6 +325,10 @@ bool EncryptionService::DecryptFileData()
     Cipher::Opener opener(in);
     const char *ending = nullptr;
     Cipher::Error e = open(opener, ending);
+    if (e == Cipher::Error::None && streaming() && m_progress) {
+        m_progress->begin(Cipher::Progress::Pass::Decrypting, in.size() - in.pos());
+        opener.setProgress(m_progress);
+    }
     if (e == Cipher::Error::None)
         e = image.feedFrom(opener);
     if (e == Cipher::Error::None)

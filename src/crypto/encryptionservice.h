@@ -12,6 +12,7 @@ namespace Cipher {
 enum class Error;
 class Key;
 class Opener;
+class Progress;
 class SecureBytes;
 } // namespace Cipher
 
@@ -28,6 +29,8 @@ class SecureBytes;
 // Encrypt a file:  setPassword, setInBuffer (or setInStream/setOutStream),
 //                  HashFile, GeneratePasswordKey, EncryptFileData,
 //                  DestroySessionKey, read OutBuffer (or commit OutStream).
+//                  (GeneratePasswordKey and PrepareEncryptionKey may come
+//                  before HashFile, to make the key first.)
 // Decrypt a file:  setPassword, setInBuffer (or the streams),
 //                  GeneratePasswordKey, DecryptFileData, DestroySessionKey.
 class EncryptionService
@@ -88,6 +91,9 @@ public:
     const QList<Failure> &Failures() const { return m_failures; }
     // Makes the session key from Password.
     bool GeneratePasswordKey();
+    // Derives the key EncryptFileData seals with now rather than there: the
+    // slow part, done before the file is read. Needs the session key.
+    bool PrepareEncryptionKey();
     // The pass phrase; it enters the key as its UTF-8 bytes.
     const QString &Password() const { return m_password; }
     void setPassword(const QString &password) { m_password = password; }
@@ -121,6 +127,14 @@ public:
     // among Failures: the caller that owns the file reports them.
     const QString &StreamError() const { return m_streamError; }
 
+    // Where the streaming operations report their passes (the key
+    // derivation, then the bytes of each pass over the file) and learn that
+    // they are to stop. None by default.
+    void setProgress(Cipher::Progress *progress) { m_progress = progress; }
+    // Whether the last operation stopped because its progress was
+    // cancelled. Such a stop is no failure: nothing is kept in Failures.
+    bool Cancelled() const { return m_cancelled; }
+
 private:
     struct Session;
 
@@ -128,6 +142,10 @@ private:
     bool fail(qint32 code, const char *ending);
     bool failCorrupted();
     bool failStream(const QString &why);
+    bool stop();
+    // Runs a key derivation as the progress's Key pass; Cancelled when the
+    // progress was cancelled meanwhile.
+    template <class Derive> Cipher::Error deriveKey(Derive derive);
     bool ready(const char *ending);
     bool haveSession(const char *ending);
     // The key new data is sealed with (made once per session).
@@ -147,6 +165,8 @@ private:
     QIODevice *m_inStream = nullptr;
     QIODevice *m_outStream = nullptr;
     QString m_streamError;
+    Cipher::Progress *m_progress = nullptr;
+    bool m_cancelled = false;
     QList<Failure> m_failures;
     bool m_ready = false;
     std::unique_ptr<Session> m_session;

@@ -116,6 +116,8 @@ QString open(const QString &path, Files &files, bool plainText)
 // or the file's error.
 Outcome serviceFailed(const QString &path, const EncryptionService &crypto, Files &files)
 {
+    if (crypto.Cancelled())
+        return outcome(Status::Cancelled);
     if (crypto.StreamError().isEmpty()) {
         Outcome refused = outcome(Status::Refused);
         refused.failures = crypto.Failures();
@@ -127,9 +129,12 @@ Outcome serviceFailed(const QString &path, const EncryptionService &crypto, File
     return outcome(Status::Failed, cannotRead(path, crypto.StreamError()));
 }
 
-Outcome replace(Files &files)
+Outcome replace(Files &files, Cipher::Progress *progress)
 {
     files.in.close();
+    // Dropping the writer removes its temporary file.
+    if (progress && !progress->claimReplace())
+        return outcome(Status::Cancelled);
     if (const Result committed = files.out.commit(); !committed)
         return outcome(Status::Failed, committed.error);
     return outcome(Status::Replaced);
@@ -137,8 +142,10 @@ Outcome replace(Files &files)
 
 } // namespace
 
-Outcome encrypt(const QString &path, const QString &password)
+Outcome encrypt(const QString &path, const QString &password, Cipher::Progress *progress)
 {
+    if (progress && progress->stopped())
+        return outcome(Status::Cancelled);
     Files files;
     if (const QString error = open(path, files, true); !error.isEmpty())
         return outcome(Status::Unusable, error);
@@ -148,7 +155,9 @@ Outcome encrypt(const QString &path, const QString &password)
     crypto.setPassword(password);
     crypto.setInStream(&files.in);
     crypto.setOutStream(files.out.device());
-    if (!crypto.HashFile() || !crypto.GeneratePasswordKey() || !crypto.EncryptFileData())
+    crypto.setProgress(progress);
+    if (!crypto.GeneratePasswordKey() || !crypto.PrepareEncryptionKey() || !crypto.HashFile()
+        || !crypto.EncryptFileData())
         return serviceFailed(path, crypto, files);
     crypto.DestroySessionKey();
 
@@ -157,11 +166,13 @@ Outcome encrypt(const QString &path, const QString &password)
     if (identityOf(files.in) != before)
         return outcome(Status::Failed,
                        cannotRead(path, QStringLiteral("it changed while it was being encrypted.")));
-    return replace(files);
+    return replace(files, progress);
 }
 
-Outcome decrypt(const QString &path, const QString &password)
+Outcome decrypt(const QString &path, const QString &password, Cipher::Progress *progress)
 {
+    if (progress && progress->stopped())
+        return outcome(Status::Cancelled);
     Files files;
     if (const QString error = open(path, files, false); !error.isEmpty())
         return outcome(Status::Unusable, error);
@@ -170,11 +181,12 @@ Outcome decrypt(const QString &path, const QString &password)
     crypto.setPassword(password);
     crypto.setInStream(&files.in);
     crypto.setOutStream(files.out.device());
+    crypto.setProgress(progress);
     if (!crypto.GeneratePasswordKey() || !crypto.DecryptFileData())
         return serviceFailed(path, crypto, files);
     crypto.DestroySessionKey();
     // Also when the content is empty: an empty file encrypted comes back empty.
-    return replace(files);
+    return replace(files, progress);
 }
 
 } // namespace FileCrypt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/encryptionservice.h"
+#include "crypto/progress.h"
 
 #include <QList>
 #include <QString>
@@ -22,6 +23,7 @@ struct Outcome {
         Refused,  // the service refused (wrong password, damaged file, ...): see failures
         Unusable, // the file cannot be read or written; nothing was done
         Failed,   // reading or writing failed part way
+        Cancelled, // stopped through the progress; the file is as it was
     };
     Status status = Status::Failed;
     // For Unusable and Failed: what went wrong, in a sentence for the user.
@@ -33,7 +35,13 @@ struct Outcome {
 };
 
 // Nothing is shown: every failure comes back in the outcome.
-Outcome encrypt(const QString &path, const QString &password);
-Outcome decrypt(const QString &path, const QString &password);
+//
+// With a progress, the run reports its passes there (encryption: the key,
+// then reading the file for its digest, then encrypting; decryption: the
+// key, then decrypting) and stops when it is cancelled, before it replaces
+// the file; the outcome is then Cancelled. The key comes first, so that a
+// wrong setting is told before a large file is read.
+Outcome encrypt(const QString &path, const QString &password, Cipher::Progress *progress = nullptr);
+Outcome decrypt(const QString &path, const QString &password, Cipher::Progress *progress = nullptr);
 
 } // namespace FileCrypt

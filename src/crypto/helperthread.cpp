@@ -28,7 +28,7 @@ HelperThread::~HelperThread()
 qint64 HelperThread::add(std::function<void()> job)
 {
     if (!m_thread.joinable()) {
-        job();
+        runJob(job);
         ++m_done;
         return m_given++;
     }
@@ -55,6 +55,15 @@ void HelperThread::waitForAll()
     m_finished.wait(lock, [this] { return m_done == m_given; });
 }
 
+void HelperThread::runJob(std::function<void()> &job) noexcept
+{
+    try {
+        job();
+    } catch (...) {
+        m_failed.store(true, std::memory_order_release);
+    }
+}
+
 void HelperThread::run()
 {
     std::unique_lock lock(m_mutex);
@@ -66,7 +75,7 @@ void HelperThread::run()
         std::function<void()> job = std::move(m_jobs.front());
         m_jobs.pop_front();
         lock.unlock();
-        job();
+        runJob(job);
         lock.lock();
         ++m_done;
         m_finished.notify_all();

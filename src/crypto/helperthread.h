@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -18,6 +19,10 @@ namespace Cipher {
 //
 // When the system has no thread to give, add() runs each job at once: the
 // same result, only slower.
+//
+// A job that throws ends there and counts as run; the thread goes on with
+// the next one, and failed() tells the caller, who turns it into a failure
+// of its own. Nothing a job does can end the program.
 class HelperThread
 {
 public:
@@ -33,9 +38,13 @@ public:
     // at once for a negative number.
     void waitUntilDone(qint64 number);
     void waitForAll();
+    // Whether a job has thrown so far. Ask after waiting for the job.
+    bool failed() const { return m_failed.load(std::memory_order_acquire); }
 
 private:
     void run();
+    // Runs a job; an exception out of it is kept as failed().
+    void runJob(std::function<void()> &job) noexcept;
 
     std::mutex m_mutex;
     std::condition_variable m_queued;   // a job was queued, or the thread is to end
@@ -44,6 +53,7 @@ private:
     qint64 m_given = 0;
     qint64 m_done = 0;
     bool m_ending = false;
+    std::atomic<bool> m_failed{false};
     std::thread m_thread; // not joinable when the system gave no thread
 };
 

@@ -15,7 +15,14 @@ QDate today()
 
 QString todayShortText()
 {
-    return QLocale::system().toString(today(), QLocale::ShortFormat);
+    return shortDateText(today(), QLocale::system());
+}
+
+QString shortDateText(const QDate &date, const QLocale &locale)
+{
+    if (locale.language() == QLocale::C)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return locale.toString(date, QLocale::ShortFormat);
 }
 
 void setToday(const QDate &date)

@@ -1,5 +1,6 @@
 #include "platform/controls.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +9,8 @@
 #include <QStylePainter>
 #include <QTextDocument>
 #include <QTextOption>
+
+#include <algorithm>
 
 void setBackground(QWidget *widget, const QColor &color)
 {
@@ -61,6 +64,14 @@ TextBox::TextBox(QWidget *parent)
     : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &TextBox::changed);
+    // A command that places the cursor or selects while the cell has no
+    // focus has the last word.
+    auto placed = [this] {
+        if (!hasFocus() && !m_showingStart)
+            m_resumeCursor = m_resumeAnchor = -1;
+    };
+    connect(this, &QLineEdit::cursorPositionChanged, this, placed);
+    connect(this, &QLineEdit::selectionChanged, this, placed);
 }
 
 void TextBox::setText(const QString &text)
@@ -69,6 +80,56 @@ void TextBox::setText(const QString &text)
         Q_EMIT changed();
     else
         QLineEdit::setText(text);
+    if (!hasFocus()) {
+        showStart();
+        // Back in the cell, the cursor stands at the end of the new text.
+        m_resumeCursor = int(QLineEdit::text().size());
+        m_resumeAnchor = m_resumeCursor;
+    }
+}
+
+void TextBox::showStart()
+{
+    // The line edit scrolls its text to keep the cursor in view.
+    m_showingStart = true;
+    setCursorPosition(0);
+    m_showingStart = false;
+}
+
+void TextBox::focusOutEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::PopupFocusReason) {
+        // A menu or list that pops up over the cell leaves it as it is.
+        QLineEdit::focusOutEvent(event);
+        return;
+    }
+    m_resumeCursor = cursorPosition();
+    m_resumeAnchor = hasSelectedText()
+        ? (selectionStart() == m_resumeCursor ? selectionEnd() : selectionStart())
+        : m_resumeCursor;
+    QLineEdit::focusOutEvent(event);
+    showStart();
+}
+
+void TextBox::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // Tab selects the whole text and a click places the cursor; otherwise
+    // (the window active again, the focus given by a command) the cursor
+    // and selection are back where they were.
+    const Qt::FocusReason reason = event->reason();
+    const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+        || reason == Qt::ShortcutFocusReason;
+    const int size = int(text().size());
+    if (!keyboard && m_resumeCursor >= 0 && m_resumeCursor <= size && m_resumeAnchor <= size) {
+        if (m_resumeAnchor == m_resumeCursor)
+            setCursorPosition(m_resumeCursor);
+        else
+            setSelection(m_resumeAnchor, m_resumeCursor - m_resumeAnchor);
+    }
+    m_resumeCursor = -1;
+    m_resumeAnchor = -1;
 }
 
 namespace {
@@ -258,6 +319,21 @@ Label::Label(const QString &text, QWidget *parent)
     setTextFormat(Qt::PlainText);
 }
 
+void Label::keepOnOneLine()
+{
+    setWordWrap(false);
+    QFont narrowed = font();
+    narrowed.setStretch(QFont::Unstretched);
+    const int room = contentsRect().width() - 2 * margin();
+    // Whole pixels are what a label lays its text out in.
+    const int needed = QFontMetrics(narrowed).size(Qt::TextShowMnemonic, text()).width();
+    if (needed > room) {
+        // A stretch rounds down to whole per cent; one less keeps it inside.
+        narrowed.setStretch(std::max(80, room * 100 / needed - 1));
+    }
+    setFont(narrowed);
+}
+
 void Label::mousePressEvent(QMouseEvent *event)
 {
     QLabel::mousePressEvent(event);
@@ -291,3 +367,24 @@ void setText(QWidget *cell, const QString &text)
 }
 
 } // namespace Cell
+
+// ------------------------------------------------------------ ProgressBar
+
+ProgressBar::ProgressBar(QWidget *parent)
+    : QProgressBar(parent)
+{
+}
+
+bool ProgressBar::event(QEvent *event)
+{
+    // The busy animation asks for a frame on every tick; it draws whatever
+    // its time says, so skipped frames only make it move in steps.
+    if (event->type() == QEvent::StyleAnimationUpdate) {
+        if (m_lastFrame.isValid() && m_lastFrame.elapsed() < FrameMilliseconds) {
+            event->accept();
+            return true;
+        }
+        m_lastFrame.start();
+    }
+    return QProgressBar::event(event);
+}

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -33,7 +35,8 @@ private:
     bool m_inDoubleClick = false;
 };
 
-// A single-line text cell.
+// A single-line text cell. Without the focus it shows the start of its text
+// (also on paper), however long the text and wherever the cursor was.
 class TextBox : public QLineEdit
 {
     Q_OBJECT
@@ -59,9 +62,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void showStart();
+
     ClickTracker m_clicks;
+    // Where the cursor and selection were when the cell lost the focus: they
+    // are back when it has the focus again (-1: nowhere kept).
+    int m_resumeCursor = -1;
+    int m_resumeAnchor = -1;
+    bool m_showingStart = false;
 };
 
 // A multi-line text cell. It gives back exactly the text it was given
@@ -130,6 +142,12 @@ class Label : public QLabel
 public:
     explicit Label(const QString &text = QString(), QWidget *parent = nullptr);
 
+    // Holds the text on one line, whole within the label's width: the faces
+    // standing in for the design's run a little wider than them, so where
+    // the text would not fit, its font is narrowed just enough (to 80 % at
+    // most).
+    void keepOnOneLine();
+
 Q_SIGNALS:
     void clicked();
 
@@ -139,4 +157,22 @@ protected:
 
 private:
     ClickTracker m_clicks;
+};
+
+// A progress bar redrawn at most every 50 ms, also while it shows that it
+// is busy (range 0 to 0), which the style would otherwise animate some sixty
+// times a second: showing progress takes next to nothing from the work.
+class ProgressBar : public QProgressBar
+{
+    Q_OBJECT
+public:
+    static constexpr int FrameMilliseconds = 50;
+
+    explicit ProgressBar(QWidget *parent = nullptr);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    QElapsedTimer m_lastFrame;
 };

@@ -18,8 +18,11 @@ void installDesignFonts()
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
     QFont::insertSubstitutions(QStringLiteral("Arial"), sans);
     QFont::insertSubstitutions(QStringLiteral("Small Fonts"), sans);
+    // Liberation Sans Narrow and Nimbus Sans Narrow have Arial Narrow's
+    // widths; DejaVu Sans Condensed runs wider.
     QFont::insertSubstitutions(QStringLiteral("Arial Narrow"),
                                {QStringLiteral("Liberation Sans Narrow"),
+                                QStringLiteral("Nimbus Sans Narrow"),
                                 QStringLiteral("DejaVu Sans Condensed"),
                                 QStringLiteral("Liberation Sans")});
     QFont::insertSubstitutions(QStringLiteral("Verdana"),
@@ -39,6 +42,11 @@ QFont design(const QString &family, double pointSize, bool bold)
 QFont screenDefault()
 {
     return design(QStringLiteral("MS Sans Serif"), 8.25);
+}
+
+QFont registerCell()
+{
+    return design(QStringLiteral("Arial Narrow"), 8.25);
 }
 
 } // namespace Fonts

@@ -18,6 +18,13 @@ QFont design(const QString &family, double pointSize, bool bold = false);
 // The screens' default font: MS Sans Serif 8.25.
 QFont screenDefault();
 
+// The register's cells: the system's small sans serif at its size, 8.25
+// points, in the narrow cut of the face standing in for it (Arial Narrow's
+// widths). The stand-ins for MS Sans Serif run wider than it; in their
+// narrow cut a ten-character date ("28/12/2026", "2026-12-13") shows whole
+// in the 870-twip date cell, and a balance such as "-11345.67" in its cell.
+QFont registerCell();
+
 } // namespace Fonts
 
 // Colours written in the screens' hexadecimal form &H00BBGGRR&.

@@ -82,6 +82,8 @@ void RegisterPage::buildGrid()
             auto *box = new TextBox(this);
             box->setAlignment(h.alignment | Qt::AlignVCenter);
             box->setText(QString::fromUtf16(h.defaultText));
+            if (h.cell == LineMap::OpeningBalance)
+                box->setFont(Fonts::registerCell());
             widget = box;
         }
         widget->setObjectName(CellPrefix + QString::number(h.cell));
@@ -110,7 +112,14 @@ void RegisterPage::buildGrid()
             const int n = line.cells[c];
             box->setObjectName(CellPrefix + QString::number(n));
             box->setAlignment(info.alignment | Qt::AlignVCenter);
+            box->setFont(Fonts::registerCell());
             Twips::place(box, info.left, line.top, info.width, LineMap::cellHeight(column));
+            // The check-number cell reaches lower than the rest of its line;
+            // its text stands on the line's baseline all the same.
+            const int below = Twips::toPixels(line.top + LineMap::cellHeight(column))
+                - Twips::toPixels(line.top + LineMap::cellHeight(LineMap::Date));
+            if (below > 0)
+                box->setTextMargins(0, 0, 0, below);
             setBackground(box, line.shaded ? ShadedLine : QColor(Qt::white));
             m_cells[n] = box;
         }

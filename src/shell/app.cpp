@@ -175,10 +175,14 @@ void App::hide(ScreenId id)
 void App::unload(ScreenId id)
 {
     Screen *screen = find(id);
-    if (!screen)
+    if (!screen || !screen->mayUnload())
         return;
+    const quint64 endsRefused = m_endsRefused;
     screen->onUnload();
     if (m_ended)
+        return;
+    // An unload rule that ends the program and was refused keeps the screen.
+    if (m_endsRefused != endsRefused)
         return;
     // The unload rule may have shown or hidden other screens; this one goes.
     if (find(id) != screen)
@@ -204,10 +208,24 @@ void App::forget(Screen *screen)
         m_activeChild = nullptr;
 }
 
-void App::endProgram()
+bool App::endProgram()
 {
     if (m_ended)
-        return;
+        return true;
+    // A screen asked may show a box, while which anything can happen.
+    std::vector<QPointer<Screen>> asked;
+    for (const auto &[id, screen] : m_screens) {
+        (void)id;
+        asked.emplace_back(screen);
+    }
+    for (const QPointer<Screen> &screen : asked) {
+        if (screen && !screen->mayUnload()) {
+            ++m_endsRefused;
+            return false;
+        }
+        if (m_ended)
+            return true;
+    }
     m_ended = true;
     for (auto &[id, screen] : m_screens) {
         (void)id;
@@ -224,6 +242,7 @@ void App::endProgram()
         m_frame->deleteLater();
     }
     Q_EMIT programEnded();
+    return true;
 }
 
 bool App::eventFilter(QObject *watched, QEvent *event)

@@ -48,7 +48,9 @@ public:
     // it does not exist yet.
     void hide(ScreenId id);
     // Runs the unload rule and destroys the screen; the next show creates it
-    // afresh. Nothing for a screen that does not exist.
+    // afresh. Nothing for a screen that does not exist, or one that may not
+    // go now (Screen::mayUnload); nothing either when its unload rule ends
+    // the program and another screen keeps it going.
     void unload(ScreenId id);
 
     template <class T> T *find() const { return static_cast<T *>(find(T::Id)); }
@@ -60,9 +62,10 @@ public:
     // The child screen in front, whose menus the frame shows.
     Screen *activeChild() const;
 
-    // Ends the program at once: every window closes, nothing is saved or
-    // asked, no unload rule runs.
-    void endProgram();
+    // Ends the program at once: every window closes, nothing is saved, no
+    // unload rule runs. Only a screen with work under way may ask first
+    // (Screen::mayUnload) and keep the program going: then false.
+    bool endProgram();
     bool hasEnded() const { return m_ended; }
 
     // Where screens come from: createScreen() unless a test gives its own.
@@ -92,6 +95,8 @@ private:
     std::unique_ptr<InstanceLock> m_instanceLock;
     bool m_anotherCopyRunning = false;
     bool m_ended = false;
+    // How many times a screen has kept the program from ending.
+    quint64 m_endsRefused = 0;
     Factory m_factory;
 };
 

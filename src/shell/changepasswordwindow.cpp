@@ -7,30 +7,7 @@
 #include "shell/loginwindow.h"
 #include "shell/passwordstore.h"
 
-#include <QFontMetrics>
-
-#include <algorithm>
-
 const QString ChangePasswordWindow::MismatchText = QStringLiteral("The passwords don't match!");
-
-namespace {
-
-// These labels hold their text on one line. The faces standing in for
-// MS Sans Serif run a little wider than it, so a label whose text would
-// wrap (and lose its second line under the box below) is narrowed just
-// enough to fit.
-void keepOnOneLine(Label *label)
-{
-    label->setWordWrap(false);
-    QFont font = label->font();
-    const int needed = QFontMetrics(font).horizontalAdvance(label->text());
-    if (needed <= label->width())
-        return;
-    font.setStretch(std::max(80, label->width() * 100 / needed));
-    label->setFont(font);
-}
-
-} // namespace
 
 ChangePasswordWindow::ChangePasswordWindow()
     : Screen(Id, Kind::Window)
@@ -41,7 +18,7 @@ ChangePasswordWindow::ChangePasswordWindow()
     auto *lblCurrent = new Label(QStringLiteral("Enter current password here."), this);
     lblCurrent->setObjectName(QStringLiteral("lblCurrent"));
     Twips::place(lblCurrent, 360, 120, 2295, 255);
-    keepOnOneLine(lblCurrent);
+    lblCurrent->keepOnOneLine();
 
     m_txtCurrent = new TextBox(this);
     m_txtCurrent->setObjectName(QStringLiteral("txtCurrent"));
@@ -50,7 +27,7 @@ ChangePasswordWindow::ChangePasswordWindow()
     auto *lblChange = new Label(QStringLiteral("Enter new password here twice."), this);
     lblChange->setObjectName(QStringLiteral("lblChange"));
     Twips::place(lblChange, 360, 720, 2295, 255);
-    keepOnOneLine(lblChange);
+    lblChange->keepOnOneLine();
 
     m_txtChange = new TextBox(this);
     m_txtChange->setObjectName(QStringLiteral("txtChange"));
@@ -66,6 +43,8 @@ ChangePasswordWindow::ChangePasswordWindow()
     auto *cmdChange = new CommandButton(QStringLiteral("Change"), this);
     cmdChange->setObjectName(QStringLiteral("cmdChange"));
     Twips::place(cmdChange, 360, 1680, 1095, 375);
+    // Enter presses it, and it shows so.
+    cmdChange->setDefault(true);
     setDefaultButton(cmdChange);
 
     auto *cmdCancel = new CommandButton(QStringLiteral("Cancel"), this);

@@ -98,8 +98,11 @@ void MainFrame::updateClientExtent()
 
 void MainFrame::closeEvent(QCloseEvent *event)
 {
-    // Closing the frame ends the program at once, without asking.
-    event->accept();
-    if (App *app = App::current())
-        app->endProgram();
+    // Closing the frame ends the program at once; only work under way on a
+    // screen may ask to go on.
+    App *app = App::current();
+    if (app && !app->endProgram())
+        event->ignore();
+    else
+        event->accept();
 }

@@ -37,6 +37,10 @@ public:
     virtual void onLoad() {}
     virtual void onActivate() {}
     virtual void onUnload() {}
+    // Asked before the screen goes, by its own unload or by the end of the
+    // program, before any rule runs: false keeps the screen (and the
+    // program) as they are. It may ask the user. Yes by default.
+    virtual bool mayUnload() { return true; }
     // The screen's print-request flag: a button outside its visible area
     // whose disabled state means a print of the screen is pending (see
     // PrinterDialog). nullptr for a screen that does not print.

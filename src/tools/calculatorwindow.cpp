@@ -51,11 +51,14 @@ CalculatorWindow::CalculatorWindow()
     placeScreen(10215, 2895, 3210, 5595);
     setFixedSize(size());
     // Flat keys: a thin border, a darker face while pressed, the keyboard
-    // focus shown by the border's colour.
+    // focus shown by the border's colour; the key Enter presses has a
+    // heavier frame.
     setStyleSheet(QStringLiteral(
         "QPushButton { border: 1px solid #808080; background-color: #F0F0F0; }"
         "QPushButton:pressed { background-color: #C8C8C8; }"
         "QPushButton:focus { border: 1px solid palette(highlight); }"
+        "QPushButton:default { border: 2px solid #000000; }"
+        "QPushButton:default:focus { border: 2px solid palette(highlight); }"
         "QPushButton#Command1 { background-color: #E0E0E0; }"
         "QPushButton#Command1:pressed { background-color: #C8C8C8; }"));
 
@@ -79,6 +82,7 @@ CalculatorWindow::CalculatorWindow()
     m_command1 = addButton(this, QStringLiteral("Command1"), QStringLiteral("&Calculate"), 45, 1635,
                            1170, 720, Fonts::design(Verdana, 9.75, true));
     setBackground(m_command1, Colors::fromBgr(0x00E0E0E0));
+    m_command1->setDefault(true);
     setDefaultButton(m_command1);
 
     const QFont keyFont = Fonts::design(Verdana, 9.75);

@@ -206,9 +206,9 @@ void CalendarWindow::buildGrid()
     m_picture3->setLineWidth(2);
     setBackground(m_picture3, palette().color(QPalette::Base));
     Twips::place(m_picture3, 0, 1230, 3210, 2955);
-    // The headings and cells are placed inside the box's border.
-    auto *grid = new QWidget(m_picture3);
-    grid->setGeometry(m_picture3->contentsRect());
+    // The headings and cells are placed from the box's outer corner, as
+    // designed; the first ones clear its border by their own margins.
+    QFrame *grid = m_picture3;
 
     static const char *const weekdays[CalendarMonth::Columns] = {"  Sun", "  Mon", "  Tue", "  Wed",
                                                                  "  Thu", "  Fri", "  Sat"};

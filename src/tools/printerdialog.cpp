@@ -90,19 +90,25 @@ PrinterDialog::PrinterDialog(ScreenId id, const QString &caption)
     m_printerList->setSelectionMode(QAbstractItemView::SingleSelection);
     Twips::place(m_printerList, 240, 360, 6855, 1575);
 
+    // Sized to its text, and whole left of the copies box.
+    constexpr int LabelLeft = 135;
+    constexpr int CopiesLeft = 1440;
+    constexpr int Gap = 60;
     m_label1 = new Label(QStringLiteral("Number of Copies"), this);
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setWordWrap(false);
     const QSize labelSize = m_label1->sizeHint();
-    Twips::place(m_label1, 135, 2220, Twips::fromPixels(labelSize.width()),
+    Twips::place(m_label1, LabelLeft, 2220,
+                 std::min(Twips::fromPixels(labelSize.width()), CopiesLeft - Gap - LabelLeft),
                  Twips::fromPixels(labelSize.height()));
+    m_label1->keepOnOneLine();
 
     m_noCopies = new TextBox(this);
     m_noCopies->setObjectName(QStringLiteral("NoCopies"));
     m_noCopies->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_noCopies->setReadOnly(true);
     m_noCopies->setText(QStringLiteral("1"));
-    Twips::place(m_noCopies, 1440, 2175, 615, 315);
+    Twips::place(m_noCopies, CopiesLeft, 2175, 615, 315);
 
     m_vscroll1 = new QScrollBar(Qt::Vertical, this);
     m_vscroll1->setObjectName(QStringLiteral("VScroll1"));

@@ -481,6 +481,7 @@ void tst_BookletSheet::calibrationRoundTrip()
 void tst_BookletSheet::typedOffsetIsSavedAsTyped()
 {
     Booklet b;
+    b.sheet->numberBox()->setFocus();
     QTest::keyClicks(b.sheet->numberBox(), QStringLiteral(" x"));
     QCOMPARE(b.number(), QStringLiteral("0 x"));
     TestSupport::FileDialogStub dialogs;

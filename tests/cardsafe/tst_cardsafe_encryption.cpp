@@ -1,4 +1,5 @@
 #include "cardsafe/cardsafepage.h"
+#include "cardsafe/fileencryptionwindow.h"
 #include "platform/controls.h"
 #include "shell/app.h"
 #include "support/testsupport.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -51,14 +53,18 @@ struct Running {
         auto *box = qobject_cast<MultiLineTextBox *>(encryptionControl("txtFileName"));
         return box ? box->text() : QStringLiteral("(no box)");
     }
-    // Types the password and presses the command, as the user does.
-    void runCommand(const char *command, const QString &password) const
+    // Types the password and presses the command, as the user does; true
+    // once the command's run has ended.
+    bool runCommand(const char *command, const QString &password) const
     {
         auto *passwordBox = qobject_cast<QLineEdit *>(encryptionControl("txtPassword"));
         Q_ASSERT(passwordBox);
         passwordBox->clear();
         QTest::keyClicks(passwordBox, password);
+        auto *screen = app->find<FileEncryptionWindow>();
+        QSignalSpy ended(screen, &FileEncryptionWindow::runEnded);
         QTest::mouseClick(encryptionControl(command), Qt::LeftButton);
+        return !screen->isRunning() || ended.wait(120000);
     }
 };
 
@@ -204,7 +210,7 @@ void CardSafeEncryptionTest::encryptedFileComesBackWhole()
     QVERIFY(plain.contains("4111 1111 1111"));
     QTest::mouseClick(run.button("ComDecrypt"), Qt::LeftButton);
     QCOMPARE(run.encryptionFileName(), path);
-    run.runCommand("cmdEncrypt", password);
+    QVERIFY(run.runCommand("cmdEncrypt", password));
     QCOMPARE(qobject_cast<QLabel *>(run.encryptionControl("lblMessage"))->text(),
              QStringLiteral("File encryption complete!"));
     const QByteArray encrypted = readFile(path);
@@ -232,7 +238,7 @@ void CardSafeEncryptionTest::encryptedFileComesBackWhole()
     QVERIFY(run.encryption()->isVisible());
     QCOMPARE(run.encryptionFileName(), path);
     QVERIFY(!run.encryptionControl("cmdEncrypt")->isEnabled());
-    run.runCommand("cmdDecrypt", decryptPassword);
+    QVERIFY(run.runCommand("cmdDecrypt", decryptPassword));
     QCOMPARE(qobject_cast<QLabel *>(run.encryptionControl("lblMessage"))->text(),
              QStringLiteral("File decryption complete!"));
     QVERIFY(!run.button("ComDe")->isEnabled());

@@ -186,8 +186,10 @@ void FrmCheck4Test::gridLines()
     };
     const int lefts[5] = {690, 2550, 4560, 6555, 8550};
     Running run;
-    const QColor window = QApplication::palette().color(QPalette::Window);
-    QVERIFY(window != QColor(Qt::white)); // otherwise the lines would not alternate
+    // The system's window colour is the background of text entry, white in
+    // the default theme, never the grey of a window's surface.
+    const QColor window = QApplication::palette().color(QPalette::Base);
+    QVERIFY(window != QApplication::palette().color(QPalette::Window));
     for (int c = 0; c < 5; ++c) {
         const int n = firstCell + c;
         auto *box = run.control<TextBox>(qPrintable(QStringLiteral("Text%1").arg(n)));
@@ -292,6 +294,8 @@ void FrmCheck4Test::commandsAndMenus()
     QVERIFY(label && label->wordWrap());
     QCOMPARE(QRect(Twips::left(label), Twips::top(label), Twips::width(label), Twips::height(label)),
              QRect(10695, 3915, 2385, 4545));
+    QVERIFY(label->autoFillBackground());
+    QCOMPARE(label->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Base));
     const QString text = label->text();
     QCOMPARE(text, CardSafePage::InstructionText);
     QVERIFY(text.startsWith(QStringLiteral("This form is to be used for saving all your imortant ")));

@@ -1,28 +1,71 @@
 // The file encryption screen: its controls, its input checks with their
-// boxes and focus, its commands on real files, and its link to the card
-// safe.
+// boxes and focus, its commands on real files run off the window's thread
+// (progress, cancel, the question before closing), the service's failures
+// told through it, and its link to the card safe.
 #include "crypto/cryptotesting.h"
 #include "support/testsupport.h"
 
+#include "cardsafe/cardsafepage.h"
 #include "cardsafe/fileencryptionwindow.h"
 #include "crypto/cipher.h"
+#include "crypto/filecrypt.h"
+#include "crypto/filecryptrunner.h"
+#include "crypto/progress.h"
 #include "platform/controls.h"
 #include "platform/twips.h"
 #include "shell/app.h"
+#include "shell/mainframe.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
+#include <stdexcept>
+
+#include <sys/stat.h>
 
 using namespace CryptoTesting;
 
 namespace {
 
 const QString Password = QStringLiteral("swordfish");
+const QString Cancelled = QStringLiteral("Cancelled. The file was not changed.");
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+using Pass = Cipher::Progress::Pass;
+
+// Holds the worker once, when a pass has counted its first block, until the
+// test lets it go or the run is cancelled.
+void holdAt(Gate &gate, Pass pass)
+{
+    Cipher::Progress::setHookForTesting([&gate, pass](const Cipher::Progress &progress) {
+        if (progress.pass() == pass && progress.done() >= Cipher::BlockSize)
+            gate.holdOnce([&progress] { return progress.cancelRequested(); });
+    });
+}
+
+// Holds the worker once inside the key derivation, until the test lets it
+// go (a cancel cannot interrupt it).
+void holdInKeyDerivation(Gate &gate)
+{
+    Cipher::setKdfForTesting([&gate](unsigned char *out, std::size_t size, QByteArrayView password,
+                                     QByteArrayView salt, const Cipher::KdfParams &params) {
+        gate.holdOnce();
+        return Cipher::argon2id(out, size, password, salt, params);
+    });
+}
 
 } // namespace
 
@@ -34,6 +77,9 @@ private:
     std::unique_ptr<App> m_app;
     FileEncryptionWindow *m_screen = nullptr;
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Outlive the test's runs, also when a test fails part way.
+    std::deque<Gate> m_gates;
+    Gate &newGate() { return m_gates.emplace_back(); }
 
     template <class T> T *control(const char *name) const
     {
@@ -45,7 +91,47 @@ private:
     MultiLineTextBox *fileName() const { return control<MultiLineTextBox>("txtFileName"); }
     TextBox *password() const { return control<TextBox>("txtPassword"); }
     QString status() const { return control<QLabel>("lblMessage")->text(); }
+    QProgressBar *bar() const { return control<QProgressBar>("ProgressBar1"); }
     void click(const char *button) const { control<QPushButton>(button)->click(); }
+    FileCryptRunner *runner() const { return m_screen->findChild<FileCryptRunner *>(); }
+
+    // Presses a command and lets its run go to the end (its boxes told).
+    bool run(const char *button) const
+    {
+        QSignalSpy ended(m_screen, &FileEncryptionWindow::runEnded);
+        click(button);
+        return !m_screen->isRunning() || ended.wait(120000);
+    }
+    // Waits until no run works on or holds a file any longer.
+    bool letGo() const
+    {
+        QSignalSpy idle(runner(), &FileCryptRunner::idle);
+        return !runner()->busy() || idle.wait(120000);
+    }
+    // The screen as it is with no run going: its boxes and commands usable,
+    // the bar and "Cancel" away.
+    void verifyIdle(bool encryptUsable = true, bool decryptUsable = true) const
+    {
+        QVERIFY(!m_screen->isRunning());
+        for (const char *name : {"txtFileName", "txtPassword", "cmdBrowse", "cmdExit"})
+            QVERIFY2(control<QWidget>(name)->isEnabled(), name);
+        QCOMPARE(control<QWidget>("cmdEncrypt")->isEnabled(), encryptUsable);
+        QCOMPARE(control<QWidget>("cmdDecrypt")->isEnabled(), decryptUsable);
+        QVERIFY(bar()->isHidden());
+        QVERIFY(control<QWidget>("cmdCancelRun")->isHidden());
+        QVERIFY(!control<QWidget>("cmdCancelRun")->isEnabled());
+    }
+    // And with one going: only "E&xit" and "Cancel" to be pressed.
+    void verifyRunning() const
+    {
+        QVERIFY(m_screen->isRunning());
+        for (const char *name : {"txtFileName", "txtPassword", "cmdBrowse", "cmdEncrypt", "cmdDecrypt"})
+            QVERIFY2(!control<QWidget>(name)->isEnabled(), name);
+        QVERIFY(control<QWidget>("cmdExit")->isEnabled());
+        QVERIFY(bar()->isVisible());
+        QVERIFY(control<QWidget>("cmdCancelRun")->isVisible());
+        QVERIFY(control<QWidget>("cmdCancelRun")->isEnabled());
+    }
 
     QString makeFile(const QString &name, const QByteArray &content) const
     {
@@ -76,7 +162,13 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // Ends any run before the hooks go.
         m_app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Cipher::Progress::setHookForTesting({});
+        Cipher::setKdfForTesting({});
+        Cipher::setUnavailableForTesting(false);
+        m_gates.clear();
         m_screen = nullptr;
         m_dir.reset();
     }
@@ -97,6 +189,9 @@ private Q_SLOTS:
         QTest::newRow("cmdEncrypt") << "cmdEncrypt" << QRect(840, 3600, 1455, 975) << "&Encrypt" << true << 12.0;
         QTest::newRow("cmdDecrypt") << "cmdDecrypt" << QRect(3360, 3600, 1575, 975) << "&Decrypt" << true << 12.0;
         QTest::newRow("cmdExit") << "cmdExit" << QRect(6000, 3600, 1575, 975) << "E&xit" << true << 12.0;
+        // Below the commands, inside the window; shown during a run only.
+        QTest::newRow("ProgressBar1") << "ProgressBar1" << QRect(840, 4920, 4935, 375) << "" << false << 8.25;
+        QTest::newRow("cmdCancelRun") << "cmdCancelRun" << QRect(6000, 4800, 1575, 615) << "Cancel" << false << 8.25;
     }
 
     void controls()
@@ -116,6 +211,7 @@ private Q_SLOTS:
             QCOMPARE(button->text(), text);
         QCOMPARE(widget->font().bold(), bold);
         QCOMPARE(widget->font().pointSizeF(), points);
+        QVERIFY(QRect(0, 0, 8385, 6015).contains(place));
     }
 
     void window()
@@ -128,6 +224,7 @@ private Q_SLOTS:
                  int('*'));
         QCOMPARE(control<QLabel>("lblFileName")->palette().color(QPalette::WindowText), QColor(192, 0, 0));
         QCOMPARE(control<QLabel>("lblMessage")->palette().color(QPalette::WindowText), QColor(Qt::red));
+        verifyIdle();
     }
 
     // Each refused input: its box (error icon), focus, an empty status, the
@@ -197,44 +294,133 @@ private Q_SLOTS:
         password()->setText(Password);
         TestSupport::MessageBoxSpy boxes;
 
-        click("cmdEncrypt");
+        QVERIFY(run("cmdEncrypt"));
         QCOMPARE(status(), QStringLiteral("File encryption complete!"));
         QVERIFY(readFile(path).startsWith(QByteArray(Cipher::Magic.data(), Cipher::MagicSize)));
         QVERIFY(!QApplication::overrideCursor());
+        verifyIdle();
 
         // Name and password stay for the next command.
-        click("cmdDecrypt");
+        QVERIFY(run("cmdDecrypt"));
         QCOMPARE(status(), QStringLiteral("File decryption complete!"));
         QCOMPARE(readFile(path), content);
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cards.ccf")});
     }
 
-    // The service's refusal is its own box; the command still completes,
-    // with the hourglass up while it works.
-    void wrongPassword()
+    // Every failure of the service reaches the user through the screen,
+    // box after box with the service's text, title and icon, once the run
+    // has ended; the command still runs its course; the file stays as it
+    // was.
+    void serviceFailures_data()
     {
-        const QString path = makeFile(QStringLiteral("cards.ccf"), "Name1=Visa");
+        QTest::addColumn<bool>("encrypt");
+        QTest::addColumn<QString>("file"); // what the file holds
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("boxes"); // "text|title|icon"
+        const QString crypto = QStringLiteral("|Varnom Crypto|none");
+        QTest::newRow("wrong password") << false << "encrypted" << "wrong password"
+                                        << QStringList{"Error -2146893819 during CryptDecrypt!" + crypto};
+        QTest::newRow("not encrypted") << false << "plain" << ""
+                                       << QStringList{"Error -2146893814 during CryptDecrypt!" + crypto};
+        QTest::newRow("newer version") << false << "newer version" << ""
+                                       << QStringList{"Error -2146893817 during CryptDecrypt!" + crypto};
+        QTest::newRow("damaged") << false << "damaged" << ""
+                                 << QStringList{"File has been corrupted since original encryption!|File Error|information"};
+        QTest::newRow("no memory, encrypting") << true << "plain" << "no memory"
+                                               << QStringList{"Error -2146893810 during CryptDeriveKey!" + crypto};
+        QTest::newRow("no memory, decrypting") << false << "encrypted" << "no memory"
+                                               << QStringList{"Error -2146893810 during CryptDeriveKey!" + crypto};
+        QTest::newRow("library refuses") << true << "plain" << "refuses"
+                                         << QStringList{"Error -2146893792 during CryptDeriveKey!" + crypto};
+        QTest::newRow("no library, encrypting")
+            << true << "plain" << "no library"
+            << QStringList{"Error creating key container - -2146893795" + crypto,
+                           "Unable to initialize CryptoAPI." + crypto,
+                           "Error -2146893795 during CryptCreateHash!" + crypto};
+        QTest::newRow("no library, decrypting")
+            << false << "encrypted" << "no library"
+            << QStringList{"Error creating key container - -2146893795" + crypto,
+                           "Unable to initialize CryptoAPI." + crypto,
+                           "Error -2146893795 during CryptCreateHash!" + crypto};
+    }
+
+    void serviceFailures()
+    {
+        QFETCH(bool, encrypt);
+        QFETCH(QString, file);
+        QFETCH(QString, fault);
+        QFETCH(QStringList, boxes);
+        const QString path = makeFile(QStringLiteral("cards.ccf"), randomBytes(300000));
+        if (file != u"plain")
+            QCOMPARE(FileCrypt::encrypt(path, Password).status, FileCrypt::Outcome::Status::Replaced);
+        QByteArray bytes = readFile(path);
+        if (file == u"newer version") {
+            Cipher::Header header;
+            QCOMPARE(Cipher::parseHeader(bytes, header), Cipher::Error::None);
+            header.version = Cipher::FormatVersion + 1;
+            bytes.replace(0, Cipher::HeaderSize, header.serialize());
+        } else if (file == u"damaged") {
+            bytes[Cipher::HeaderSize + 200000] = char(bytes[Cipher::HeaderSize + 200000] ^ 1);
+        }
+        QVERIFY(writeFile(path, bytes));
+        fileName()->setText(path);
+        password()->setText(fault == u"wrong password" ? QStringLiteral("guess") : Password);
+        if (fault == u"no memory" || fault == u"refuses") {
+            const Cipher::Error e = fault == u"no memory" ? Cipher::Error::OutOfMemory : Cipher::Error::Failed;
+            Cipher::setKdfForTesting([e](unsigned char *, std::size_t, QByteArrayView, QByteArrayView,
+                                         const Cipher::KdfParams &) { return e; });
+        }
+        Cipher::setUnavailableForTesting(fault == u"no library");
+
+        TestSupport::MessageBoxSpy spy;
+        bool endedFirst = true;
+        spy.onShow([&](const MessageBox::Request &) { endedFirst = endedFirst && !m_screen->isRunning(); });
+        QVERIFY(run(encrypt ? "cmdEncrypt" : "cmdDecrypt"));
+        Cipher::setUnavailableForTesting(false);
+
+        QStringList told;
+        for (const MessageBox::Request &request : spy.requests()) {
+            const char *icon = request.icon == MessageBox::Icon::None          ? "none"
+                             : request.icon == MessageBox::Icon::Information ? "information"
+                                                                               : "other";
+            told << request.text + u'|' + request.title + u'|' + QLatin1String(icon);
+        }
+        QCOMPARE(told, boxes);
+        QVERIFY(endedFirst);
+        QCOMPARE(status(), encrypt ? QStringLiteral("File encryption complete!")
+                                   : QStringLiteral("File decryption complete!"));
+        QCOMPARE(readFile(path), bytes);
+        QVERIFY(letGo());
+        QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cards.ccf")});
+        QVERIFY(!QApplication::overrideCursor());
+        verifyIdle();
+    }
+
+    // Whatever the run throws becomes a failure told like a file error; the
+    // file stays as it was and the program goes on.
+    void runThatThrows()
+    {
+        const QByteArray content = randomBytes(100000);
+        const QString path = makeFile(QStringLiteral("cards.ccf"), content);
         fileName()->setText(path);
         password()->setText(Password);
-        click("cmdEncrypt");
-        const QByteArray encrypted = readFile(path);
-
-        password()->setText(QStringLiteral("guess"));
-        TestSupport::MessageBoxSpy boxes;
-        bool hourglass = false;
-        boxes.onShow([&](const MessageBox::Request &) {
-            hourglass = QApplication::overrideCursor()
-                && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        Cipher::setKdfForTesting([](unsigned char *, std::size_t, QByteArrayView, QByteArrayView,
+                                    const Cipher::KdfParams &) -> Cipher::Error {
+            throw std::runtime_error("out of luck");
         });
-        click("cmdDecrypt");
+        TestSupport::MessageBoxSpy boxes;
+        QVERIFY(run("cmdEncrypt"));
         QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.last().text, QStringLiteral("Error -2146893819 during CryptDecrypt!"));
-        QCOMPARE(boxes.last().title, QStringLiteral("Varnom Crypto"));
-        QVERIFY(hourglass);
-        QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(status(), QStringLiteral("File decryption complete!"));
-        QCOMPARE(readFile(path), encrypted);
+        QCOMPARE(boxes.last().title, QStringLiteral("File Error"));
+        QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
+        QVERIFY2(boxes.last().text.contains(QStringLiteral("out of luck")), qPrintable(boxes.last().text));
+        QVERIFY2(boxes.last().text.endsWith(QStringLiteral("The file was not changed.")),
+                 qPrintable(boxes.last().text));
+        QCOMPARE(readFile(path), content);
+        QVERIFY(letGo());
+        QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cards.ccf")});
+        verifyIdle();
     }
 
     // An empty file encrypts to a file with content, and comes back empty.
@@ -244,9 +430,9 @@ private Q_SLOTS:
         fileName()->setText(path);
         password()->setText(Password);
         TestSupport::MessageBoxSpy boxes;
-        click("cmdEncrypt");
+        QVERIFY(run("cmdEncrypt"));
         QCOMPARE(QFileInfo(path).size(), sealedSize(Cipher::Image::PrefixSize));
-        click("cmdDecrypt");
+        QVERIFY(run("cmdDecrypt"));
         QCOMPARE(QFileInfo(path).size(), 0);
         QVERIFY(QFileInfo(path).exists());
         QCOMPARE(boxes.count(), 0);
@@ -262,7 +448,7 @@ private Q_SLOTS:
         fileName()->setText(path);
         password()->setText(Password);
         TestSupport::MessageBoxSpy boxes;
-        click("cmdEncrypt");
+        QVERIFY(run("cmdEncrypt"));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().title, QStringLiteral("Invalid File"));
@@ -344,37 +530,329 @@ private Q_SLOTS:
     }
 
     // A completed command disables the card safe's matching button, also
-    // when the service refused. (A stand-in card safe with the two buttons
-    // serves where the build has no card safe of its own.)
+    // when the service refused; a cancelled one leaves them alone.
     void disablesCardSafeButton()
     {
-        m_app->setFactory([](ScreenId id) -> std::unique_ptr<Screen> {
-            if (std::unique_ptr<Screen> real = createScreen(id))
-                return real;
-            if (id != ScreenId::CardSafe)
-                return nullptr;
-            auto standIn = std::make_unique<Screen>(id, Screen::Kind::Child);
-            for (const char *name : {"ComDecrypt", "ComDe"})
-                (new QPushButton(standIn.get()))->setObjectName(QString::fromLatin1(name));
-            return standIn;
-        });
         Screen *cardSafe = m_app->load(ScreenId::CardSafe);
         QVERIFY(cardSafe);
         auto *encryptFile = cardSafe->findChild<QAbstractButton *>(QStringLiteral("ComDecrypt"));
         auto *decryptFile = cardSafe->findChild<QAbstractButton *>(QStringLiteral("ComDe"));
         QVERIFY(encryptFile && decryptFile);
-        const QString path = makeFile(QStringLiteral("cards.ccf"), "Name1=Visa");
+        const QString path = makeFile(QStringLiteral("cards.ccf"), randomBytes(3 << 20));
         fileName()->setText(path);
         password()->setText(Password);
         TestSupport::MessageBoxSpy boxes;
 
+        Gate &gate = newGate();
+        holdAt(gate, Pass::Reading);
         click("cmdEncrypt");
+        QVERIFY(gate.waitUntilHeld());
+        click("cmdCancelRun");
+        QVERIFY(letGo());
+        QVERIFY(encryptFile->isEnabled());
+        QVERIFY(decryptFile->isEnabled());
+
+        QVERIFY(run("cmdEncrypt"));
         QVERIFY(!encryptFile->isEnabled());
         QVERIFY(decryptFile->isEnabled());
         password()->setText(QStringLiteral("wrong"));
-        click("cmdDecrypt");
+        QVERIFY(run("cmdDecrypt"));
         QCOMPARE(boxes.count(), 1);
         QVERIFY(!decryptFile->isEnabled());
+    }
+
+    // The card safe leaves one command to be used; a run in between
+    // disables both and gives back only that one.
+    void commandLeftByCardSafeStaysAlone()
+    {
+        const QString path = makeFile(QStringLiteral("cards.ccf"), randomBytes(3 << 20));
+        fileName()->setText(path);
+        password()->setText(Password);
+        m_screen->disableCommand(FileEncryptionWindow::Command::Decrypt);
+        Gate &gate = newGate();
+        holdAt(gate, Pass::Encrypting);
+        click("cmdEncrypt");
+        QVERIFY(gate.waitUntilHeld());
+        verifyRunning();
+        m_screen->disableCommand(FileEncryptionWindow::Command::Encrypt); // as the card safe may, meanwhile
+        gate.release();
+        QSignalSpy ended(m_screen, &FileEncryptionWindow::runEnded);
+        QVERIFY(ended.wait(120000));
+        verifyIdle(false, false);
+    }
+
+    // Progress as the user sees it: a busy bar and "Preparing the key..."
+    // while the key is derived, then each pass named with its percent, and
+    // at the end 100 % and the completion text.
+    void progress_data()
+    {
+        QTest::addColumn<bool>("encrypt");
+        QTest::newRow("encrypt") << true;
+        QTest::newRow("decrypt") << false;
+    }
+
+    void progress()
+    {
+        QFETCH(bool, encrypt);
+        const QByteArray content = randomBytes((3 << 20) + 5000);
+        const QString path = makeFile(QStringLiteral("cards.ccf"), content);
+        if (!encrypt)
+            QCOMPARE(FileCrypt::encrypt(path, Password).status, FileCrypt::Outcome::Status::Replaced);
+        fileName()->setText(path);
+        password()->setText(Password);
+        Gate &key = newGate();
+        Gate &reading = newGate();
+        Gate &stream = newGate();
+        holdInKeyDerivation(key);
+        Cipher::Progress::setHookForTesting([&](const Cipher::Progress &p) {
+            if (p.done() >= Cipher::BlockSize)
+                (p.pass() == Pass::Reading ? reading : stream).holdOnce();
+        });
+        TestSupport::MessageBoxSpy boxes;
+        QSignalSpy values(bar(), &QProgressBar::valueChanged);
+        QSignalSpy ended(m_screen, &FileEncryptionWindow::runEnded);
+
+        click(encrypt ? "cmdEncrypt" : "cmdDecrypt");
+        QVERIFY(key.waitUntilHeld());
+        verifyRunning();
+        QTRY_COMPARE(status(), QStringLiteral("Preparing the key..."));
+        QCOMPARE(bar()->maximum(), 0); // busy
+        key.release();
+        const auto partWay = [this] { return bar()->maximum() == 100 && bar()->value() > 0 && bar()->value() < 100; };
+        if (encrypt) {
+            QVERIFY(reading.waitUntilHeld());
+            QTRY_COMPARE(status(), QStringLiteral("Reading the file..."));
+            QTRY_VERIFY(partWay());
+            reading.release();
+        }
+        QVERIFY(stream.waitUntilHeld());
+        QTRY_COMPARE(status(), encrypt ? QStringLiteral("Encrypting file.  Please wait....")
+                                       : QStringLiteral("Decrypting file.  Please wait...."));
+        QTRY_VERIFY(partWay());
+        stream.release();
+        QVERIFY(ended.wait(120000));
+
+        QCOMPARE(status(), encrypt ? QStringLiteral("File encryption complete!")
+                                   : QStringLiteral("File decryption complete!"));
+        QCOMPARE(bar()->value(), 100);
+        QCOMPARE(values.last().first().toInt(), 100);
+        for (const QList<QVariant> &value : values)
+            QVERIFY(value.first().toInt() >= 0 && value.first().toInt() <= 100);
+        QCOMPARE(boxes.count(), 0);
+        verifyIdle();
+        if (!encrypt)
+            QCOMPARE(readFile(path), content);
+    }
+
+    // "Cancel" or Esc stops a run in the key derivation or part way through
+    // a pass. The screen is usable again at once, even while the worker
+    // still finishes the key derivation; the file stays byte for byte as it
+    // was with its mode, and no temporary file is left. A command pressed
+    // again at once waits for the cancelled run to let go, and the file is
+    // encrypted or decrypted once.
+    void cancel_data()
+    {
+        QTest::addColumn<bool>("encrypt");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("again");
+        QTest::newRow("encrypt, key derivation") << true << "key" << false << false;
+        QTest::newRow("encrypt, key derivation, again at once") << true << "key" << false << true;
+        QTest::newRow("encrypt, reading, Esc") << true << "reading" << true << false;
+        QTest::newRow("encrypt, encrypting") << true << "stream" << false << false;
+        QTest::newRow("encrypt, encrypting, Esc, again at once") << true << "stream" << true << true;
+        QTest::newRow("decrypt, key derivation, Esc") << false << "key" << true << false;
+        QTest::newRow("decrypt, key derivation, again at once") << false << "key" << false << true;
+        QTest::newRow("decrypt, decrypting") << false << "stream" << false << false;
+        QTest::newRow("decrypt, decrypting, again at once") << false << "stream" << false << true;
+    }
+
+    void cancel()
+    {
+        QFETCH(bool, encrypt);
+        QFETCH(QString, where);
+        QFETCH(bool, escape);
+        QFETCH(bool, again);
+        const QByteArray content = randomBytes((3 << 20) + 5000);
+        const QString path = makeFile(QStringLiteral("cards.ccf"), content);
+        if (!encrypt)
+            QCOMPARE(FileCrypt::encrypt(path, Password).status, FileCrypt::Outcome::Status::Replaced);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const QByteArray before = readFile(path);
+        fileName()->setText(path);
+        password()->setText(Password);
+        Gate &gate = newGate();
+        if (where == u"key")
+            holdInKeyDerivation(gate);
+        else
+            holdAt(gate, where == u"reading" ? Pass::Reading : encrypt ? Pass::Encrypting : Pass::Decrypting);
+        TestSupport::MessageBoxSpy boxes;
+        QSignalSpy ended(m_screen, &FileEncryptionWindow::runEnded);
+        const char *command = encrypt ? "cmdEncrypt" : "cmdDecrypt";
+
+        click(command);
+        QVERIFY(gate.waitUntilHeld());
+        verifyRunning();
+        if (escape)
+            QTest::keyClick(m_screen, Qt::Key_Escape);
+        else
+            click("cmdCancelRun");
+        // At once, with the worker still held.
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(status(), Cancelled);
+        verifyIdle();
+        QVERIFY(runner()->busy());
+
+        if (again) {
+            click(command);
+            verifyRunning();
+            gate.release();
+            QVERIFY(ended.wait(120000));
+            QCOMPARE(status(), encrypt ? QStringLiteral("File encryption complete!")
+                                       : QStringLiteral("File decryption complete!"));
+            if (encrypt)
+                QCOMPARE(FileCrypt::decrypt(path, Password).status, FileCrypt::Outcome::Status::Replaced);
+            QCOMPARE(readFile(path), content);
+        } else {
+            gate.release();
+            QVERIFY(letGo());
+            QCOMPARE(readFile(path), before);
+            QCOMPARE(modeOf(path), 0640);
+            QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cards.ccf")});
+            QCOMPARE(status(), Cancelled); // the cancelled run tells nothing more
+            QCOMPARE(ended.count(), 1);
+            // Usable again: the same command runs to its end.
+            QVERIFY(run(command));
+            QCOMPARE(status(), encrypt ? QStringLiteral("File encryption complete!")
+                                       : QStringLiteral("File decryption complete!"));
+            QCOMPARE(readFile(path) == content, !encrypt);
+        }
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(modeOf(path), 0640);
+        QVERIFY(letGo());
+        QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cards.ccf")});
+    }
+
+    // The window answers while a run goes: an event posted to it is
+    // handled, and it repaints, while the run is held part way.
+    void answersDuringRun()
+    {
+        class Watcher : public QObject
+        {
+        public:
+            int posted = 0;
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                posted += event->type() == QEvent::User;
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        };
+        const QString path = makeFile(QStringLiteral("cards.ccf"), randomBytes(4 << 20));
+        fileName()->setText(path);
+        password()->setText(Password);
+        Gate &gate = newGate();
+        holdAt(gate, Pass::Encrypting);
+        QSignalSpy ended(m_screen, &FileEncryptionWindow::runEnded);
+        click("cmdEncrypt");
+        QVERIFY(gate.waitUntilHeld());
+
+        Watcher watcher;
+        m_screen->installEventFilter(&watcher);
+        QCoreApplication::postEvent(m_screen, new QEvent(QEvent::User));
+        m_screen->update();
+        QTRY_VERIFY(watcher.posted == 1 && watcher.paints > 0);
+        QTRY_VERIFY(bar()->value() > 0);
+        QVERIFY(m_screen->isRunning());
+        QVERIFY(runner()->busy());
+        QCOMPARE(ended.count(), 0);
+
+        gate.release();
+        QVERIFY(ended.wait(120000));
+        QCOMPARE(status(), QStringLiteral("File encryption complete!"));
+        m_screen->removeEventFilter(&watcher);
+    }
+
+    // Closing the screen or ending the program during a run asks first:
+    // No goes on with the run; Yes stops it, waits until the file is let go
+    // (as it was) and then closes.
+    void closeDuringRun_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("encrypt");
+        QTest::newRow("E&xit") << "exit" << true;
+        QTest::newRow("E&xit, decrypting") << "exit" << false;
+        QTest::newRow("close box") << "close box" << true;
+        QTest::newRow("end of the program") << "end" << true;
+        QTest::newRow("main frame closed") << "frame" << true;
+        QTest::newRow("card safe's Exit") << "card safe" << false;
+    }
+
+    void closeDuringRun()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, encrypt);
+        const bool ends = way == u"end" || way == u"frame" || way == u"card safe";
+        if (ends) {
+            m_app->show(ScreenId::Register);
+            m_app->show(ScreenId::CardSafe);
+        }
+        const QByteArray content = randomBytes(3 << 20);
+        const QString path = makeFile(QStringLiteral("cards.ccf"), content);
+        if (!encrypt)
+            QCOMPARE(FileCrypt::encrypt(path, Password).status, FileCrypt::Outcome::Status::Replaced);
+        const QByteArray before = readFile(path);
+        fileName()->setText(path);
+        password()->setText(Password);
+        Gate &gate = newGate();
+        holdAt(gate, encrypt ? Pass::Encrypting : Pass::Decrypting);
+        click(encrypt ? "cmdEncrypt" : "cmdDecrypt");
+        QVERIFY(gate.waitUntilHeld());
+
+        TestSupport::MessageBoxSpy boxes;
+        boxes.queue(MessageBox::Answer::No);
+        boxes.queue(MessageBox::Answer::Yes);
+        const auto close = [&] {
+            if (way == u"exit")
+                click("cmdExit");
+            else if (way == u"close box")
+                m_screen->close();
+            else if (way == u"end")
+                m_app->endProgram();
+            else if (way == u"frame")
+                m_app->frame()->close();
+            else
+                m_app->find<CardSafePage>()->findChild<QAction *>(QStringLiteral("mnuExit"))->trigger();
+        };
+
+        close();
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, encrypt ? QStringLiteral("Stop encrypting?") : QStringLiteral("Stop decrypting?"));
+        QCOMPARE(boxes.last().title, MessageBox::appTitle());
+        QCOMPARE(boxes.last().icon, MessageBox::Icon::Question);
+        QCOMPARE(boxes.last().buttons, MessageBox::Buttons::YesNo);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(m_app->find(ScreenId::FileEncryption), m_screen);
+        QVERIFY(!m_app->hasEnded());
+        if (ends) {
+            QVERIFY(m_app->find(ScreenId::Register));
+            QVERIFY(m_app->frame()->isVisible());
+        }
+        verifyRunning();
+        QVERIFY(runner()->busy());
+
+        const QPointer<FileCryptRunner> worker = runner();
+        close();
+        QCOMPARE(boxes.count(), 2);
+        // The run has let go of the file before anything closed.
+        QVERIFY(!worker || !worker->busy());
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cards.ccf")});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_screen = nullptr;
+        QCOMPARE(m_app->hasEnded(), ends);
+        QVERIFY(!m_app->find(ScreenId::FileEncryption));
     }
 
     // The real box comes up over the screen and is answered.

@@ -8,6 +8,11 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
 // Helpers shared by the encryption tests.
 namespace CryptoTesting {
 
@@ -32,6 +37,54 @@ public:
 
 private:
     int m_runs = 0;
+};
+
+// Holds a run at the place a hook calls holdOnce() from, until the test lets
+// it go: the test then acts while the run is known to be there, with no
+// timing involved.
+class Gate
+{
+public:
+    // On the run's thread: the first call tells the test the run is here
+    // and waits until release() or until `until` says so; later calls pass.
+    void holdOnce(const std::function<bool()> &until = {})
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_used)
+            return;
+        m_used = true;
+        m_held = true;
+        m_changed.notify_all();
+        while (!m_released && !(until && until()))
+            m_changed.wait_for(lock, std::chrono::milliseconds(1));
+        m_held = false;
+        m_changed.notify_all();
+    }
+    // On the test's thread: waits until the run is held; false when it
+    // never comes (a guard against a hang, not a time limit the test checks).
+    bool waitUntilHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::minutes(2), [this] { return m_held; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    bool used() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_used;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_used = false;
+    bool m_held = false;
+    bool m_released = false;
 };
 
 inline QByteArray randomBytes(qsizetype size, quint32 seed = 1)

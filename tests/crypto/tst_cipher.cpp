@@ -3,9 +3,12 @@
 #include "crypto/cryptotesting.h"
 
 #include "crypto/cipher.h"
+#include "crypto/helperthread.h"
 
 #include <QTest>
 #include <QBuffer>
+
+#include <stdexcept>
 
 using namespace CryptoTesting;
 Q_DECLARE_METATYPE(Cipher::Error)
@@ -131,6 +134,25 @@ private Q_SLOTS:
             QVERIFY(parsed.params == header.params);
     }
 
+    // A job that throws ends there: the thread goes on with the next one,
+    // the caller's waits return, and failed() tells it.
+    void helperJobThatThrows()
+    {
+        Cipher::HelperThread helper;
+        int ran = 0;
+        helper.add([&ran] { ++ran; });
+        const qint64 throwing = helper.add([] { throw std::runtime_error("no memory"); });
+        helper.add([&ran] { ++ran; });
+        helper.waitUntilDone(throwing);
+        QVERIFY(helper.failed());
+        helper.waitForAll();
+        QCOMPARE(ran, 2);
+
+        Cipher::HelperThread clean;
+        clean.add([&ran] { ++ran; });
+        clean.waitForAll();
+        QVERIFY(!clean.failed());
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Cipher)

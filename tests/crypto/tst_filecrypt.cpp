@@ -22,6 +22,7 @@ using namespace CryptoTesting;
 using Status = FileCrypt::Outcome::Status;
 using Mutation = std::function<QByteArray(const QByteArray &)>;
 Q_DECLARE_METATYPE(Mutation)
+Q_DECLARE_METATYPE(Cipher::Progress::Pass)
 
 namespace {
 
@@ -84,6 +85,18 @@ QByteArray withHeader(const QByteArray &file, const std::function<void(Cipher::H
         return {};
     change(header);
     return header.serialize() + file.mid(Cipher::HeaderSize);
+}
+
+QString passName(Cipher::Progress::Pass pass)
+{
+    switch (pass) {
+    case Cipher::Progress::Pass::Waiting: return QStringLiteral("Waiting");
+    case Cipher::Progress::Pass::Key: return QStringLiteral("Key");
+    case Cipher::Progress::Pass::Reading: return QStringLiteral("Reading");
+    case Cipher::Progress::Pass::Encrypting: return QStringLiteral("Encrypting");
+    case Cipher::Progress::Pass::Decrypting: return QStringLiteral("Decrypting");
+    }
+    return {};
 }
 
 } // namespace
@@ -529,6 +542,93 @@ private Q_SLOTS:
         QCOMPARE(readFile(path), QByteArray("Name1=Visa"));
         QCOMPARE((QFile::permissions(path) & PermissionBits).toInt(), mode.toInt());
         QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("cards.ccf"), QStringLiteral("link.ccf")}));
+    }
+
+    // A run reports its passes in order, each counted to its total; a
+    // cancel at any of them (or before the run) stops it with the file as
+    // it was, its mode kept and no temporary file left.
+    void progressAndCancel_data()
+    {
+        using Pass = Cipher::Progress::Pass;
+        QTest::addColumn<bool>("encrypt");
+        QTest::addColumn<QString>("cancelAt"); // "" runs to the end
+        QTest::addColumn<QList<Pass>>("passes"); // counted ones, in order
+        QTest::newRow("encrypt") << true << "" << QList<Pass>{Pass::Reading, Pass::Encrypting};
+        QTest::newRow("decrypt") << false << "" << QList<Pass>{Pass::Decrypting};
+        QTest::newRow("encrypt, cancelled before it starts") << true << "start" << QList<Pass>{};
+        QTest::newRow("encrypt, cancelled in the key derivation") << true << "key" << QList<Pass>{};
+        QTest::newRow("encrypt, cancelled while reading") << true << "Reading" << QList<Pass>{Pass::Reading};
+        QTest::newRow("encrypt, cancelled while encrypting")
+            << true << "Encrypting" << QList<Pass>{Pass::Reading, Pass::Encrypting};
+        QTest::newRow("decrypt, cancelled before it starts") << false << "start" << QList<Pass>{};
+        QTest::newRow("decrypt, cancelled in the key derivation") << false << "key" << QList<Pass>{};
+        QTest::newRow("decrypt, cancelled while decrypting") << false << "Decrypting" << QList<Pass>{Pass::Decrypting};
+    }
+
+    void progressAndCancel()
+    {
+        using Pass = Cipher::Progress::Pass;
+        QFETCH(bool, encrypt);
+        QFETCH(QString, cancelAt);
+        QFETCH(QList<Pass>, passes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cards.ccf"));
+        const qint64 size = (qint64(3) << 20) + 777;
+        QVERIFY(writeFile(path, randomBytes(size)));
+        if (!encrypt)
+            QCOMPARE(FileCrypt::encrypt(path, Password).status, Status::Replaced);
+        const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(path, mode));
+        const QByteArray before = readFile(path);
+
+        Cipher::Progress progress;
+        if (cancelAt == u"start")
+            QVERIFY(progress.cancel());
+        // Each counted pass with the bytes it had counted when it ended.
+        QList<Pass> seen;
+        QList<qint64> counted;
+        Cipher::Progress::setHookForTesting([&](const Cipher::Progress &p) {
+            if (seen.isEmpty() || seen.last() != p.pass()) {
+                seen.append(p.pass());
+                counted.append(0);
+            }
+            QCOMPARE_LE(p.done(), p.total());
+            counted.last() = p.done();
+            if (cancelAt == passName(p.pass()) && p.done() >= Cipher::BlockSize)
+                QVERIFY(progress.cancel());
+        });
+        bool keyPass = true;
+        Cipher::setKdfForTesting([&](unsigned char *out, std::size_t outSize, QByteArrayView password,
+                                     QByteArrayView salt, const Cipher::KdfParams &params) {
+            keyPass = keyPass && progress.pass() == Pass::Key;
+            if (cancelAt == u"key")
+                progress.cancel();
+            return Cipher::argon2id(out, outSize, password, salt, params);
+        });
+        const FileCrypt::Outcome outcome =
+            encrypt ? FileCrypt::encrypt(path, Password, &progress) : FileCrypt::decrypt(path, Password, &progress);
+        Cipher::Progress::setHookForTesting({});
+        Cipher::setKdfForTesting({});
+
+        QCOMPARE(seen, passes);
+        QVERIFY(keyPass);
+        QVERIFY(outcome.failures.isEmpty());
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("cards.ccf")});
+        QCOMPARE((QFile::permissions(path) & PermissionBits).toInt(), mode.toInt());
+        if (!cancelAt.isEmpty()) {
+            QCOMPARE(outcome.status, Status::Cancelled);
+            QCOMPARE(outcome.error, QString());
+            QCOMPARE(readFile(path), before);
+            QVERIFY(!progress.claimReplace()); // and never will it replace
+            return;
+        }
+        QCOMPARE(outcome.status, Status::Replaced);
+        // Every pass counted to its end: the file's bytes, or, decrypting,
+        // the sealed bytes after the header.
+        for (qint64 bytes : counted)
+            QCOMPARE(bytes, encrypt ? size : qint64(before.size()) - Cipher::HeaderSize);
+        QCOMPARE(progress.percent(), 100);
+        QVERIFY(!progress.cancel()); // too late: the file is replaced
     }
 };
 

@@ -2,6 +2,7 @@
 #include "register/registerpage.h"
 #include "register/linemap.h"
 #include "shell/app.h"
+#include "shell/mainframe.h"
 #include "support/cupsqueue.h"
 #include "support/pdftools.h"
 #include "support/testsupport.h"
@@ -48,6 +49,9 @@ void RegisterPrintTest::printsThePageThroughCups()
     App app;
     app.show(ScreenId::Register);
     auto *reg = app.find<RegisterPage>();
+    // Typed as a user types: in the window in front.
+    app.frame()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app.frame()));
     const struct {
         int line;
         LineMap::Column column;
@@ -55,16 +59,28 @@ void RegisterPrintTest::printsThePageThroughCups()
     } typed[] = {{2, LineMap::Check, "1043"},
                  {2, LineMap::Description, "Quokkafeed"},
                  {17, LineMap::Description, "Zebrastripes"},
+                 {5, LineMap::Date, "28/12/2026"},
                  {31, LineMap::Date, "12/31"}};
+    // Longer than its cell: the paper shows its start.
+    const int longLine = 4;
+    const QString longText = QStringLiteral("Electric Light and Power Company account 4471-22 of March");
     for (const auto &t : typed) {
         QWidget *cell = reg->cell(LineMap::cell(t.line, t.column));
         cell->setFocus();
         QTest::keyClicks(cell, QLatin1String(t.text));
+        if (t.line == 2) {
+            QWidget *description = reg->cell(LineMap::cell(longLine, LineMap::Description));
+            description->setFocus();
+            QTest::keyClicks(description, longText);
+        }
     }
 
     reg->findChild<QAction *>(QStringLiteral("mnuPrint"))->trigger();
     Screen *dialog = app.find(ScreenId::PagePrinterDialog);
     QVERIFY(dialog);
+    // The dialog is the window in front now.
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
     auto *list = dialog->findChild<QListWidget *>(QStringLiteral("PrinterList"));
     const QList<QListWidgetItem *> entries = list->findItems(CupsQueue::name(), Qt::MatchExactly);
     QCOMPARE(entries.size(), 1);
@@ -100,6 +116,27 @@ void RegisterPrintTest::printsThePageThroughCups()
                                    "Calculator", "Currentpage.cbk"})
             QVERIFY2(!text.contains(QLatin1String(hidden)), hidden);
     }
+
+    // The whole date within its cell, and the start of the long text at the
+    // start of its cell (points: 20 twips each, from the page's corner).
+    const QList<PdfTools::Word> words = PdfTools::words(pdf);
+    auto wordOnPage1 = [&words](const QString &text) {
+        for (const PdfTools::Word &w : words) {
+            if (w.page == 1 && w.text == text)
+                return w.box;
+        }
+        return QRectF();
+    };
+    const LineMap::ColumnInfo &dateColumn = LineMap::column(LineMap::Date);
+    const QRectF date = wordOnPage1(QStringLiteral("28/12/2026"));
+    QVERIFY(date.isValid());
+    QVERIFY2(date.left() >= dateColumn.left / 20.0 && date.right() <= (dateColumn.left + dateColumn.width) / 20.0,
+             qPrintable(QStringLiteral("date from %1 to %2 pt").arg(date.left()).arg(date.right())));
+    const LineMap::ColumnInfo &descriptionColumn = LineMap::column(LineMap::Description);
+    const QRectF start = wordOnPage1(QStringLiteral("Electric"));
+    QVERIFY(start.isValid());
+    QVERIFY2(start.left() >= descriptionColumn.left / 20.0 && start.left() <= descriptionColumn.left / 20.0 + 6,
+             qPrintable(QStringLiteral("\"Electric\" from %1 pt").arg(start.left())));
 
     // The scale: a line of the grid, from the left edge of its check-number
     // cell to the right edge of its balance cell, measures its twips / 1440

@@ -109,7 +109,7 @@ check_deb() {
         printf '%s\n' "$depends" | grep -Eqx "$library" || fail "Depends lacks $library"
     done
     recommends=$(field Recommends)
-    for font in fonts-liberation2 fonts-dejavu-core; do
+    for font in fonts-liberation2 fonts-liberation fonts-dejavu-core; do
         printf '%s\n' "$recommends" | grep -Eq "(^|[ ,|])$font(\$|[ ,|])" || fail "Recommends lacks $font"
     done
 

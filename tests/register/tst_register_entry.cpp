@@ -34,6 +34,8 @@ private Q_SLOTS:
     void line1KeyRuleRunsBeforeTheKey();
     void line1DoubleClickEmptiesAfterTheClick();
     void dateStampAndCopy();
+    void aCellLeftShowsTheStartOfItsText();
+    void typingGoesOnWhereItStoppedWhenTheWindowIsBack();
     void line31PaymentStartsTheSavePrompt_data();
     void line31PaymentStartsTheSavePrompt();
     void furtherKeystrokesRestartTheWait();
@@ -182,7 +184,7 @@ void RegisterEntryTest::line1DoubleClickEmptiesAfterTheClick()
 
 void RegisterEntryTest::dateStampAndCopy()
 {
-    const QString today = QLocale::system().toString(QDate(2026, 12, 13), QLocale::ShortFormat);
+    const QString today = Clock::shortDateText(QDate(2026, 12, 13), QLocale::system());
     reg()->setCellText(3, QStringLiteral("old date"));
     QTest::mouseClick(box(3), Qt::LeftButton);
     QCOMPARE(box(3)->text(), today);
@@ -203,6 +205,55 @@ void RegisterEntryTest::dateStampAndCopy()
     QTest::mouseClick(box(3), Qt::LeftButton);
     QTest::mouseDClick(box(3), Qt::LeftButton);
     QCOMPARE(box(3)->text(), today);
+}
+
+void RegisterEntryTest::aCellLeftShowsTheStartOfItsText()
+{
+    // A text too long for its cell, with ink at its start and its end only.
+    const int description = cell(3, LineMap::Description);
+    const QString text = QStringLiteral("Electric") + QString(120, u' ') + QStringLiteral("22");
+    type(description, text);
+    QTest::keyClick(box(description), Qt::Key_Tab);
+    QVERIFY(!box(description)->hasFocus());
+
+    const QImage image = box(description)->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const double ratio = image.devicePixelRatio();
+    // The dark columns inside the cell's frame.
+    int first = -1;
+    int last = -1;
+    for (int y = qRound(3 * ratio); y < image.height() - qRound(3 * ratio); ++y) {
+        const uchar *row = image.constScanLine(y);
+        for (int x = qRound(3 * ratio); x < image.width() - qRound(3 * ratio); ++x) {
+            if (row[x] < 96) {
+                first = first < 0 ? x : qMin(first, x);
+                last = qMax(last, x);
+            }
+        }
+    }
+    QVERIFY(first >= 0);
+    // "Electric" at the left edge, the end out of sight.
+    QVERIFY2(first < 8 * ratio && last < image.width() / 2,
+             qPrintable(QStringLiteral("ink from %1 to %2 of %3").arg(first).arg(last).arg(image.width())));
+    QCOMPARE(box(description)->text(), text);
+}
+
+void RegisterEntryTest::typingGoesOnWhereItStoppedWhenTheWindowIsBack()
+{
+    const int description = cell(4, LineMap::Description);
+    type(description, QStringLiteral("Gas bill"));
+    box(description)->setCursorPosition(3);
+    // Another window comes up (a message box, a dialog) and goes.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!box(description)->hasFocus());
+    other.close();
+    m_app->frame()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_app->frame()));
+    QTRY_VERIFY(box(description)->hasFocus());
+    QTest::keyClicks(box(description), QStringLiteral("X"));
+    QCOMPARE(box(description)->text(), QStringLiteral("GasX bill"));
 }
 
 void RegisterEntryTest::line31PaymentStartsTheSavePrompt_data()
