@@ -345,9 +345,8 @@ void BookletSheet::buildMenus()
     QAction *test = addMenuItem(file, QStringLiteral("Test Print"), QStringLiteral("mnuTestPrint"));
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
-    QAction *pdf = addMenuItem(file, QStringLiteral("Save as &PDF..."), QStringLiteral("mnuSavePdf"));
-    QAction *testPdf = addMenuItem(file, QStringLiteral("Save Test Print as PDF..."),
-                                   QStringLiteral("mnuSaveTestPdf"));
+    addSavePdfItem(file, QStringLiteral("Booklet Sheet.pdf"));
+    addSavePdfItem(file, QStringLiteral("Booklet Test Print.pdf"), Paper::TestPrint);
     QAction *exit = addMenuItem(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"),
                                 QKeySequence(Qt::CTRL | Qt::Key_E));
     QAction *cover = addMenuBarItem(QStringLiteral("Checkbook Cover Printer"), QStringLiteral("mnuCover"));
@@ -360,9 +359,6 @@ void BookletSheet::buildMenus()
     connect(save, &QAction::triggered, this, &BookletSheet::saveCalibration);
     connect(test, &QAction::triggered, this, &BookletSheet::testPrint);
     connect(print, &QAction::triggered, this, &BookletSheet::print);
-    connect(pdf, &QAction::triggered, this, [this] { saveAsPdf(QStringLiteral("Booklet Sheet.pdf")); });
-    connect(testPdf, &QAction::triggered, this,
-            [this] { saveAsPdf(QStringLiteral("Booklet Test Print.pdf"), Paper::TestPrint); });
     connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
     connect(cover, &QAction::triggered, this, &BookletSheet::showCover);
     connect(shading, &QAction::triggered, this, &BookletSheet::switchShading);

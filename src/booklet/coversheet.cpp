@@ -92,13 +92,12 @@ CoverSheet::CoverSheet()
     QAction *goBack = addMenuItem(file, QStringLiteral("Go Back"), QStringLiteral("mnuGoBack"));
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
-    QAction *pdf = addMenuItem(file, QStringLiteral("Save as &PDF..."), QStringLiteral("mnuSavePdf"));
+    addSavePdfItem(file, QStringLiteral("Cover.pdf"));
     QAction *exit = addMenuItem(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"),
                                 QKeySequence(Qt::CTRL | Qt::Key_E));
     QAction *help = addMenuBarItem(QStringLiteral("&Help"), QStringLiteral("mnuHelp"));
     connect(goBack, &QAction::triggered, this, &CoverSheet::goBack);
     connect(print, &QAction::triggered, this, &CoverSheet::print);
-    connect(pdf, &QAction::triggered, this, [this] { saveAsPdf(QStringLiteral("Cover.pdf")); });
     // Like the booklet sheets' "&Exit": the program ends at once.
     connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
     connect(help, &QAction::triggered, this, &CoverSheet::showHelp);

@@ -155,7 +155,7 @@ void CardSafePage::buildMenus()
     QAction *save = addMenuItem(file, QStringLiteral("Save As"), QStringLiteral("mnuSave"));
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
-    QAction *pdf = addMenuItem(file, QStringLiteral("Save as &PDF..."), QStringLiteral("mnuSavePdf"));
+    addSavePdfItem(file, QStringLiteral("Card Safe.pdf"));
     QAction *exit = addMenuItem(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"),
                                 QKeySequence(Qt::CTRL | Qt::Key_E));
     QAction *help = addMenuBarItem(QStringLiteral("Huh?"), QStringLiteral("mnuHelp"));
@@ -163,7 +163,6 @@ void CardSafePage::buildMenus()
     connect(open, &QAction::triggered, this, &CardSafePage::openFile);
     connect(save, &QAction::triggered, this, &CardSafePage::saveAs);
     connect(print, &QAction::triggered, this, &CardSafePage::print);
-    connect(pdf, &QAction::triggered, this, [this] { saveAsPdf(QStringLiteral("Card Safe.pdf")); });
     connect(exit, &QAction::triggered, this, &CardSafePage::endProgram);
     connect(help, &QAction::triggered, this, &CardSafePage::showHelp);
 }

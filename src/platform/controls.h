@@ -143,7 +143,7 @@ public:
     explicit Label(const QString &text = QString(), QWidget *parent = nullptr);
 
     // Holds the text on one line, whole within the label's width: the faces
-    // standing in for the design's run a little wider than them, so where
+    // standing in for the screens' own fonts run a little wider, so where
     // the text would not fit, its font is narrowed just enough (to 80 % at
     // most).
     void keepOnOneLine();

@@ -216,7 +216,7 @@ void RegisterPage::buildMenus()
     QAction *csv = addMenuItem(file, QStringLiteral("Export as &CSV..."), QStringLiteral("mnuExportCsv"));
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
-    QAction *pdf = addMenuItem(file, QStringLiteral("Save as &PDF..."), QStringLiteral("mnuSavePdf"));
+    addSavePdfItem(file, QStringLiteral("Register.pdf"));
     QAction *exit = addMenuItem(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"),
                                 QKeySequence(Qt::CTRL | Qt::Key_E));
     QAction *help = addMenuBarItem(QStringLiteral("Huh?"), QStringLiteral("mnuHelp"));
@@ -226,7 +226,6 @@ void RegisterPage::buildMenus()
     connect(save, &QAction::triggered, this, &RegisterPage::saveAs);
     connect(csv, &QAction::triggered, this, &RegisterPage::exportCsv);
     connect(print, &QAction::triggered, this, &RegisterPage::print);
-    connect(pdf, &QAction::triggered, this, [this] { saveAsPdf(QStringLiteral("Register.pdf")); });
     connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
     connect(help, &QAction::triggered, this, &RegisterPage::showHelp);
 }

@@ -95,6 +95,14 @@ QAction *Screen::addMenuBarItem(const QString &text, const QString &objectName)
     return action;
 }
 
+void Screen::addSavePdfItem(QMenu *menu, const QString &defaultName, Paper paper)
+{
+    QAction *item = paper == Paper::TestPrint
+        ? addMenuItem(menu, QStringLiteral("Save Test Print as PDF..."), QStringLiteral("mnuSaveTestPdf"))
+        : addMenuItem(menu, QStringLiteral("Save as &PDF..."), QStringLiteral("mnuSavePdf"));
+    connect(item, &QAction::triggered, this, [this, defaultName, paper] { saveAsPdf(defaultName, paper); });
+}
+
 void Screen::setDefaultButton(QAbstractButton *button)
 {
     m_defaultButton = button;

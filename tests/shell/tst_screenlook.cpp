@@ -442,7 +442,7 @@ void ScreenLookTest::enterButtonsLookDefault()
     QFETCH(ScreenId, id);
     Screen *screen = open(id);
     QVERIFY(screen);
-    // Where the design makes a button the screen's default, Enter presses it
+    // Where a screen has a default button, Enter presses it
     // and it shows the default frame; no other button shows one.
     QAbstractButton *enter = screen->defaultButton();
     const QHash<ScreenId, QString> designDefaults{
