@@ -557,6 +557,7 @@ void BookletSheet::prepareForPaper(PaperChanges &changes, Paper paper)
 void BookletSheet::print()
 {
     m_command1->setEnabled(false);
+    m_requestedPaper = Paper::Print;
     // What the print hid stays hidden after it.
     PaperChanges changes;
     prepareForPaper(changes, Paper::Print);
@@ -567,6 +568,7 @@ void BookletSheet::print()
 void BookletSheet::testPrint()
 {
     m_command1->setEnabled(false);
+    m_requestedPaper = Paper::TestPrint;
     PaperChanges changes;
     prepareForPaper(changes, Paper::TestPrint);
     changes.keep();
@@ -576,4 +578,9 @@ void BookletSheet::testPrint()
 QAbstractButton *BookletSheet::printFlag() const
 {
     return m_command1;
+}
+
+QString BookletSheet::paperTitle() const
+{
+    return m_requestedPaper == Paper::Print ? QStringLiteral("Booklet Sheet") : QStringLiteral("Booklet Test Print");
 }

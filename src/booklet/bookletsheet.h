@@ -54,6 +54,8 @@ public:
     TextBox *numberBox() const { return m_text1; }
     TextBox *testBox() const { return m_text3; }
     QAbstractButton *printFlag() const override;
+    // "Booklet Sheet", or "Booklet Test Print" after the test print.
+    QString paperTitle() const override;
     void prepareForPaper(PaperChanges &changes, Paper paper) override;
     QTimer *timer1() const { return m_timer1; }
     QTimer *timer3() const { return m_timer3; }
@@ -113,6 +115,7 @@ private:
     MultiLineTextBox *m_text305 = nullptr;
 
     QPushButton *m_command1 = nullptr;
+    Paper m_requestedPaper = Paper::Print; // of the last print or test print
     QTimer *m_timer1 = nullptr;
     QTimer *m_timer3 = nullptr;
     bool m_sliderPressed = false;

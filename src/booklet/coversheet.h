@@ -30,6 +30,7 @@ public:
 
     TextBox *marker() const { return m_text3; }
     QAbstractButton *printFlag() const override;
+    QString paperTitle() const override { return QStringLiteral("Cover"); }
     void prepareForPaper(PaperChanges &changes, Paper paper) override;
 
     static const QString Title;

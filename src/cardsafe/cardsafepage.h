@@ -36,6 +36,7 @@ public:
     void onActivate() override;
     void onUnload() override;
     QAbstractButton *printFlag() const override;
+    QString paperTitle() const override { return QStringLiteral("Card Safe"); }
     void onPrintRequestEnded() override;
     void prepareForPaper(PaperChanges &changes, Paper paper) override;
 

@@ -141,7 +141,7 @@ QString PrintService::defaultPrinterName() const
     return QPrinterInfo::defaultPrinterName();
 }
 
-Result PrintService::print(QWidget *screen, const QString &printerName, int copies)
+Result PrintService::print(QWidget *screen, const QString &title, const QString &printerName, int copies)
 {
     const QPrinterInfo info = printerName.isEmpty() ? QPrinterInfo::defaultPrinter()
                                                     : QPrinterInfo::printerInfo(printerName);
@@ -151,13 +151,13 @@ Result PrintService::print(QWidget *screen, const QString &printerName, int copi
         return Result::failure(QStringLiteral("The printer \"%1\" is not available.").arg(printerName));
     }
     QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(documentName(screen));
+    printer.setDocName(documentName(title));
     return Printing::print(screen, printer, copies);
 }
 
-QString PrintService::documentName(QWidget *screen) const
+QString PrintService::documentName(const QString &title) const
 {
-    return QStringLiteral("Vantrel - ") + screen->objectName();
+    return QStringLiteral("Vantrel - ") + title;
 }
 
 PrintService &PrintService::current()

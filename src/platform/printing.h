@@ -73,16 +73,17 @@ public:
     // The system's default printer; empty when there is none.
     virtual QString defaultPrinterName() const;
     // Prints the screen's image on the named printer (empty: the system's
-    // default), `copies` pages, and ends the document.
-    virtual Result print(QWidget *screen, const QString &printerName, int copies);
+    // default), `copies` pages, and ends the document. `title` names the
+    // paper (see documentName).
+    virtual Result print(QWidget *screen, const QString &title, const QString &printerName, int copies);
 
     static PrintService &current();
     // Replaces the platform's service (not owned); nullptr brings it back.
     static void setCurrent(PrintService *service);
 
 protected:
-    // The title of a screen's print job, "Vantrel - <objectName>": the
-    // print service lists the job under it, and a PDF printer names its
+    // The print job's title, "Vantrel - <title>" ("Vantrel - Register"):
+    // the print queue lists the job under it, and a PDF printer names its
     // file after it.
-    virtual QString documentName(QWidget *screen) const;
+    virtual QString documentName(const QString &title) const;
 };

@@ -39,6 +39,7 @@ public:
     void onActivate() override;
     void onUnload() override;
     QAbstractButton *printFlag() const override;
+    QString paperTitle() const override { return QStringLiteral("Register"); }
     // Shows again what the print command hid.
     void onPrintRequestEnded() override;
     void prepareForPaper(PaperChanges &changes, Paper paper) override;

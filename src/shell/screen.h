@@ -48,6 +48,9 @@ public:
     // The print this screen asked for has ended (printed, cancelled, closed
     // or no printer); its print-request flag is enabled again.
     virtual void onPrintRequestEnded() {}
+    // What the paper of the print this screen asked for is called, for the
+    // user: the print job's title ("Register"). The objectName by default.
+    virtual QString paperTitle() const { return objectName(); }
 
     // What goes on paper: the print, or the booklet sheets' test print.
     enum class Paper { Print, TestPrint };

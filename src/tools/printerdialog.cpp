@@ -213,7 +213,7 @@ void PrinterDialog::print()
                                                    : &pending.front();
     if (target) {
         const Result printed = PrintService::current().print(
-            target->screen, program.currentPrinter.deviceName, program.currentPrinter.copies);
+            target->screen, target->screen->paperTitle(), program.currentPrinter.deviceName, program.currentPrinter.copies);
         if (!printed)
             MessageBox::show(this,
                              QStringLiteral("The page could not be printed.\r\n\r\n") + printed.error,

@@ -644,6 +644,9 @@ void tst_BookletSheet::printPreparations()
     QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("cmdPrint")), Qt::LeftButton);
     QCOMPARE(service.count(), 1);
     QCOMPARE(service.last().screenName, screenName(idOf(which)));
+    // The job is named after the paper of the last request.
+    QCOMPARE(service.last().title, commands.endsWith(u"test") ? QStringLiteral("Booklet Test Print")
+                                                              : QStringLiteral("Booklet Sheet"));
     QCOMPARE(service.last().shown.contains(QStringLiteral("Picture1")), pageShown);
     QCOMPARE(service.last().shown.contains(QStringLiteral("Text3")), testBoxShown);
     QCOMPARE(service.last().shown.contains(QStringLiteral("Text4")), notesShown);

@@ -189,6 +189,7 @@ void tst_Cover::typedMarkerStays()
                       Qt::LeftButton);
     QCOMPARE(service.count(), 1);
     QCOMPARE(service.last().screenName, QStringLiteral("frmCheckCover"));
+    QCOMPARE(service.last().title, QStringLiteral("Cover"));
     QCOMPARE(printedMarker, QStringLiteral("Smith 2025"));
     for (const char *name : {"Picture1", "Text3", "Line5", "Label2", "Picture6", "Picture11"})
         QVERIFY2(service.last().shown.contains(QLatin1String(name)), name);

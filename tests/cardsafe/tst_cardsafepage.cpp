@@ -786,6 +786,8 @@ void FrmCheck4Test::printDispatchFollowsTheRequest()
     QCOMPARE(service.count(), 2);
     QCOMPARE(service.jobs()[0].screenName, QStringLiteral("frmCheck4"));
     QCOMPARE(service.jobs()[1].screenName, QStringLiteral("frmCheck2"));
+    QCOMPARE(service.jobs()[0].title, QStringLiteral("Card Safe"));
+    QCOMPARE(service.jobs()[1].title, QStringLiteral("Register"));
 }
 
 VANTREL_TEST_MAIN(FrmCheck4Test)

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -91,7 +92,7 @@ void RegisterPrintTest::printsThePageThroughCups()
     QCOMPARE(dialog->findChild<TextBox *>(QStringLiteral("NoCopies"))->text(), QStringLiteral("2"));
     // Another run prints the same screen at the same moment; its PDF is not
     // this test's.
-    const QString otherJob = CupsQueue::printText(QStringLiteral("Vantrel - frmCheck2"), "Another run's page\n");
+    const QString otherJob = CupsQueue::printText(QStringLiteral("Vantrel - Register"), "Another run's page\n");
     const auto removeOther = qScopeGuard([&] { CupsQueue::removeJobPdf(folder, otherJob); });
     QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("cmdPrint")), Qt::LeftButton);
     QCOMPARE(boxes.count(), 0);
@@ -102,6 +103,8 @@ void RegisterPrintTest::printsThePageThroughCups()
     QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no PDF of job %1 in %2").arg(jobs.lastMark(), folder)));
 
     QVERIFY(!pdf.contains(QStringLiteral("job_") + otherJob + QStringLiteral(".pdf")));
+    // The job carries the paper's name, and so does the PDF printer's file.
+    QVERIFY2(QFileInfo(pdf).fileName().startsWith(QStringLiteral("Vantrel_-_Register_")), qPrintable(pdf));
 
     // One page per copy, each with the typed texts and without the commands.
     QCOMPARE(PdfTools::pageCount(pdf), 2);

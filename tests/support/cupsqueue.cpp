@@ -103,15 +103,15 @@ OwnJobs::~OwnJobs()
         QFile::remove(pdf);
 }
 
-Result OwnJobs::print(QWidget *screen, const QString &printerName, int copies)
+Result OwnJobs::print(QWidget *screen, const QString &title, const QString &printerName, int copies)
 {
     m_last = m_run + QStringLiteral("j%1").arg(++m_jobs);
-    return PrintService::print(screen, printerName, copies);
+    return PrintService::print(screen, title, printerName, copies);
 }
 
-QString OwnJobs::documentName(QWidget *screen) const
+QString OwnJobs::documentName(const QString &title) const
 {
-    return PrintService::documentName(screen) + u' ' + m_last;
+    return PrintService::documentName(title) + u' ' + m_last;
 }
 
 QString OwnJobs::waitForLastPdf(const QString &folder)

@@ -32,7 +32,7 @@ QString printText(const QString &title, const QByteArray &text);
 void removeJobPdf(const QString &folder, const QString &jobId);
 
 // The program's own print service, printing for real, but each job with a
-// mark of its own in its title ("Vantrel - <screen> <mark>"). Other test
+// mark of its own in its title ("Vantrel - <paper title> <mark>"). Other test
 // runs print on the same queue at the same time, and cups-pdf names each
 // PDF after the job's title (and its job id): the mark finds this test's
 // own file. It is the program's print service while it lives.
@@ -42,7 +42,7 @@ public:
     OwnJobs();
     ~OwnJobs() override;
 
-    Result print(QWidget *screen, const QString &printerName, int copies) override;
+    Result print(QWidget *screen, const QString &title, const QString &printerName, int copies) override;
 
     // The mark of the last job printed; empty before the first.
     QString lastMark() const { return m_last; }
@@ -52,7 +52,7 @@ public:
     QString waitForLastPdf(const QString &folder);
 
 protected:
-    QString documentName(QWidget *screen) const override;
+    QString documentName(const QString &title) const override;
 
 private:
     QString m_run;

@@ -14,11 +14,11 @@ PrintServiceStub::~PrintServiceStub()
     PrintService::setCurrent(nullptr);
 }
 
-Result PrintServiceStub::print(QWidget *screen, const QString &printerName, int copies)
+Result PrintServiceStub::print(QWidget *screen, const QString &title, const QString &printerName, int copies)
 {
     if (onPrint)
         onPrint(screen);
-    Job job{screen, screen->objectName(), printerName, copies, {}};
+    Job job{screen, screen->objectName(), title, printerName, copies, {}};
     const QList<QWidget *> controls = screen->findChildren<QWidget *>();
     for (QWidget *control : controls) {
         if (!control->objectName().isEmpty() && control->isVisibleTo(screen))

@@ -22,6 +22,7 @@ public:
     struct Job {
         QPointer<QWidget> screen;
         QString screenName;   // the screen's objectName ("frmCheck2", ...)
+        QString title;        // the paper's title ("Register", ...)
         QString printer;      // empty: the system's default printer
         int copies = 0;
         QStringList shown;    // objectNames of the screen's controls not hidden at that moment
@@ -40,7 +41,7 @@ public:
 
     QStringList printerNames() const override { return printers; }
     QString defaultPrinterName() const override { return defaultPrinter; }
-    Result print(QWidget *screen, const QString &printerName, int copies) override;
+    Result print(QWidget *screen, const QString &title, const QString &printerName, int copies) override;
 
 private:
     QList<Job> m_jobs;
