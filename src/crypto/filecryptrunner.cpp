@@ -1,7 +1,6 @@
 #include "crypto/filecryptrunner.h"
 
 #include <QDir>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <exception>
@@ -40,6 +39,7 @@ FileCrypt::Outcome runGuarded(Operation operation, const QString &path, const QS
 FileCryptRunner::FileCryptRunner(QObject *parent)
     : QObject(parent)
 {
+    connect(this, &FileCryptRunner::runEnded, this, &FileCryptRunner::takeEnded, Qt::QueuedConnection);
 }
 
 FileCryptRunner::~FileCryptRunner()
@@ -56,11 +56,15 @@ std::shared_ptr<const Cipher::Progress> FileCryptRunner::start(Operation operati
     m_runs.push_back(progress);
     m_unfinished.fetch_add(1, std::memory_order_acq_rel);
     m_worker.add([this, progress, operation, path, password] {
-        const FileCrypt::Outcome outcome = runGuarded(operation, path, password, progress.get());
+        FileCrypt::Outcome outcome = runGuarded(operation, path, password, progress.get());
+        {
+            const std::lock_guard<std::mutex> lock(m_endedLock);
+            m_ended.emplace_back(progress, std::move(outcome));
+        }
         m_unfinished.fetch_sub(1, std::memory_order_acq_rel);
-        // Told on the runner's thread; dropped if the runner is gone by then.
-        QMetaObject::invokeMethod(
-            this, [this, progress, outcome] { ended(progress, outcome); }, Qt::QueuedConnection);
+        // Told on the runner's thread (the destructor waits for this job, so
+        // the runner is still there to emit).
+        Q_EMIT runEnded(QPrivateSignal());
     });
     return progress;
 }
@@ -73,6 +77,22 @@ bool FileCryptRunner::cancel()
 void FileCryptRunner::waitUntilIdle()
 {
     m_worker.waitForAll();
+}
+
+// One run's outcome a call, oldest first: each run emits runEnded once.
+void FileCryptRunner::takeEnded()
+{
+    std::shared_ptr<Cipher::Progress> progress;
+    FileCrypt::Outcome outcome;
+    {
+        const std::lock_guard<std::mutex> lock(m_endedLock);
+        if (m_ended.empty())
+            return;
+        progress = std::move(m_ended.front().first);
+        outcome = std::move(m_ended.front().second);
+        m_ended.erase(m_ended.begin());
+    }
+    ended(progress, outcome);
 }
 
 void FileCryptRunner::ended(const std::shared_ptr<Cipher::Progress> &progress, const FileCrypt::Outcome &outcome)

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 // Runs file encryptions and decryptions (FileCrypt) one after another on a
@@ -49,9 +51,19 @@ Q_SIGNALS:
     void finished(const FileCrypt::Outcome &outcome);
     // No run works or holds its file any longer.
     void idle();
+    // Emitted on the worker when a run's outcome waits in m_ended; queued to
+    // the runner's thread, which takes it from there.
+    void runEnded(QPrivateSignal);
 
 private:
+    void takeEnded();
     void ended(const std::shared_ptr<Cipher::Progress> &progress, const FileCrypt::Outcome &outcome);
+
+    // The outcomes the worker handed over, not yet taken. The hand-over is
+    // a plain mutex, not data carried by the queued call, so that nothing
+    // the worker wrote is read without a lock that any checking tool sees.
+    std::mutex m_endedLock;
+    std::vector<std::pair<std::shared_ptr<Cipher::Progress>, FileCrypt::Outcome>> m_ended;
 
     // The runs not yet ended, oldest first; the last one is the latest.
     std::vector<std::shared_ptr<Cipher::Progress>> m_runs;
