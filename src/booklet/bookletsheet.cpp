@@ -556,21 +556,21 @@ void BookletSheet::prepareForPaper(PaperChanges &changes, Paper paper)
 
 void BookletSheet::print()
 {
-    m_command1->setEnabled(false);
-    m_requestedPaper = Paper::Print;
-    // What the print hid stays hidden after it.
-    PaperChanges changes;
-    prepareForPaper(changes, Paper::Print);
-    changes.keep();
-    app().show(ScreenId::SheetPrinterDialog);
+    requestPrint(Paper::Print);
 }
 
 void BookletSheet::testPrint()
 {
+    requestPrint(Paper::TestPrint);
+}
+
+void BookletSheet::requestPrint(Paper paper)
+{
     m_command1->setEnabled(false);
-    m_requestedPaper = Paper::TestPrint;
+    m_requestedPaper = paper;
+    // What the print hid stays hidden after it.
     PaperChanges changes;
-    prepareForPaper(changes, Paper::TestPrint);
+    prepareForPaper(changes, paper);
     changes.keep();
     app().show(ScreenId::SheetPrinterDialog);
 }

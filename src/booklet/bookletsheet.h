@@ -79,6 +79,9 @@ private:
     void buildPanel();
     void buildMenus();
     void placeMoving(const OffsetTables::Row &row);
+    // Readies the sheet for this paper, asks for its print and shows the
+    // printer dialog.
+    void requestPrint(Paper paper);
 
     template <class T> T *add(T *widget, const QString &name, const BookletDesign::Box &box);
     Label *addLabel(const QString &name, const QString &text, const BookletDesign::Box &box,

@@ -4,27 +4,9 @@
 
 namespace CardSafeFile {
 
-QString key(int cell)
-{
-    return PageStore::cellKey(cell);
-}
-
-PageStore toPage(const Texts &texts)
-{
-    return PageStore::ofCells(texts);
-}
-
-std::optional<Texts> fromPage(const PageStore &page)
-{
-    Texts texts;
-    if (!page.readCells(texts))
-        return std::nullopt;
-    return texts;
-}
-
 Result save(const QString &path, const Texts &texts)
 {
-    return PageFile::save(path, toPage(texts), NewFilePermissions);
+    return PageFile::save(path, PageStore::ofCells(texts), NewFilePermissions);
 }
 
 Loaded load(const QString &path)
@@ -32,14 +14,8 @@ Loaded load(const QString &path)
     Loaded loaded;
     PageStore page;
     loaded.result = PageFile::load(path, page);
-    if (!loaded.result)
-        return loaded;
-    std::optional<Texts> texts = fromPage(page);
-    if (!texts) {
+    if (loaded.result && !page.readCells(loaded.texts))
         loaded.result = Result::failure(QStringLiteral("The file is not a card-safe file."));
-        return loaded;
-    }
-    loaded.texts = std::move(*texts);
     return loaded;
 }
 

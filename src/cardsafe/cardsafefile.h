@@ -16,18 +16,10 @@ namespace CardSafeFile {
 // The texts of cells 1 ... 160 (index 0 is not used).
 using Texts = std::array<QString, CardGrid::CellCount + 1>;
 
-// The key cell N is kept under: "Name" + N.
-QString key(int cell);
-
 // A card-safe file holds card numbers: a new one is readable and writable by
 // its owner alone. A file that is replaced keeps its own bits.
 inline constexpr QFileDevice::Permissions NewFilePermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-// The page of all 160 texts, written in ascending cell order.
-PageStore toPage(const Texts &texts);
-// All 160 texts of a page; nothing when any key is missing.
-std::optional<Texts> fromPage(const PageStore &page);
 
 // Writes the texts to the file atomically (see PageFile::save).
 Result save(const QString &path, const Texts &texts);

@@ -278,6 +278,13 @@ void FileEncryptionWindow::setRunning(bool running)
     }
 }
 
+void FileEncryptionWindow::endRun()
+{
+    m_running.reset();
+    m_progress.reset();
+    setRunning(false);
+}
+
 void FileEncryptionWindow::showProgress()
 {
     if (!m_running || !m_progress)
@@ -310,10 +317,8 @@ void FileEncryptionWindow::cancelRun()
     // Too late when the file is being replaced: its end is told as usual.
     if (!m_runner->cancel())
         return;
-    m_running.reset();
-    m_progress.reset();
     m_heldOutcome.reset();
-    setRunning(false);
+    endRun();
     m_lblMessage->setText(CancelledText);
     Q_EMIT runEnded();
 }
@@ -339,11 +344,8 @@ bool FileEncryptionWindow::mayUnload()
     WaitCursor cursor;
     m_runner->waitUntilIdle();
     m_heldOutcome.reset();
-    if (m_running) {
-        m_running.reset();
-        m_progress.reset();
-        setRunning(false);
-    }
+    if (m_running)
+        endRun();
     return true;
 }
 
@@ -357,9 +359,7 @@ void FileEncryptionWindow::runFinished(const FileCrypt::Outcome &outcome)
     }
     const Command command = *m_running;
     showProgress(); // the last figures
-    m_running.reset();
-    m_progress.reset();
-    setRunning(false);
+    endRun();
     tellOutcome(command, outcome);
     Q_EMIT runEnded();
 }

@@ -81,6 +81,9 @@ private:
     void refuse(const Refusal &refusal);
     // The controls while a run goes, and again after it.
     void setRunning(bool running);
+    // The run is over for the window: it forgets it, and the controls are
+    // back.
+    void endRun();
     // Shows the run's pass and percent (at most every 50 ms, from a timer).
     void showProgress();
     void runFinished(const FileCrypt::Outcome &outcome);

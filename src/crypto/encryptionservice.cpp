@@ -86,12 +86,12 @@ Cipher::Error EncryptionService::deriveKey(Derive derive)
 {
     if (!m_progress)
         return derive();
-    if (m_progress->stopped())
+    if (m_progress->cancelRequested())
         return Cipher::Error::Cancelled;
     m_progress->begin(Cipher::Progress::Pass::Key);
     // Argon2id cannot be interrupted: a cancel takes effect when it returns.
     const Cipher::Error e = derive();
-    return e == Cipher::Error::None && m_progress->stopped() ? Cipher::Error::Cancelled : e;
+    return e == Cipher::Error::None && m_progress->cancelRequested() ? Cipher::Error::Cancelled : e;
 }
 
 bool EncryptionService::ready(const char *ending)

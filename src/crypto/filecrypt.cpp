@@ -144,7 +144,7 @@ Outcome replace(Files &files, Cipher::Progress *progress)
 
 Outcome encrypt(const QString &path, const QString &password, Cipher::Progress *progress)
 {
-    if (progress && progress->stopped())
+    if (progress && progress->cancelRequested())
         return outcome(Status::Cancelled);
     Files files;
     if (const QString error = open(path, files, true); !error.isEmpty())
@@ -171,7 +171,7 @@ Outcome encrypt(const QString &path, const QString &password, Cipher::Progress *
 
 Outcome decrypt(const QString &path, const QString &password, Cipher::Progress *progress)
 {
-    if (progress && progress->stopped())
+    if (progress && progress->cancelRequested())
         return outcome(Status::Cancelled);
     Files files;
     if (const QString error = open(path, files, false); !error.isEmpty())

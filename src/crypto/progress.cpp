@@ -47,7 +47,7 @@ bool Progress::advance(qint64 bytes)
     m_done.fetch_add(bytes, std::memory_order_relaxed);
     if (const Hook &hook = testHook())
         hook(*this);
-    return !stopped();
+    return !cancelRequested();
 }
 
 bool Progress::claimReplace()

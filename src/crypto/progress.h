@@ -43,14 +43,13 @@ public:
     // it is too late: the run is replacing the file, and ends as if it had
     // not been cancelled.
     bool cancel();
+    // Whether the run is to stop (read by the run, too).
     bool cancelRequested() const { return m_state.load(std::memory_order_acquire) == Cancelled; }
 
     // The run's side.
     void begin(Pass pass, qint64 total = 0);
     // `bytes` more of the pass are done. False when the run is to stop.
     bool advance(qint64 bytes);
-    // Whether the run is to stop.
-    bool stopped() const { return cancelRequested(); }
     // The run is about to replace its file: true unless it was cancelled;
     // cancel() fails from then on.
     bool claimReplace();

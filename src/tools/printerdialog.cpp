@@ -212,8 +212,9 @@ void PrinterDialog::print()
         : pending.empty()                          ? nullptr
                                                    : &pending.front();
     if (target) {
-        const Result printed = PrintService::current().print(
-            target->screen, target->screen->paperTitle(), program.currentPrinter.deviceName, program.currentPrinter.copies);
+        const Result printed =
+            PrintService::current().print(target->screen, target->screen->paperTitle(),
+                                          program.currentPrinter.deviceName, program.currentPrinter.copies);
         if (!printed)
             MessageBox::show(this,
                              QStringLiteral("The page could not be printed.\r\n\r\n") + printed.error,

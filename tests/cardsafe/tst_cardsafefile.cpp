@@ -59,7 +59,7 @@ void CardSafeFileTest::refusesWhatIsNotACardSafeFile_data()
         encrypted[i] = char((i * 151 + 7) & 0xFF);
     PageStore partial;
     for (int n = 1; n < CardGrid::CellCount; ++n)
-        partial.WriteProperty(CardSafeFile::key(n), QString());
+        partial.WriteProperty(PageStore::cellKey(n), QString());
     QTest::newRow("encrypted bytes") << encrypted << "safe.ccf";
     QTest::newRow("text file") << QByteArray("Visa 4111 1111 1111 1111\r\n") << "notes.txt";
     QTest::newRow("empty file") << QByteArray() << "empty.ccf";
