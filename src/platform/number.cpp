@@ -1,5 +1,6 @@
 #include "platform/number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -101,6 +102,97 @@ double num(const QString &text)
     if (ec != std::errc())
         return 0.0;
     return value;
+}
+
+namespace {
+
+// [+-] digits [. digits] | [+-] . digits, then an optional exponent (E or D,
+// optional sign, digits); the whole text.
+bool isPlainNumber(QStringView s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    if (i < n && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    for (; i < n && isDigit(s[i]); ++i)
+        ++digits;
+    if (i < n && s[i] == u'.') {
+        for (++i; i < n && isDigit(s[i]); ++i)
+            ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (s[i] == u'e' || s[i] == u'E' || s[i] == u'd' || s[i] == u'D')) {
+        ++i;
+        if (i < n && (s[i] == u'+' || s[i] == u'-'))
+            ++i;
+        const qsizetype exponentStart = i;
+        while (i < n && isDigit(s[i]))
+            ++i;
+        if (i == exponentStart)
+            return false;
+    }
+    return i == n;
+}
+
+// Digits after the decimal mark of a number text; -1 with an exponent.
+int decimalsOf(QStringView number, QChar mark)
+{
+    for (QChar c : number) {
+        if (c == u'e' || c == u'E' || c == u'd' || c == u'D')
+            return -1;
+    }
+    const qsizetype at = number.indexOf(mark);
+    if (at < 0)
+        return 0;
+    int digits = 0;
+    for (qsizetype i = at + 1; i < number.size() && isDigit(number[i]); ++i)
+        ++digits;
+    return digits;
+}
+
+} // namespace
+
+Reading read(const QString &text, const QLocale &locale)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {0.0, true, 0};
+    if (isPlainNumber(trimmed))
+        return {num(trimmed), true, decimalsOf(trimmed, u'.')};
+    // Where the locale groups thousands with a blank, a typed blank or
+    // no-break space stands for it as well as the locale's own.
+    QString localeText = trimmed;
+    const QString group = locale.groupSeparator();
+    if (group.size() == 1 && group.at(0).isSpace()) {
+        for (QChar &c : localeText) {
+            if (c.isSpace())
+                c = group.at(0);
+        }
+    }
+    bool ok = false;
+    const double value = locale.toDouble(localeText, &ok);
+    if (ok && std::isfinite(value)) {
+        const QString mark = locale.decimalPoint();
+        return {value, true, decimalsOf(localeText, mark.isEmpty() ? QChar(u'.') : mark.at(0))};
+    }
+    const std::string leading = leadingNumber(text);
+    return {num(text), false, decimalsOf(QString::fromLatin1(leading.data(), qsizetype(leading.size())), u'.')};
+}
+
+double add(const Reading &a, const Reading &b, int sign)
+{
+    const double sum = sign < 0 ? a.value - b.value : a.value + b.value;
+    const int decimals = std::max(a.decimals, b.decimals);
+    if (a.decimals < 0 || b.decimals < 0 || decimals > 15 || !std::isfinite(sum))
+        return sum;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = sum * scale;
+    // Beyond 2^53 a double holds no fraction to round away.
+    if (std::fabs(scaled) >= 9007199254740992.0)
+        return sum;
+    return std::round(scaled) / scale;
 }
 
 bool startsWithNumber(const QString &text)

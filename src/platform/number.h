@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 // Reading and writing the numbers that cells hold, the same everywhere in
@@ -14,6 +15,36 @@ namespace Number {
 // locale. A number beyond the range of a double reads as an infinity, which
 // text() writes as "Overflow".
 double num(const QString &text);
+
+// How an amount a user typed was read.
+struct Reading {
+    double value = 0.0;
+    // False when the text says something else than the value taken from it:
+    // it was neither a plain number nor a number in the user's locale, and
+    // only its leading number was read (num()). An empty text is read as
+    // written (as 0).
+    bool asWritten = true;
+    // How many digits follow the decimal mark in what was read; -1 when
+    // that says nothing of the value's precision (an exponent).
+    int decimals = 0;
+};
+
+// Reads an amount as the user typed it, in this order:
+// - a plain number with a period as decimal point ("1432.18", "-5", "1E3"),
+//   read so in every locale, as num() reads it; every number text() writes
+//   is one, so balances read back the same everywhere;
+// - a whole, well-formed number in the locale, with its decimal mark and
+//   thousands separators only where they belong ("1.432,18" in German,
+//   "1,432.18" in English and in the C locale);
+// - anything else: the leading number, as num() reads it, not asWritten.
+// Blanks around the text are ignored.
+Reading read(const QString &text, const QLocale &locale);
+
+// The sum a + b (or the difference, with b negated) as the decimal numbers
+// they were read from add up: rounded to the larger count of decimals of
+// the two, so that 1500 - 1432.18 is 67.82 and not the 67.8199999999999 of
+// binary arithmetic. Where a count is unknown, the plain sum.
+double add(const Reading &a, const Reading &b, int sign = 1);
 
 // Whether the text, with blanks removed, starts with a number num() reads.
 bool startsWithNumber(const QString &text);

@@ -9,19 +9,16 @@ namespace LineRules {
 
 namespace {
 
-double previous(const PageCells &page, int line)
+Number::Reading read(const PageCells &page, int cell)
 {
-    return Number::num(page.cellText(LineMap::previousBalance(line)));
+    return Number::read(page.cellText(cell), page.locale());
 }
 
-void writeBalance(PageCells &page, int line, double value)
+// The balance of the line above, plus or minus one of the line's amounts.
+void writeBalance(PageCells &page, int line, LineMap::Column amount, int sign)
 {
+    const double value = Number::add(read(page, LineMap::previousBalance(line)), read(page, cell(line, amount)), sign);
     page.setCellText(cell(line, LineMap::Balance), Number::text(value));
-}
-
-double amount(const PageCells &page, int line, LineMap::Column column)
-{
-    return Number::num(page.cellText(cell(line, column)));
 }
 
 } // namespace
@@ -31,7 +28,7 @@ bool paymentChanged(PageCells &page, int line)
     if (page.cellText(cell(line, LineMap::Payment)).isEmpty())
         return false;
     page.setCellText(cell(line, LineMap::Sign), QStringLiteral("-"));
-    writeBalance(page, line, previous(page, line) - amount(page, line, LineMap::Payment));
+    writeBalance(page, line, LineMap::Payment, -1);
     return line == LineMap::LineCount;
 }
 
@@ -40,7 +37,7 @@ void depositChanged(PageCells &page, int line)
     if (page.cellText(cell(line, LineMap::Deposit)).isEmpty())
         return;
     page.setCellText(cell(line, LineMap::Sign), QStringLiteral("+"));
-    writeBalance(page, line, previous(page, line) + amount(page, line, LineMap::Deposit));
+    writeBalance(page, line, LineMap::Deposit, +1);
 }
 
 void signClicked(PageCells &page, int line)
@@ -53,15 +50,15 @@ void signClicked(PageCells &page, int line)
 
     const QString now = page.cellText(sign);
     if (now == u"+")
-        writeBalance(page, line, previous(page, line) + amount(page, line, LineMap::Deposit));
+        writeBalance(page, line, LineMap::Deposit, +1);
     else if (now == u"-")
-        writeBalance(page, line, previous(page, line) - amount(page, line, LineMap::Payment));
+        writeBalance(page, line, LineMap::Payment, -1);
 }
 
 void line1KeyDown(PageCells &page)
 {
     if (page.cellText(cell(1, LineMap::Sign)) == u"+")
-        writeBalance(page, 1, previous(page, 1) + amount(page, 1, LineMap::Deposit));
+        writeBalance(page, 1, LineMap::Deposit, +1);
 }
 
 } // namespace LineRules

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 // The rules that keep each register line's sign and running balance, as
@@ -11,6 +12,8 @@ public:
     virtual ~PageCells() = default;
     virtual QString cellText(int cell) const = 0;
     virtual void setCellText(int cell, const QString &text) = 0;
+    // The locale the amounts in the cells are read in (Number::read).
+    virtual QLocale locale() const { return QLocale(); }
 };
 
 namespace LineRules {

@@ -15,6 +15,8 @@ private Q_SLOTS:
     void reading_data();
     void reading();
     void readingIgnoresTheLocale();
+    void amountsAsTyped_data();
+    void amountsAsTyped();
     void writing_data();
     void writing();
     void arithmeticResults_data();
@@ -75,6 +77,70 @@ void NumberTest::readingIgnoresTheLocale()
     for (const auto &[x, text] : written)
         QCOMPARE(Number::text(x), QLatin1String(text));
     QCOMPARE(Number::num(QStringLiteral("1e400")), std::numeric_limits<double>::infinity());
+}
+
+void NumberTest::amountsAsTyped_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("asWritten");
+    const QString nbsp(QChar(0x00A0)), narrowNbsp(QChar(0x202F));
+    struct Row {
+        const char *locale;
+        QString text;
+        double value;
+        bool asWritten;
+    };
+    const Row rows[] = {
+        // A plain number with a period reads the same everywhere: every
+        // balance the program writes is one.
+        {"C", "1432.18", 1432.18, true},
+        {"de_DE", "1432.18", 1432.18, true},
+        {"fr_FR", "-0.5", -0.5, true},
+        {"de_DE", "1.432", 1.432, true},
+        {"de_DE", "1E3", 1000, true},
+        // The locale's own decimal mark and thousands separators.
+        {"C", "1,250.00", 1250, true},
+        {"en_US", "1,432.18", 1432.18, true},
+        {"en_GB", "12,345,678.9", 12345678.9, true},
+        {"de_DE", "1432,18", 1432.18, true},
+        {"de_DE", "1.432,18", 1432.18, true},
+        {"de_DE", "76,42", 76.42, true},
+        {"de_DE", "-1.432,18", -1432.18, true},
+        {"de_DE", "+12", 12, true},
+        {"fr_FR", "1432,18", 1432.18, true},
+        {"fr_FR", "1 432,18", 1432.18, true},
+        {"fr_FR", "1" + nbsp + "432,18", 1432.18, true},
+        {"fr_FR", "1" + narrowNbsp + "432,18", 1432.18, true},
+        {"en_US", "  25  ", 25, true},
+        {"de_DE", "", 0, true},
+        // Anything else: the leading number, and the cell says so.
+        {"en_US", "1432,18", 1432, false},
+        {"C", "1,25.00", 1, false},
+        {"en_US", "1234,567.8", 1234, false},
+        {"de_DE", "1.43,18", 1.43, false},
+        {"de_DE", "1,432.18", 1, false},
+        {"fr_FR", "1.432,18", 1.432, false},
+        {"en_US", "12abc", 12, false},
+        {"en_US", "$40", 0, false},
+        {"C", "1 250", 1250, false},
+        {"en_US", "--5", 0, false},
+        {"de_DE", "Overflow", 0, false},
+    };
+    for (const Row &r : rows)
+        QTest::addRow("%s \"%s\"", r.locale, qPrintable(r.text)) << r.locale << r.text << r.value << r.asWritten;
+}
+
+void NumberTest::amountsAsTyped()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(bool, asWritten);
+    const Number::Reading reading = Number::read(text, QLocale(locale));
+    QCOMPARE(reading.value, value);
+    QCOMPARE(reading.asWritten, asWritten);
 }
 
 void NumberTest::writing_data()

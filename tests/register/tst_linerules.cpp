@@ -16,6 +16,7 @@ public:
         m_cells[cell] = text;
         ++writes;
     }
+    QLocale locale() const override { return QLocale::c(); }
     QHash<int, QString> m_cells;
     int writes = 0;
 };
@@ -53,11 +54,14 @@ void LineRulesTest::payment_data()
     QTest::addColumn<QString>("balance");
     QTest::newRow("empty opening balance") << 1 << "" << "25" << "-" << "-25";
     QTest::newRow("opening 100") << 1 << "100" << "25.5" << "-" << "74.5";
-    QTest::newRow("thousands separator counts 1") << 3 << "10" << "1,250.00" << "-" << "9";
+    QTest::newRow("thousands separator") << 3 << "10" << "1,250.00" << "-" << "-1240";
+    QTest::newRow("misplaced separator: its leading number") << 3 << "10" << "1,25.00" << "-" << "9";
     QTest::newRow("currency sign counts 0") << 7 << "12" << "$40" << "-" << "12";
     QTest::newRow("previous line empty counts 0") << 20 << "" << "3" << "-" << "-3";
     QTest::newRow("to zero") << 5 << "10" << "10" << "-" << "0";
     QTest::newRow("floating sums") << 2 << "0.3" << "0.1" << "-" << "0.2";
+    QTest::newRow("cents as written") << 2 << "1500" << "1432.18" << "-" << "67.82";
+    QTest::newRow("more decimals kept") << 2 << "10.005" << "0.1" << "-" << "9.905";
     QTest::newRow("overflow") << 9 << "1e308" << "-1e308" << "-" << "Overflow";
 }
 
