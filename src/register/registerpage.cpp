@@ -1,24 +1,33 @@
 #include "register/registerpage.h"
 
-#include "platform/clock.h"
+#include "platform/backups.h"
 #include "platform/controls.h"
 #include "platform/filedialog.h"
 #include "platform/fonts.h"
-#include "platform/backups.h"
 #include "platform/messagebox.h"
+#include "platform/number.h"
 #include "platform/safefile.h"
 #include "platform/twips.h"
 #include "register/linemap.h"
+#include "register/pagemodel.h"
+#include "register/recovery.h"
 #include "register/registercsv.h"
 #include "register/registerfile.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QTextEdit>
 #include <QTimer>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -32,6 +41,22 @@ const QString SaveTitle = QStringLiteral("Save cbk (Checkbook) files only");
 const QString WorkingPage = QStringLiteral("Currentpage.cbk");
 
 constexpr QColor ShadedLine(0xE0, 0xE0, 0xE0);
+// The ground of an amount cell whose text was not read as it stands.
+constexpr QColor MisreadAmount(0xFF, 0xE0, 0x8A);
+
+// The keys of undo and redo, which a cell leaves to the page.
+bool isHistoryKey(const QKeyEvent *key)
+{
+    const QKeyCombination combination = key->keyCombination();
+    return key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
+        || combination == QKeyCombination(Qt::CTRL, Qt::Key_Y)
+        || combination == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z);
+}
+
+QString inWords(const QDateTime &when)
+{
+    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(when, QStringLiteral("d MMMM yyyy, HH:mm"));
+}
 
 } // namespace
 
@@ -51,24 +76,27 @@ const QString RegisterPage::HelpText = QStringLiteral(
 RegisterPage::RegisterPage()
     : Screen(Id, Kind::Child)
 {
+    m_model = new PageModel(this);
+    m_history = new QUndoStack(this);
+    m_recovery = new RecoveryKeeper(*m_model, this);
     setBackground(this, Qt::white);
     placeScreen(-45, 300, 12855, 11295);
     buildGrid();
     buildCommands();
     buildMenus();
-    wireRules();
+    wireCells();
 }
 
 RegisterPage::~RegisterPage() = default;
 
 void RegisterPage::buildGrid()
 {
-    m_picture1 = new QFrame(this);
-    m_picture1->setObjectName(QStringLiteral("Picture1"));
-    m_picture1->setFrameShape(QFrame::Panel);
-    m_picture1->setFrameShadow(QFrame::Sunken);
-    setBackground(m_picture1, Qt::white);
-    Twips::place(m_picture1, 135, 135, 7800, 8055);
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("Picture1"));
+    m_panel->setFrameShape(QFrame::Panel);
+    m_panel->setFrameShadow(QFrame::Sunken);
+    setBackground(m_panel, Qt::white);
+    Twips::place(m_panel, 135, 135, 7800, 8055);
 
     // Header cells and the opening balance.
     for (const LineMap::HeaderCell &h : LineMap::headerCells()) {
@@ -91,7 +119,7 @@ void RegisterPage::buildGrid()
         setBackground(widget, Qt::white);
         m_cells[h.cell] = widget;
     }
-    if (auto *signHeader = static_cast<MultiLineTextBox *>(m_cells[200])) {
+    if (auto *signHeader = static_cast<MultiLineTextBox *>(m_cells[LineMap::SignHeader])) {
         signHeader->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 9.75));
         // Keeps its selection visible without the focus.
         QPalette palette = signHeader->palette();
@@ -136,13 +164,13 @@ void RegisterPage::buildCommands()
         double points;
     };
     const Button buttons[] = {
-        {&m_commandExit, "CommandExit", u"EXIT", 1275, 735, 12},
-        {&m_comcheck, "Comcheck", u"Blank Vezaruzuv Ivovavad Erizode", 2040, 1080, 9.75},
-        {&m_command9, "Command9", u"Important  Information Encripted Safe", 3150, 1125, 9.75},
-        {&m_command11, "Command11", u"Clear All Text Boxes to start a new page", 4305, 1095, 9.75},
-        {&m_command10, "Command10", u"&Save this page when Full", 5415, 945, 9.75},
-        {&m_command12, "Command12", u"Calculator", 6390, 720, 9.75},
-        {&m_command105, "Command105", u"Calendar", 7155, 720, 9.75},
+        {&m_exitButton, "CommandExit", u"EXIT", 1275, 735, 12},
+        {&m_bookletButton, "Comcheck", u"Blank Vezaruzuv Ivovavad Erizode", 2040, 1080, 9.75},
+        {&m_cardSafeButton, "Command9", u"Important  Information Encripted Safe", 3150, 1125, 9.75},
+        {&m_clearButton, "Command11", u"Clear All Text Boxes to start a new page", 4305, 1095, 9.75},
+        {&m_saveFullButton, "Command10", u"&Save this page when Full", 5415, 945, 9.75},
+        {&m_calculatorButton, "Command12", u"Calculator", 6390, 720, 9.75},
+        {&m_calendarButton, "Command105", u"Calendar", 7155, 720, 9.75},
     };
     for (const Button &b : buttons) {
         auto *button = new CommandButton(QString::fromUtf16(b.caption), this);
@@ -151,59 +179,61 @@ void RegisterPage::buildCommands()
         Twips::place(button, 8085, b.top, 1500, b.height);
         *b.member = button;
     }
-    setCancelButton(m_command11);
+    setCancelButton(m_clearButton);
 
     struct LabelPlace {
-        int index, left, top, width, height;
+        Label **member;
+        const char *name;
+        int left, top, width, height;
     };
     const LabelPlace labels[] = {
-        {3, 8040, 300, 1635, 210},
-        {1, 8040, 540, 1635, 240},
-        {2, 8040, 795, 1635, 330},
-        {4, 9765, 1290, 2640, 6915},
+        {&m_transferHint, "Label3", 8040, 300, 1635, 210},
+        {&m_lastBalanceCaption, "Label1", 8040, 540, 1635, 240},
+        {&m_lastBalance, "Label2", 8040, 795, 1635, 330},
+        {&m_instructions, "Label4", 9765, 1290, 2640, 6915},
     };
     for (const LabelPlace &p : labels) {
         auto *label = new Label(QString(), this);
-        label->setObjectName(QStringLiteral("Label") + QString::number(p.index));
+        label->setObjectName(QString::fromLatin1(p.name));
         setBackground(label, palette().color(QPalette::Window));
         setForeground(label, palette().color(QPalette::WindowText));
-        if (p.index != 4)
+        if (label != m_instructions)
             label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         Twips::place(label, p.left, p.top, p.width, p.height);
-        m_label[p.index] = label;
+        *p.member = label;
     }
-    m_label[4]->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 9.75, true));
-    setForeground(m_label[4], Colors::fromBgr(0x0000C0));
+    m_instructions->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 9.75, true));
+    setForeground(m_instructions, Colors::fromBgr(0x0000C0));
 
     // The print-request flag: a button outside the visible area.
-    m_command113 = new QPushButton(this);
-    m_command113->setObjectName(QStringLiteral("Command113"));
-    m_command113->setFocusPolicy(Qt::NoFocus);
-    Twips::place(m_command113, 25125, 1140, 135, 1530);
+    m_printFlag = new QPushButton(this);
+    m_printFlag->setObjectName(QStringLiteral("Command113"));
+    m_printFlag->setFocusPolicy(Qt::NoFocus);
+    Twips::place(m_printFlag, 25125, 1140, 135, 1530);
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(1500);
-    m_timer1->setSingleShot(true);
+    m_savePromptTimer = new QTimer(this);
+    m_savePromptTimer->setObjectName(QStringLiteral("Timer1"));
+    m_savePromptTimer->setInterval(1500);
+    m_savePromptTimer->setSingleShot(true);
 
-    connect(m_commandExit, &QPushButton::clicked, this, [this] { app().endProgram(); });
-    connect(m_comcheck, &QPushButton::clicked, this, [this] {
+    connect(m_exitButton, &QPushButton::clicked, this, [this] { app().endProgram(); });
+    connect(m_bookletButton, &QPushButton::clicked, this, [this] {
         app().hide(ScreenId::Register);
         app().show(ScreenId::ShadedSheet);
     });
-    connect(m_command9, &QPushButton::clicked, this, [this] {
+    connect(m_cardSafeButton, &QPushButton::clicked, this, [this] {
         app().hide(ScreenId::Register);
         app().show(ScreenId::CardSafe);
         if (app().find(ScreenId::CardSafe))
             frame().setSizeTwips(14500, 10710);
     });
-    connect(m_command11, &QPushButton::clicked, this, &RegisterPage::clearPage);
-    connect(m_command10, &QPushButton::clicked, this, &RegisterPage::saveWhenFull);
-    connect(m_command12, &QPushButton::clicked, this, [this] { app().show(ScreenId::Calculator); });
-    connect(m_command105, &QPushButton::clicked, this, [this] { app().show(ScreenId::Calendar); });
-    connect(m_timer1, &QTimer::timeout, this, &RegisterPage::onTimer1);
-    for (int i = 1; i <= 3; ++i)
-        connect(m_label[i], &Label::clicked, this, &RegisterPage::transferLastBalance);
+    connect(m_clearButton, &QPushButton::clicked, this, &RegisterPage::clearPage);
+    connect(m_saveFullButton, &QPushButton::clicked, this, &RegisterPage::saveWhenFull);
+    connect(m_calculatorButton, &QPushButton::clicked, this, [this] { app().show(ScreenId::Calculator); });
+    connect(m_calendarButton, &QPushButton::clicked, this, [this] { app().show(ScreenId::Calendar); });
+    connect(m_savePromptTimer, &QTimer::timeout, this, &RegisterPage::onSavePromptTimer);
+    for (Label *label : {m_lastBalanceCaption, m_lastBalance, m_transferHint})
+        connect(label, &Label::clicked, this, &RegisterPage::transferLastBalance);
 }
 
 void RegisterPage::buildMenus()
@@ -212,6 +242,7 @@ void RegisterPage::buildMenus()
     QAction *open = addMenuItem(file, QStringLiteral("Open"), QStringLiteral("mnuOpen"));
     QAction *openBackup = addMenuItem(file, QStringLiteral("Open an Earlier Version..."),
                                       QStringLiteral("mnuOpenBackup"));
+    m_recoverItem = addMenuItem(file, QStringLiteral("Recover Unsaved Changes..."), QStringLiteral("mnuRecover"));
     QAction *save = addMenuItem(file, QStringLiteral("Save As"), QStringLiteral("mnuSave"));
     QAction *csv = addMenuItem(file, QStringLiteral("Export as &CSV..."), QStringLiteral("mnuExportCsv"));
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
@@ -219,45 +250,87 @@ void RegisterPage::buildMenus()
     addSavePdfItem(file, QStringLiteral("Register.pdf"));
     QAction *exit = addMenuItem(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"),
                                 QKeySequence(Qt::CTRL | Qt::Key_E));
+
+    QMenu *edit = addMenu(QStringLiteral("&Edit"), QStringLiteral("mnuEdit"));
+    m_undoItem = addMenuItem(edit, QStringLiteral("&Undo"), QStringLiteral("mnuUndo"));
+    m_undoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_redoItem = addMenuItem(edit, QStringLiteral("&Redo"), QStringLiteral("mnuRedo"));
+    m_redoItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    m_undoItem->setEnabled(false);
+    m_redoItem->setEnabled(false);
+
     QAction *help = addMenuBarItem(QStringLiteral("Huh?"), QStringLiteral("mnuHelp"));
 
     connect(open, &QAction::triggered, this, &RegisterPage::openPage);
     connect(openBackup, &QAction::triggered, this, &RegisterPage::openEarlierVersion);
+    connect(m_recoverItem, &QAction::triggered, this, &RegisterPage::recoverUnsavedChanges);
+    connect(file, &QMenu::aboutToShow, this, &RegisterPage::refreshRecoverItem);
     connect(save, &QAction::triggered, this, &RegisterPage::saveAs);
     connect(csv, &QAction::triggered, this, &RegisterPage::exportCsv);
     connect(print, &QAction::triggered, this, &RegisterPage::print);
     connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
     connect(help, &QAction::triggered, this, &RegisterPage::showHelp);
+
+    connect(m_undoItem, &QAction::triggered, this, &RegisterPage::undo);
+    connect(m_redoItem, &QAction::triggered, this, &RegisterPage::redo);
+    connect(m_history, &QUndoStack::canUndoChanged, m_undoItem, &QAction::setEnabled);
+    connect(m_history, &QUndoStack::canRedoChanged, m_redoItem, &QAction::setEnabled);
+    connect(m_history, &QUndoStack::undoTextChanged, m_undoItem, [this](const QString &step) {
+        m_undoItem->setText(step.isEmpty() ? QStringLiteral("&Undo") : QStringLiteral("&Undo ") + step);
+    });
+    connect(m_history, &QUndoStack::redoTextChanged, m_redoItem, [this](const QString &step) {
+        m_redoItem->setText(step.isEmpty() ? QStringLiteral("&Redo") : QStringLiteral("&Redo ") + step);
+    });
+    refreshRecoverItem();
 }
 
-void RegisterPage::wireRules()
+void RegisterPage::wireCells()
 {
+    for (int n = 1; n <= LineMap::CellCount; ++n) {
+        QWidget *widget = m_cells[n];
+        widget->installEventFilter(this);
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(widget, &QWidget::customContextMenuRequested, this,
+                [this, n](const QPoint &at) { showCellMenu(n, at); });
+        if (auto *box = qobject_cast<TextBox *>(widget))
+            connect(box, &TextBox::changed, this, [this, n] { onCellEdited(n); });
+        else if (auto *multi = qobject_cast<MultiLineTextBox *>(widget))
+            connect(multi, &MultiLineTextBox::changed, this, [this, n] { onCellEdited(n); });
+    }
     for (int l = 1; l <= LineMap::LineCount; ++l) {
-        auto *payment = static_cast<TextBox *>(m_cells[LineMap::cell(l, LineMap::Payment)]);
-        auto *deposit = static_cast<TextBox *>(m_cells[LineMap::cell(l, LineMap::Deposit)]);
         auto *sign = static_cast<TextBox *>(m_cells[LineMap::cell(l, LineMap::Sign)]);
         auto *date = static_cast<TextBox *>(m_cells[LineMap::cell(l, LineMap::Date)]);
-        connect(payment, &TextBox::changed, this, [this, l] {
-            if (LineRules::paymentChanged(*this, l))
-                m_timer1->start(); // a further keystroke restarts the wait
-        });
-        connect(deposit, &TextBox::changed, this, [this, l] { LineRules::depositChanged(*this, l); });
-        connect(sign, &TextBox::clicked, this, [this, l] { LineRules::signClicked(*this, l); });
-        connect(date, &TextBox::clicked, this, [date] { date->setText(Clock::todayShortText()); });
+        connect(sign, &TextBox::clicked, this, [this, l] { m_model->clickSign(l); });
+        connect(date, &TextBox::clicked, this, [this, l] { m_model->stampDate(l); });
         if (l > 1) {
-            connect(date, &TextBox::doubleClicked, this, [this, l, date] {
-                date->setText(cellText(LineMap::dateAbove(l)));
+            connect(date, &TextBox::doubleClicked, this, [this, l] {
+                m_model->copyDateAbove(l);
                 if (QWidget *description = cell(LineMap::cell(l, LineMap::Description)))
                     description->setFocus(Qt::MouseFocusReason);
             });
         }
     }
-    auto *sign1 = static_cast<TextBox *>(m_cells[LineMap::cell(1, LineMap::Sign)]);
-    connect(sign1, &TextBox::keyDown, this, [this] { LineRules::line1KeyDown(*this); });
-    connect(sign1, &TextBox::doubleClicked, this, [sign1] { sign1->setText(QString()); });
+    const int sign1Cell = LineMap::cell(1, LineMap::Sign);
+    auto *sign1 = static_cast<TextBox *>(m_cells[sign1Cell]);
+    connect(sign1, &TextBox::keyDown, this, [this] { m_model->line1SignKey(); });
+    connect(sign1, &TextBox::doubleClicked, this, [this, sign1Cell] { m_model->edit(sign1Cell, QString()); });
 
-    auto *last = static_cast<TextBox *>(m_cells[LineMap::LastBalance]);
-    connect(last, &TextBox::changed, this, &RegisterPage::refreshLastBalanceLabels);
+    connect(m_model, &PageModel::cellChanged, this, &RegisterPage::showCell);
+    connect(m_model, &PageModel::fullPageRuleRan, m_savePromptTimer,
+            qOverload<>(&QTimer::start)); // a further keystroke restarts the wait
+    connect(m_model, &PageModel::stepDone, this, &RegisterPage::onStepDone);
+    connect(m_history, &QUndoStack::indexChanged, this, &RegisterPage::syncUnsaved);
+    connect(m_history, &QUndoStack::cleanChanged, this, &RegisterPage::syncUnsaved);
+    connect(m_recovery, &RecoveryKeeper::copyFailed, this, [this](const Result &why) {
+        MessageBox::show(this,
+                         QStringLiteral("Your unsaved changes could not be kept in case of a crash.\n\n") + why.error,
+                         MessageBox::appTitle(), MessageBox::Icon::Warning);
+    });
+    // Typing in a cell is one step until the focus leaves it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *) {
+        if (old && old->parentWidget() == this)
+            ++m_typingSession;
+    });
 }
 
 QWidget *RegisterPage::cell(int n) const
@@ -267,23 +340,131 @@ QWidget *RegisterPage::cell(int n) const
 
 QString RegisterPage::cellText(int n) const
 {
-    return Cell::text(cell(n));
+    return m_model->cellText(n);
 }
 
 void RegisterPage::setCellText(int n, const QString &text)
 {
-    Cell::setText(cell(n), text);
+    m_model->edit(n, text);
+}
+
+void RegisterPage::onCellEdited(int n)
+{
+    if (m_showing)
+        return;
+    // The box the user typed in already shows the text; the model takes it
+    // and its rule writes the other cells.
+    const int outer = m_editingCell;
+    m_editingCell = n;
+    m_model->edit(n, Cell::text(m_cells[n]));
+    m_editingCell = outer;
+    showReading(n);
+}
+
+void RegisterPage::showCell(int n)
+{
+    if (n != m_editingCell) {
+        m_showing = true;
+        Cell::setText(m_cells[n], m_model->cellText(n));
+        m_showing = false;
+        showReading(n);
+    }
+    if (n == LineMap::LastBalance)
+        refreshLastBalanceLabels();
+}
+
+void RegisterPage::showReading(int n)
+{
+    if (!PageModel::isAmountCell(n))
+        return;
+    QWidget *box = m_cells[n];
+    const Number::Reading reading = m_model->reading(n);
+    const QString note = reading.asWritten ? QString() : QStringLiteral("Read as ") + Number::text(reading.value);
+    if (box->toolTip() == note)
+        return;
+    const LineMap::Place place = LineMap::place(n);
+    const QColor ground = place.line > 0 && LineMap::line(place.line).shaded ? ShadedLine : QColor(Qt::white);
+    setBackground(box, reading.asWritten ? ground : MisreadAmount);
+    box->setToolTip(note);
+    box->setAccessibleDescription(note);
+}
+
+void RegisterPage::onStepDone(const PageStep &step)
+{
+    if (m_switching) {
+        m_switchStep = step;
+        return;
+    }
+    m_history->push(new PageStepCommand(*m_model, step, m_typingSession));
+}
+
+void RegisterPage::syncUnsaved()
+{
+    if (m_switching)
+        return;
+    m_recovery->setUnsaved(!m_history->isClean());
+    m_recovery->changed();
+}
+
+void RegisterPage::undo()
+{
+    ++m_typingSession;
+    m_history->undo();
+}
+
+void RegisterPage::redo()
+{
+    ++m_typingSession;
+    m_history->redo();
+}
+
+bool RegisterPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Undo and redo in a cell are the page's, never the cell's own: the
+    // shortcut goes to the Edit menu, and nothing else acts on the key.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isHistoryKey(key)) {
+            key->ignore();
+            return true;
+        }
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void RegisterPage::showCellMenu(int n, const QPoint &at)
+{
+    QWidget *widget = m_cells[n];
+    std::unique_ptr<QMenu> menu;
+    if (auto *box = qobject_cast<QLineEdit *>(widget))
+        menu.reset(box->createStandardContextMenu());
+    else if (auto *multi = qobject_cast<QTextEdit *>(widget))
+        menu.reset(multi->createStandardContextMenu(at));
+    if (!menu)
+        return;
+    // The cell's own undo and redo give way to the page's.
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        if (action->objectName() == u"edit-undo")
+            menu->insertAction(action, m_undoItem);
+        if (action->objectName() == u"edit-undo" || action->objectName() == u"edit-redo") {
+            if (action->objectName() == u"edit-redo")
+                menu->insertAction(action, m_redoItem);
+            menu->removeAction(action);
+        }
+    }
+    menu->exec(widget->mapToGlobal(at));
 }
 
 void RegisterPage::onLoad()
 {
-    m_command12->setVisible(true);
+    m_calculatorButton->setVisible(true);
     frame().setSizeTwips(13900, 10710);
 }
 
 void RegisterPage::onActivate()
 {
-    m_label[4]->setText(InstructionText);
+    m_instructions->setText(InstructionText);
     MainFrame &f = frame();
     f.setSizeTwips(13900, 10710);
     f.setCaption(QStringLiteral("Vezaruzuv Ivovavad Erizode"));
@@ -295,6 +476,12 @@ void RegisterPage::onUnload()
     app().endProgram();
 }
 
+void RegisterPage::onProgramEnding()
+{
+    // The exit asks nothing; what was typed since the last copy is kept now.
+    m_recovery->flush();
+}
+
 void RegisterPage::showHelp()
 {
     MessageBox::show(this, HelpText, MessageBox::appTitle());
@@ -303,32 +490,29 @@ void RegisterPage::showHelp()
 void RegisterPage::refreshLastBalanceLabels()
 {
     const QString last = cellText(LineMap::LastBalance);
-    m_label[2]->setText(last);
-    m_label[1]->setText(last.isEmpty() ? QString() : QStringLiteral("Last Balance"));
-    m_label[3]->setText(last.isEmpty() ? QString() : QStringLiteral("Click to Transfer"));
+    m_lastBalance->setText(last);
+    m_lastBalanceCaption->setText(last.isEmpty() ? QString() : QStringLiteral("Last Balance"));
+    m_transferHint->setText(last.isEmpty() ? QString() : QStringLiteral("Click to Transfer"));
 }
 
 void RegisterPage::clearPage()
 {
-    for (int n = 1; n <= 218; ++n) {
-        if (n != 200)
-            setCellText(n, QString());
-    }
+    m_model->clear();
     m_cells[LineMap::LastBalance]->hide();
 }
 
 void RegisterPage::transferLastBalance()
 {
-    setCellText(LineMap::OpeningBalance, m_label[2]->text());
+    m_model->transferLastBalance();
 }
 
-void RegisterPage::onTimer1()
+void RegisterPage::onSavePromptTimer()
 {
-    m_timer1->stop();
+    m_savePromptTimer->stop();
     if (m_savingFromTimer)
         return;
     m_savingFromTimer = true;
-    m_command10->click();
+    m_saveFullButton->click();
     m_savingFromTimer = false;
 }
 
@@ -350,16 +534,9 @@ void RegisterPage::savePage(const QString &preset)
     dialog.Filter = SaveFilter;
     if (!dialog.ShowSave(this))
         return;
-    const Backups::Saved saved = RegisterFile::save(dialog.FileName, texts());
-    reportSave(saved.result, QStringLiteral("The page"), saved.backup);
-}
-
-RegisterFile::Texts RegisterPage::texts() const
-{
-    RegisterFile::Texts all;
-    for (int n = 1; n <= LineMap::CellCount; ++n)
-        all[n] = cellText(n);
-    return all;
+    const Backups::Saved saved = RegisterFile::save(dialog.FileName, m_model->texts(), m_model->marks());
+    if (reportSave(saved.result, QStringLiteral("The page"), saved.backup))
+        m_history->setClean(); // what is on screen is on disk: no recovery copy needed
 }
 
 void RegisterPage::exportCsv()
@@ -370,7 +547,7 @@ void RegisterPage::exportCsv()
     dialog.Filter = QStringLiteral("CSV files (*.csv)|*.csv");
     if (!dialog.ShowSave(this))
         return;
-    reportSave(SafeFile::write(dialog.FileName, RegisterCsv::fromPage(texts())),
+    reportSave(SafeFile::write(dialog.FileName, RegisterCsv::fromPage(m_model->texts())),
                QStringLiteral("The CSV file"));
 }
 
@@ -398,6 +575,58 @@ void RegisterPage::openEarlierVersion()
     openChosen(dialog.FileName);
 }
 
+void RegisterPage::refreshRecoverItem()
+{
+    const QList<Recovery::Copy> copies = Recovery::list();
+    const bool any = std::any_of(copies.begin(), copies.end(),
+                                 [this](const Recovery::Copy &c) { return !m_recovery->isOwnCopy(c.path); });
+    m_recoverItem->setEnabled(any);
+}
+
+void RegisterPage::recoverUnsavedChanges()
+{
+    QList<Recovery::Copy> copies = Recovery::list();
+    copies.removeIf([this](const Recovery::Copy &c) { return m_recovery->isOwnCopy(c.path); });
+    if (copies.isEmpty()) {
+        refreshRecoverItem();
+        return;
+    }
+    Recovery::Copy chosen;
+    if (copies.size() == 1) {
+        const Recovery::Copy &only = copies.first();
+        const QString question =
+            QStringLiteral("Recover the unsaved changes to \"%1\" from %2? Its last balance is %3.")
+                .arg(QFileInfo(only.pagePath).fileName(), inWords(only.written), Recovery::lastBalance(only.texts));
+        if (MessageBox::show(this, question, MessageBox::appTitle(), MessageBox::Icon::Question,
+                             MessageBox::Buttons::YesNo)
+            != MessageBox::Answer::Yes) {
+            // Not wanted: the copy goes.
+            QFile::remove(only.path);
+            refreshRecoverItem();
+            return;
+        }
+        chosen = only;
+    } else {
+        CommonDialog dialog;
+        dialog.InitDir = Backups::folder();
+        dialog.DialogTitle = QStringLiteral("Recover Unsaved Changes");
+        dialog.Filter = QStringLiteral("Unsaved changes (*.unsaved)|*.unsaved");
+        if (!dialog.ShowOpen(this))
+            return;
+        const Recovery::Read read = Recovery::read(dialog.FileName);
+        if (!read.result) {
+            MessageBox::show(this, read.result.error, MessageBox::appTitle(), MessageBox::Icon::Critical);
+            return;
+        }
+        chosen = read.copy;
+    }
+    const QString caption = chosen.pagePath + QStringLiteral(" (recovered unsaved changes of ")
+        + inWords(chosen.written) + u')';
+    switchPage(chosen.texts, chosen.marks, QStringLiteral("Recover Unsaved Changes"),
+               {chosen.pagePath, chosen.path, caption}, false);
+    refreshRecoverItem();
+}
+
 void RegisterPage::openChosen(const QString &path)
 {
     frame().setCaption(path);
@@ -419,7 +648,13 @@ void RegisterPage::openWorkingPage()
         }
     }
     frame().setCaption(path);
-    loadPageFile(path);
+    if (!loadPageFile(path)) {
+        m_recovery->setPage(QFileInfo(path).absoluteFilePath());
+        m_caption = path;
+    }
+    // The program starts with an empty history.
+    m_history->clear();
+    refreshRecoverItem();
 }
 
 bool RegisterPage::loadPageFile(const QString &path)
@@ -427,15 +662,54 @@ bool RegisterPage::loadPageFile(const QString &path)
     const RegisterFile::Loaded loaded = RegisterFile::load(path);
     if (!loaded.result)
         return false;
-    for (int n = 1; n <= LineMap::CellCount; ++n)
-        setCellText(n, loaded.texts[n]);
+    switchPage(loaded.texts, loaded.marks, QStringLiteral("Open Page"),
+               {QFileInfo(path).absoluteFilePath(), QString(), path}, true);
     return true;
+}
+
+PageSwitchCommand::Identity RegisterPage::identity() const
+{
+    return {m_recovery->pagePath(), m_recovery->copyPath(), m_caption};
+}
+
+void RegisterPage::applyIdentity(const PageSwitchCommand::Identity &identity)
+{
+    m_recovery->setPage(identity.pagePath, identity.copyPath);
+    m_caption = identity.caption;
+    if (!identity.caption.isEmpty())
+        frame().setCaption(identity.caption);
+}
+
+void RegisterPage::switchPage(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName,
+                              const PageSwitchCommand::Identity &next, bool saved)
+{
+    const PageSwitchCommand::Identity before = identity();
+    const bool wasUnsaved = !m_history->isClean();
+    m_switching = true;
+    applyIdentity(next); // keeps the unsaved changes of the page before first
+    // Another page starts a history of its own, with this switch as its one
+    // step: undoing it brings the page before back.
+    m_history->clear();
+    if (wasUnsaved)
+        m_history->resetClean();
+    m_switchStep = {};
+    m_model->replace(texts, marks, stepName);
+    m_switching = false;
+    if (m_switchStep.changesAnything()) {
+        m_history->push(new PageSwitchCommand(*m_model, std::move(m_switchStep), before, next,
+                                              [this](const PageSwitchCommand::Identity &id) { applyIdentity(id); }));
+    }
+    m_switchStep = {};
+    if (saved)
+        m_history->setClean();
+    syncUnsaved();
 }
 
 void RegisterPage::prepareForPaper(PaperChanges &changes, Paper)
 {
-    const QList<QWidget *> offPaper = {m_comcheck,  m_commandExit, m_command10, m_command11,
-                                       m_command12, m_command9,    m_label[4],  m_label[2]};
+    const QList<QWidget *> offPaper = {m_bookletButton,    m_exitButton,     m_saveFullButton,
+                                       m_clearButton,      m_calculatorButton, m_cardSafeButton,
+                                       m_instructions,     m_lastBalance};
     for (QWidget *widget : offPaper)
         changes.hide(widget);
 }
@@ -443,7 +717,7 @@ void RegisterPage::prepareForPaper(PaperChanges &changes, Paper)
 void RegisterPage::print()
 {
     prepareForPaper(m_printChanges, Paper::Print);
-    m_command113->setEnabled(false);
+    m_printFlag->setEnabled(false);
     app().show(ScreenId::PagePrinterDialog);
 }
 
@@ -456,5 +730,5 @@ void RegisterPage::onPrintRequestEnded()
 
 QAbstractButton *RegisterPage::printFlag() const
 {
-    return m_command113;
+    return m_printFlag;
 }

@@ -1,25 +1,31 @@
 #pragma once
 
-#include "register/linerules.h"
-#include "register/registerfile.h"
+#include "register/pagehistory.h"
 #include "shell/paperchanges.h"
 #include "shell/screen.h"
-
-#include <QList>
 
 #include <array>
 
 class CommandButton;
 class Label;
+class PageModel;
 class QAction;
 class QFrame;
 class QMenu;
 class QPushButton;
 class QTimer;
+class QUndoStack;
+class RecoveryKeeper;
 
 // The register screen ("frmCheck2"): one page of a checkbook register, 31 lines with a
 // running balance, the opening balance, the header row and the commands.
-class RegisterPage : public Screen, public PageCells
+//
+// The page itself is a PageModel; the 225 text boxes show it and hand it
+// what the user types, and the rules act on the model alone. Every change of
+// the page is a step in the page's undo history (Edit, Undo / Redo, also
+// Ctrl+Z inside a cell), and while the page has unsaved changes a recovery
+// copy of it is kept (RecoveryKeeper).
+class RegisterPage : public Screen
 {
     Q_OBJECT
 public:
@@ -31,13 +37,17 @@ public:
     // Cell N (1 ... 225): a TextBox, or a MultiLineTextBox for the header
     // cells that hold several lines.
     QWidget *cell(int n) const;
-    QString cellText(int n) const override;
+    QString cellText(int n) const;
     // Sets the cell's text as a user edit would: its change rule runs.
-    void setCellText(int n, const QString &text) override;
+    void setCellText(int n, const QString &text);
+
+    PageModel &model() const { return *m_model; }
+    QUndoStack &history() const { return *m_history; }
 
     void onLoad() override;
     void onActivate() override;
     void onUnload() override;
+    void onProgramEnding() override;
     QAbstractButton *printFlag() const override;
     QString paperTitle() const override { return QStringLiteral("Register"); }
     // Shows again what the print command hid.
@@ -49,6 +59,7 @@ public:
     void transferLastBalance(); // a click on Label1, Label2 or Label3
     void openPage();            // File, "Open"
     void openEarlierVersion();  // File, "Open an Earlier Version..."
+    void recoverUnsavedChanges(); // File, "Recover Unsaved Changes..."
     // The start-up open: the working page, read as if the open dialog had
     // been accepted with its preset at once.
     void openWorkingPage();
@@ -58,7 +69,8 @@ public:
     void print();               // File, "&Print"
     void showHelp();            // "Huh?"
 
-    QTimer *timer1() const { return m_timer1; }
+    // The timer of the full page's save prompt ("Timer1").
+    QTimer *timer1() const { return m_savePromptTimer; }
 
     static const QString InstructionText;
     static const QString HelpText;
@@ -67,30 +79,64 @@ private:
     void buildGrid();
     void buildCommands();
     void buildMenus();
-    void wireRules();
+    void wireCells();
     void refreshLastBalanceLabels();
-    void onTimer1();
-    // The page's cells 1 ... 225 as they are now.
-    RegisterFile::Texts texts() const;
+    void onSavePromptTimer();
+
+    // Model to boxes, and boxes to model.
+    void showCell(int n);
+    void onCellEdited(int n);
+    void showReading(int n);
+    void onStepDone(const PageStep &step);
+    void syncUnsaved();
+    void refreshRecoverItem();
+
     // Opens a chosen page file as File, "Open" does: the frame's caption
     // names it, then it is loaded.
     void openChosen(const QString &path);
-    // Loads a page file into the cells; false (nothing changed) on failure.
+    // Loads a page file into the page; false (nothing changed) on failure.
     bool loadPageFile(const QString &path);
+    // Another page in place of this one, as one undoable step.
+    void switchPage(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName,
+                    const PageSwitchCommand::Identity &identity, bool saved);
+    PageSwitchCommand::Identity identity() const;
+    void applyIdentity(const PageSwitchCommand::Identity &identity);
     void savePage(const QString &preset);
 
-    std::array<QWidget *, 226> m_cells{};
-    QFrame *m_picture1 = nullptr;
-    Label *m_label[5] = {};
-    CommandButton *m_commandExit = nullptr;
-    CommandButton *m_comcheck = nullptr;
-    CommandButton *m_command9 = nullptr;
-    CommandButton *m_command11 = nullptr;
-    CommandButton *m_command10 = nullptr;
-    CommandButton *m_command12 = nullptr;
-    CommandButton *m_command105 = nullptr;
-    QPushButton *m_command113 = nullptr;
-    QTimer *m_timer1 = nullptr;
+    // Undo and redo as the Edit menu, Ctrl+Z and a cell's own menu do them.
+    void undo();
+    void redo();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showCellMenu(int n, const QPoint &at);
+
+    PageModel *m_model = nullptr;
+    QUndoStack *m_history = nullptr;
+    RecoveryKeeper *m_recovery = nullptr;
+    int m_typingSession = 0; // counts up whenever the focus leaves a cell
+    int m_editingCell = 0;   // the cell whose typing the model is taking
+    bool m_showing = false;  // the boxes are being brought up to the model
+    bool m_switching = false; // another page is taking this one's place
+    PageStep m_switchStep;   // what the switch did
+    QString m_caption;       // what the frame's caption says of the page
+
+    std::array<QWidget *, LineMap::CellCount + 1> m_cells{};
+    QFrame *m_panel = nullptr;                  // "Picture1"
+    Label *m_lastBalanceCaption = nullptr;      // "Label1": "Last Balance"
+    Label *m_lastBalance = nullptr;             // "Label2"
+    Label *m_transferHint = nullptr;            // "Label3": "Click to Transfer"
+    Label *m_instructions = nullptr;            // "Label4"
+    CommandButton *m_exitButton = nullptr;      // "CommandExit"
+    CommandButton *m_bookletButton = nullptr;   // "Comcheck"
+    CommandButton *m_cardSafeButton = nullptr;  // "Command9"
+    CommandButton *m_clearButton = nullptr;     // "Command11"
+    CommandButton *m_saveFullButton = nullptr;  // "Command10"
+    CommandButton *m_calculatorButton = nullptr; // "Command12"
+    CommandButton *m_calendarButton = nullptr;  // "Command105"
+    QPushButton *m_printFlag = nullptr;         // "Command113"
+    QTimer *m_savePromptTimer = nullptr;        // "Timer1"
+    QAction *m_undoItem = nullptr;
+    QAction *m_redoItem = nullptr;
+    QAction *m_recoverItem = nullptr;
     bool m_savingFromTimer = false;
     PaperChanges m_printChanges; // by the print command, until the request ends
 };

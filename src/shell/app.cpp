@@ -229,6 +229,11 @@ bool App::endProgram()
     m_ended = true;
     for (auto &[id, screen] : m_screens) {
         (void)id;
+        if (screen)
+            screen->onProgramEnding();
+    }
+    for (auto &[id, screen] : m_screens) {
+        (void)id;
         if (screen) {
             screen->hide();
             screen->deleteLater();

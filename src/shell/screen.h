@@ -37,6 +37,9 @@ public:
     virtual void onLoad() {}
     virtual void onActivate() {}
     virtual void onUnload() {}
+    // The program is ending now (its exit asks nothing): the last moment to
+    // keep what must not be lost. No message, no question.
+    virtual void onProgramEnding() {}
     // Asked before the screen goes, by its own unload or by the end of the
     // program, before any rule runs: false keeps the screen (and the
     // program) as they are. It may ask the user. Yes by default.

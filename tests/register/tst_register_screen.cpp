@@ -255,7 +255,7 @@ void RegisterScreenTest::hiddenAndTimer()
     QStringList top;
     for (QAction *a : bar->actions())
         top << a->text();
-    QCOMPARE(top, (QStringList{QStringLiteral("&File"), QStringLiteral("Huh?")}));
+    QCOMPARE(top, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("Huh?")}));
     const QList<QAction *> items = bar->actions().first()->menu()->actions();
     QStringList names, texts, keys;
     for (QAction *a : items) {
@@ -263,11 +263,20 @@ void RegisterScreenTest::hiddenAndTimer()
         texts << a->text();
         keys << a->shortcut().toString();
     }
-    QCOMPARE(names, (QStringList{"mnuOpen", "mnuOpenBackup", "mnuSave", "mnuExportCsv", "mnuPrint",
-                                 "mnuSavePdf", "mnuExit"}));
-    QCOMPARE(texts, (QStringList{"Open", "Open an Earlier Version...", "Save As", "Export as &CSV...",
-                                 "&Print", "Save as &PDF...", "&Exit"}));
-    QCOMPARE(keys, (QStringList{"", "", "", "", "Ctrl+P", "", "Ctrl+E"}));
+    QCOMPARE(names, (QStringList{"mnuOpen", "mnuOpenBackup", "mnuRecover", "mnuSave", "mnuExportCsv",
+                                 "mnuPrint", "mnuSavePdf", "mnuExit"}));
+    QCOMPARE(texts, (QStringList{"Open", "Open an Earlier Version...", "Recover Unsaved Changes...", "Save As",
+                                 "Export as &CSV...", "&Print", "Save as &PDF...", "&Exit"}));
+    QCOMPARE(keys, (QStringList{"", "", "", "", "", "Ctrl+P", "", "Ctrl+E"}));
+    const QList<QAction *> edit = bar->actions().at(1)->menu()->actions();
+    QCOMPARE(edit.size(), 2);
+    QCOMPARE(edit[0]->objectName(), QStringLiteral("mnuUndo"));
+    QCOMPARE(edit[0]->text(), QStringLiteral("&Undo"));
+    QCOMPARE(edit[0]->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
+    QCOMPARE(edit[1]->objectName(), QStringLiteral("mnuRedo"));
+    QCOMPARE(edit[1]->text(), QStringLiteral("&Redo"));
+    QCOMPARE(edit[1]->shortcuts(), (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")),
+                                                        QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
     QCOMPARE(bar->actions().last()->objectName(), QStringLiteral("mnuHelp"));
 }
 
