@@ -1,7 +1,9 @@
 #!/bin/sh
 # The everyday interactions of the real program under a real display: the
 # login's OK to the register painted with a full working page opened, a full
-# page's save and open, and the booklet sheet's print image recorded.
+# page's save and open, a keystroke in a payment until its balance is
+# painted, the undo of "Clear All" until painted, a recovery copy's write,
+# and the booklet sheet's print image recorded.
 #
 #   bench/interaction.sh [runs]      (default 11 processes)
 #
@@ -32,7 +34,7 @@ while [ "$i" -lt "$runs" ]; do
     i=$((i + 1))
 done
 
-for measure in ok-to-register page-save page-open sheet-picture; do
+for measure in ok-to-register page-save page-open keystroke undo-clear recovery-write sheet-picture; do
     grep "^$measure " "$results" | awk '{ print $2 }' | sort -n |
         awk -v name="$measure" '{ v[NR] = $1 } END { printf "%-15s %8.2f ms  (median of %d runs; %.2f to %.2f)\n", name, v[int((NR + 1) / 2)], NR, v[1], v[NR] }'
 done

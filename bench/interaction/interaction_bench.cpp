@@ -8,6 +8,12 @@
 //   page-open       reading a full page file into the register's cells, with
 //                   every cell's change rule (the register's Open after the
 //                   dialog);
+//   keystroke       a digit typed into a payment cell of a full page until
+//                   its line's balance is painted;
+//   undo-clear      the undo of "Clear All" on a full page until the page
+//                   is painted;
+//   recovery-write  writing a full page's recovery copy (done a second after
+//                   a change, never on a keystroke's path);
 //   sheet-picture   recording the booklet sheet's print image (the picture
 //                   handed to the printer).
 //
@@ -17,6 +23,8 @@
 #include "platform/filedialog.h"
 #include "platform/printing.h"
 #include "register/linemap.h"
+#include "register/pagemodel.h"
+#include "register/recovery.h"
 #include "register/registerfile.h"
 #include "register/registerpage.h"
 #include "shell/app.h"
@@ -28,8 +36,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPicture>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cstdio>
@@ -74,13 +84,30 @@ template <class F> double medianMs(int runs, F &&f)
     return median(times);
 }
 
-// Notes the first paint of any widget inside the register once armed.
+// Notes the first paint of a widget inside the register (or of `only`,
+// when set) once armed.
 class FirstPaint : public QObject
 {
 public:
     QElapsedTimer timer;
     bool armed = false;
     double ms = -1;
+    QWidget *only = nullptr;
+
+    void arm(QWidget *widget = nullptr)
+    {
+        only = widget;
+        ms = -1;
+        armed = true;
+        timer.start();
+    }
+    // Runs the event loop until the paint is seen.
+    double wait()
+    {
+        while (ms < 0 && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return ms;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -89,7 +116,8 @@ protected:
             auto *widget = qobject_cast<QWidget *>(watched);
             App *app = App::current();
             QWidget *page = app ? app->find(ScreenId::Register) : nullptr;
-            if (widget && page && (widget == page || page->isAncestorOf(widget))) {
+            const bool inside = only ? widget == only : widget && page && (widget == page || page->isAncestorOf(widget));
+            if (inside) {
                 armed = false;
                 // The window's whole repaint runs in this one pass; a zero
                 // timer fires once it is on screen.
@@ -128,12 +156,9 @@ int main(int argc, char **argv)
     while (settle.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    paint.armed = true;
-    paint.timer.start();
+    paint.arm();
     login->findChild<QAbstractButton *>(QStringLiteral("cmdOK"))->click();
-    while (paint.ms < 0 && paint.timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::printf("ok-to-register %.2f\n", paint.ms);
+    std::printf("ok-to-register %.2f\n", paint.wait());
 
     auto *page = app.find<RegisterPage>();
     if (!page || page->cellText(LineMap::LastBalance).isEmpty()) {
@@ -149,6 +174,42 @@ int main(int argc, char **argv)
                     const RegisterFile::Loaded loaded = RegisterFile::load(copy);
                     for (int n = 1; n <= LineMap::CellCount; ++n)
                         page->setCellText(n, loaded.texts[n]);
+                }));
+
+    // The full page's save prompt would open a dialog in the middle of the
+    // measures: it is answered at once.
+    CommonDialog::setHandler([](const CommonDialog::Request &) { return CommonDialog::Reply{}; });
+
+    // One keystroke in line 20's payment, until its balance is on screen.
+    QWidget *payment = page->cell(LineMap::cell(20, LineMap::Payment));
+    QWidget *balance = page->cell(LineMap::cell(20, LineMap::Balance));
+    payment->setFocus();
+    QCoreApplication::processEvents();
+    std::vector<double> keystrokes;
+    for (int i = 0; i < 51; ++i) {
+        const QString digit = QString::number(i % 10);
+        paint.arm(balance);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + i % 10, Qt::NoModifier, digit);
+        QCoreApplication::sendEvent(payment, &press);
+        keystrokes.push_back(paint.wait());
+    }
+    std::printf("keystroke %.3f\n", median(keystrokes));
+
+    // The undo of "Clear All" on a full page, until it is painted.
+    std::vector<double> undos;
+    for (int i = 0; i < 21; ++i) {
+        page->clearPage();
+        QCoreApplication::processEvents();
+        paint.arm();
+        page->history().undo();
+        undos.push_back(paint.wait());
+    }
+    std::printf("undo-clear %.3f\n", median(undos));
+
+    const QString copyOf = QDir(folder).filePath(QStringLiteral("Recovered.cbk"));
+    QString copyPath;
+    std::printf("recovery-write %.3f\n", medianMs(51, [&] {
+                    copyPath = Recovery::write(copyPath, copyOf, page->model().texts(), page->model().marks()).path;
                 }));
 
     app.show(ScreenId::ShadedSheet);
