@@ -263,11 +263,11 @@ void RegisterScreenTest::hiddenAndTimer()
         texts << a->text();
         keys << a->shortcut().toString();
     }
-    QCOMPARE(names, (QStringList{"mnuOpen", "mnuOpenBackup", "mnuSave", "mnuExportCsv", "mnuPrint",
-                                 "mnuSavePdf", "mnuExit"}));
+    QCOMPARE(names, (QStringList{"mnuOpen", "mnuOpenBackup", "mnuSave", "mnuExportCsv", "mnuExportXlsx",
+                                 "mnuPrint", "mnuSavePdf", "mnuExit"}));
     QCOMPARE(texts, (QStringList{"Open", "Open an Earlier Version...", "Save As", "Export as &CSV...",
-                                 "&Print", "Save as &PDF...", "&Exit"}));
-    QCOMPARE(keys, (QStringList{"", "", "", "", "Ctrl+P", "", "Ctrl+E"}));
+                                 "Export as &Spreadsheet...", "&Print", "Save as &PDF...", "&Exit"}));
+    QCOMPARE(keys, (QStringList{"", "", "", "", "", "Ctrl+P", "", "Ctrl+E"}));
     QCOMPARE(bar->actions().last()->objectName(), QStringLiteral("mnuHelp"));
 }
 
