@@ -272,7 +272,9 @@ bool FileEncryptionWindow::passwordConfirmed()
 {
     // Asked only once the name and the password have passed their checks,
     // and before anything is written: one typo in a password nobody can
-    // retrieve would lock the user out of their own file.
+    // retrieve would lock the user out of their own file. Nothing is under
+    // way while the user types: no "Please wait" meanwhile.
+    m_lblMessage->clear();
     const std::optional<QString> again = ConfirmPassword::ask(this);
     if (!again) {
         m_lblMessage->clear();
