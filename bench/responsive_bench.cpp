@@ -14,6 +14,7 @@
 // (the gaps are 0 for the direct call, which has no timer). The processor
 // seconds are those of every thread of the process, the window's included:
 // on a busy machine they tell the cost of the two ways better than MB/s.
+#include "cardsafe/confirmpassword.h"
 #include "cardsafe/fileencryptionwindow.h"
 #include "crypto/cipher.h"
 #include "crypto/filecrypt.h"
@@ -32,6 +33,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -170,6 +172,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "box: %s: %s\n", qPrintable(request.title), qPrintable(request.text));
         return MessageBox::Answer::No;
     });
+
+    // The password typed again before each encryption, without a window.
+    ConfirmPassword::setHandler([](QWidget *) { return std::optional<QString>(Password); });
 
     App app;
     app.show(ScreenId::FileEncryption);

@@ -66,7 +66,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The faces the program's fonts map to (src/platform/fonts.cpp): Liberation
 # for the sans and serif ones, DejaVu for Verdana, and Liberation Sans Narrow
 # (or Nimbus Sans Narrow, of the same widths) for the register's cells and
-# the calendar's day names.
+# the calendar's day names. Qt's own translations put Qt's dialogs in the
+# user's language.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-liberation2, fonts-dejavu-core, fonts-liberation | fonts-urw-base35")
+    "fonts-liberation2, fonts-dejavu-core, fonts-liberation | fonts-urw-base35, qt6-translations-l10n")
 include(CPack)

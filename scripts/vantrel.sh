@@ -27,12 +27,15 @@ esac
 
 # The fonts the screens are drawn in (README: Fonts); fonts-liberation brings
 # Liberation Sans Narrow, which fonts-liberation2 does not have.
-build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev fonts-liberation2 fonts-liberation fonts-dejavu-core"
+# libxlsxwriter writes the register's spreadsheet export; Qt's own
+# translations put Qt's dialogs (file dialog, Yes/No) in the user's language.
+build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev libxlsxwriter-dev qt6-translations-l10n fonts-liberation2 fonts-liberation fonts-dejavu-core"
 # cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps
 # (dpkg-dev), on the files that `file` says are ELF.
 package_packages="dpkg-dev file"
-# clang and its libFuzzer run the fuzzers.
-test_packages="cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales clang libclang-rt-14-dev $package_packages"
+# clang and its libFuzzer run the fuzzers; LibreOffice (headless) opens the
+# register's exports as a spreadsheet user would.
+test_packages="cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales clang libclang-rt-14-dev libreoffice-calc-nogui $package_packages"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

@@ -1,6 +1,6 @@
 #include "cardsafe/cardsafepage.h"
 
-#include "cardsafe/fileencryptionwindow.h"
+#include "crypto/filecrypt.h"
 #include "platform/controls.h"
 #include "platform/filedialog.h"
 #include "platform/fonts.h"
@@ -54,6 +54,11 @@ const QString CardSafePage::HelpText = QStringLiteral(
     "crashes, you will still have your Coffrel.");
 
 const QString CardSafePage::ClearQuestion = QStringLiteral("Do you want to Clear Column titles too?");
+
+const QString CardSafePage::EncryptedText = QStringLiteral(
+    "This file is encrypted, so it cannot be opened as it is.\n\n"
+    "To open it, press \"Decrypt  File\", type the file's password and press \"Decrypt\"; "
+    "then open the file again. Its name is already filled in.");
 
 const QString CardSafePage::SaveReminder =
     QStringLiteral("Don't forget to Encrypt this file when your done saving it.");
@@ -240,14 +245,6 @@ void CardSafePage::clearGrid()
     update();
 }
 
-void CardSafePage::passFileName(const QString &name)
-{
-    // Loads the file encryption screen hidden when it is not open; it is
-    // not shown.
-    if (auto *encryption = app().load<FileEncryptionWindow>())
-        encryption->setFileName(name);
-}
-
 void CardSafePage::saveAs()
 {
     CommonDialog dialog;
@@ -256,7 +253,7 @@ void CardSafePage::saveAs()
     dialog.Filter = SaveFilter;
     if (!dialog.ShowSave(this))
         return;
-    passFileName(dialog.FileName);
+    Q_EMIT fileNamed(dialog.FileName);
     if (reportSave(CardSafeFile::save(dialog.FileName, texts()), QStringLiteral("The file")))
         MessageBox::show(this, SaveReminder);
 }
@@ -269,10 +266,15 @@ void CardSafePage::openFile()
     if (!dialog.ShowOpen(this))
         return;
     // Named before it is read, so an encrypted file is ready for decryption.
-    passFileName(dialog.FileName);
+    Q_EMIT fileNamed(dialog.FileName);
     const CardSafeFile::Loaded loaded = CardSafeFile::load(dialog.FileName);
-    if (!loaded.result)
+    if (!loaded.result) {
+        // An encrypted file is what a user is most likely to meet here; an
+        // empty grid without a word would look like lost cards.
+        if (FileCrypt::isEncrypted(dialog.FileName))
+            MessageBox::show(this, EncryptedText, MessageBox::appTitle(), MessageBox::Icon::Information);
         return;
+    }
     for (int n = 1; n <= CardGrid::CellCount; ++n)
         setCellText(n, loaded.texts[n]);
 }
@@ -311,10 +313,7 @@ void CardSafePage::showHelp()
 
 void CardSafePage::showFileEncrypt(bool encrypt)
 {
-    app().show(ScreenId::FileEncryption);
-    if (auto *encryption = app().find<FileEncryptionWindow>())
-        encryption->disableCommand(encrypt ? FileEncryptionWindow::Command::Decrypt
-                                           : FileEncryptionWindow::Command::Encrypt);
+    Q_EMIT fileEncryptionWanted(encrypt);
 }
 
 void CardSafePage::fileEncryptionRan(bool encrypted)

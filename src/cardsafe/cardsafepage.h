@@ -47,7 +47,9 @@ public:
     void print();          // File, "&Print"
     void endProgram();     // File, "&Exit"
     void showHelp();       // "Huh?"
-    void showFileEncrypt(bool encrypt); // "Encrypt  File" / "Decrypt  File"
+    // "Encrypt  File" / "Decrypt  File": asks for the file encryption
+    // screen with only the matching command left (fileEncryptionWanted).
+    void showFileEncrypt(bool encrypt);
     // The file encryption screen has run its encryption (or decryption):
     // the command that led there is used up.
     void fileEncryptionRan(bool encrypted);
@@ -56,15 +58,23 @@ public:
     static const QString HelpText;
     static const QString ClearQuestion;
     static const QString SaveReminder;
+    // Told when the file chosen to open is an encrypted card-safe file.
+    static const QString EncryptedText;
+
+Q_SIGNALS:
+    // Open or Save As chose this file: the file encryption screen is to
+    // name it (loaded hidden when it is not open), ready for encryption or
+    // decryption.
+    void fileNamed(const QString &path);
+    // "Encrypt  File" (true) or "Decrypt  File" (false) was pressed: the
+    // file encryption screen is to be shown with only that command left.
+    void fileEncryptionWanted(bool encrypt);
 
 private:
     void buildGrid();
     void buildCommands();
     void buildMenus();
     void wireRules();
-    // Hands the chosen file name to the file encryption screen, creating it
-    // hidden when it does not exist yet.
-    void passFileName(const QString &name);
 
     std::array<QWidget *, CardGrid::CellCount + 1> m_cells{};
     QFrame *m_picture1 = nullptr;

@@ -1,6 +1,6 @@
 #include "cardsafe/fileencryptionwindow.h"
 
-#include "cardsafe/cardsafepage.h"
+#include "cardsafe/confirmpassword.h"
 #include "crypto/filecrypt.h"
 #include "crypto/filecryptrunner.h"
 #include "crypto/progress.h"
@@ -10,6 +10,7 @@
 #include "platform/twips.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "shell/passwordtexts.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -53,10 +54,13 @@ bool namesFile(const QString &name)
 
 const QString FileEncryptionWindow::Filter = QStringLiteral("CreditCard File|*.ccf|All Files|*.*");
 const QString FileEncryptionWindow::CancelledText = QStringLiteral("Cancelled. The file was not changed.");
+const QString FileEncryptionWindow::MismatchText = PasswordTexts::Mismatch;
 
 struct FileEncryptionWindow::Texts {
     QString start;
     QString complete;
+    QString failed;
+    QString already;
     QString noFile;
     QString noPassword;
     QString stopQuestion;
@@ -69,6 +73,8 @@ FileEncryptionWindow::Texts FileEncryptionWindow::textsOf(Command command)
         return Texts{
             QStringLiteral("Encrypting file.  Please wait...."),
             QStringLiteral("File encryption complete!"),
+            QStringLiteral("The file was not encrypted."),
+            QStringLiteral("The file was already encrypted."),
             QStringLiteral("Please specify file to encrypt!"),
             QStringLiteral("Password required for encrypting file!"),
             QStringLiteral("Stop encrypting?"),
@@ -77,6 +83,8 @@ FileEncryptionWindow::Texts FileEncryptionWindow::textsOf(Command command)
     return Texts{
         QStringLiteral("Decrypting file.  Please wait...."),
         QStringLiteral("File decryption complete!"),
+        QStringLiteral("The file was not decrypted."),
+        QStringLiteral("The file was already decrypted."),
         QStringLiteral("Please specify file to decrypt!"),
         QStringLiteral("Password required for decrypting file!"),
         QStringLiteral("Stop decrypting?"),
@@ -245,6 +253,8 @@ void FileEncryptionWindow::run(Command command)
             return;
         }
     }
+    if (command == Command::Encrypt && !passwordConfirmed())
+        return;
     m_running = command;
     setRunning(true);
     m_lblMessage->setText(PreparingKeyText);
@@ -256,6 +266,26 @@ void FileEncryptionWindow::run(Command command)
     repaint();
     m_progress = m_runner->start(texts.operation, m_txtFileName->text(), m_txtPassword->text());
     m_progressTimer->start();
+}
+
+bool FileEncryptionWindow::passwordConfirmed()
+{
+    // Asked only once the name and the password have passed their checks,
+    // and before anything is written: one typo in a password nobody can
+    // retrieve would lock the user out of their own file. Nothing is under
+    // way while the user types: no "Please wait" meanwhile.
+    m_lblMessage->clear();
+    const std::optional<QString> again = ConfirmPassword::ask(this);
+    if (!again) {
+        m_lblMessage->clear();
+        return false;
+    }
+    if (*again != m_txtPassword->text()) {
+        refuse(Refusal{PasswordTexts::ErrorTitle, MismatchText, m_txtPassword});
+        m_txtPassword->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void FileEncryptionWindow::setRunning(bool running)
@@ -339,13 +369,28 @@ bool FileEncryptionWindow::mayUnload()
     }
     if (m_running && !m_heldOutcome)
         cancelRun();
-    // The file is let go before the window goes (and with it the program,
-    // perhaps): as it was, or replaced if it was too late to stop.
-    WaitCursor cursor;
-    m_runner->waitUntilIdle();
-    m_heldOutcome.reset();
+    const std::optional<Command> command = m_running;
+    {
+        // The file is let go before the window goes (and with it the
+        // program, perhaps): as it was, or replaced if it was too late to
+        // stop. A run that replaced it tells so now, while the window is
+        // still there to hear it.
+        WaitCursor cursor;
+        m_runner->waitUntilIdle();
+        m_asking = true;
+        QCoreApplication::sendPostedEvents(m_runner, QEvent::MetaCall);
+        m_asking = false;
+    }
+    const std::optional<FileCrypt::Outcome> held = std::exchange(m_heldOutcome, std::nullopt);
     if (m_running)
         endRun();
+    if (command && held && held->replaced()) {
+        // Too late to stop: the user must not take the file for unchanged.
+        m_lblMessage->setText(textsOf(*command).complete);
+        MessageBox::show(this, textsOf(*command).already, MessageBox::appTitle(),
+                         MessageBox::Icon::Information);
+        Q_EMIT commandRan(*command);
+    }
     return true;
 }
 
@@ -382,8 +427,9 @@ void FileEncryptionWindow::tellOutcome(Command command, const FileCrypt::Outcome
     }
     if (outcome.status == Status::Failed)
         MessageBox::show(this, outcome.error, QStringLiteral("File Error"), MessageBox::Icon::Critical);
+    // A failure is never told as "complete": the user would take a file
+    // that is still plain for encrypted.
+    m_lblMessage->setText(outcome.replaced() ? textsOf(command).complete : textsOf(command).failed);
     // The command has run its course, also after the service's failures.
-    m_lblMessage->setText(textsOf(command).complete);
-    if (CardSafePage *cardSafe = app().find<CardSafePage>())
-        cardSafe->fileEncryptionRan(command == Command::Encrypt);
+    Q_EMIT commandRan(command);
 }

@@ -61,11 +61,16 @@ public:
     static const QString Filter;
     // What the message label says after a cancelled run.
     static const QString CancelledText;
+    // The confirmation of an encryption's password differs.
+    static const QString MismatchText;
 
 Q_SIGNALS:
     // A run has ended, as the user sees it: its end was told, or it was
     // cancelled.
     void runEnded();
+    // A command has run its course on the file (also when the service
+    // refused it); not after a cancel or refused input.
+    void commandRan(FileEncryptionWindow::Command command);
 
 private:
     struct Texts;
@@ -79,6 +84,9 @@ private:
     // Why the command may not go on, if it may not.
     std::optional<Refusal> checkInput(const Texts &texts) const;
     void refuse(const Refusal &refusal);
+    // Asks for an encryption's password a second time; false (and told)
+    // when it was cancelled or differs.
+    bool passwordConfirmed();
     // The controls while a run goes, and again after it.
     void setRunning(bool running);
     // The run is over for the window: it forgets it, and the controls are

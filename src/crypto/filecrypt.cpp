@@ -1,5 +1,6 @@
 #include "crypto/filecrypt.h"
 
+#include "crypto/cipher.h"
 #include "crypto/encryptionservice.h"
 #include "platform/regularfile.h"
 #include "platform/safefile.h"
@@ -187,6 +188,15 @@ Outcome decrypt(const QString &path, const QString &password, Cipher::Progress *
     crypto.DestroySessionKey();
     // Also when the content is empty: an empty file encrypted comes back empty.
     return replace(files, progress);
+}
+
+bool isEncrypted(const QString &path)
+{
+    QFile file;
+    if (!RegularFile::open(path, file))
+        return false;
+    const QByteArray start = file.read(Cipher::MagicSize);
+    return start == QByteArrayView(Cipher::Magic.data(), Cipher::MagicSize);
 }
 
 } // namespace FileCrypt

@@ -44,4 +44,8 @@ struct Outcome {
 Outcome encrypt(const QString &path, const QString &password, Cipher::Progress *progress = nullptr);
 Outcome decrypt(const QString &path, const QString &password, Cipher::Progress *progress = nullptr);
 
+// Whether the file is a regular file that begins as an encrypted file
+// does (its magic); says nothing of whether it would decrypt.
+bool isEncrypted(const QString &path);
+
 } // namespace FileCrypt

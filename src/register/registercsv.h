@@ -3,6 +3,7 @@
 #include "register/registerfile.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 
 // A register page as CSV (RFC 4180) for spreadsheet programs: UTF-8 with a
@@ -18,9 +19,16 @@
 // "-", "@", a tab or a carriage return) gets a leading apostrophe, unless it
 // is a plain number such as "-25" or "-11345.67", or the Sign column's lone
 // "+" or "-".
+//
+// Where the locale's decimal mark is a comma (de_DE, fr_FR), spreadsheets
+// there expect ";" between fields and a decimal comma: the fields are then
+// separated by ";" (a field holding ";" is quoted), and every amount (the
+// payments, deposits, balances and the opening balance) that reads as a
+// number (ExportValues::amount) is written as that number with a decimal
+// comma ("12,5"); any other amount stays the text as typed.
 namespace RegisterCsv {
 
-QByteArray fromPage(const RegisterFile::Texts &texts);
+QByteArray fromPage(const RegisterFile::Texts &texts, const QLocale &locale = QLocale());
 
 // One field as written.
 QString field(const QString &text);

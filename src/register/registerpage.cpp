@@ -12,6 +12,7 @@
 #include "register/pagemodel.h"
 #include "register/recovery.h"
 #include "register/registercsv.h"
+#include "register/registerxlsx.h"
 #include "register/registerfile.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
@@ -245,6 +246,7 @@ void RegisterPage::buildMenus()
     m_recoverItem = addMenuItem(file, QStringLiteral("Recover Unsaved Changes..."), QStringLiteral("mnuRecover"));
     QAction *save = addMenuItem(file, QStringLiteral("Save As"), QStringLiteral("mnuSave"));
     QAction *csv = addMenuItem(file, QStringLiteral("Export as &CSV..."), QStringLiteral("mnuExportCsv"));
+    QAction *xlsx = addMenuItem(file, QStringLiteral("Export as &Spreadsheet..."), QStringLiteral("mnuExportXlsx"));
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
     addSavePdfItem(file, QStringLiteral("Register.pdf"));
@@ -267,6 +269,7 @@ void RegisterPage::buildMenus()
     connect(file, &QMenu::aboutToShow, this, &RegisterPage::refreshRecoverItem);
     connect(save, &QAction::triggered, this, &RegisterPage::saveAs);
     connect(csv, &QAction::triggered, this, &RegisterPage::exportCsv);
+    connect(xlsx, &QAction::triggered, this, &RegisterPage::exportSpreadsheet);
     connect(print, &QAction::triggered, this, &RegisterPage::print);
     connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
     connect(help, &QAction::triggered, this, &RegisterPage::showHelp);
@@ -549,6 +552,17 @@ void RegisterPage::exportCsv()
         return;
     reportSave(SafeFile::write(dialog.FileName, RegisterCsv::fromPage(m_model->texts())),
                QStringLiteral("The CSV file"));
+}
+
+void RegisterPage::exportSpreadsheet()
+{
+    CommonDialog dialog;
+    dialog.FileName = QStringLiteral("Register.xlsx");
+    dialog.DialogTitle = QStringLiteral("Export as Spreadsheet");
+    dialog.Filter = QStringLiteral("Excel workbooks (*.xlsx)|*.xlsx");
+    if (!dialog.ShowSave(this))
+        return;
+    reportSave(RegisterXlsx::save(dialog.FileName, texts()), QStringLiteral("The spreadsheet"));
 }
 
 void RegisterPage::openPage()

@@ -66,6 +66,7 @@ public:
     void saveAs();              // File, "Save As"
     void saveWhenFull();        // "&Save this page when Full"
     void exportCsv();           // File, "Export as &CSV..."
+    void exportSpreadsheet();   // File, "Export as &Spreadsheet..."
     void print();               // File, "&Print"
     void showHelp();            // "Huh?"
 

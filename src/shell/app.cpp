@@ -105,6 +105,7 @@ Screen *App::load(ScreenId id)
         screen->hide();
     }
     m_screens[id] = screen;
+    wireScreen(*this, *screen);
     screen->onLoad();
     return find(id);
 }

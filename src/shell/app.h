@@ -103,3 +103,8 @@ private:
 // Creates a screen with its design-time contents; nullptr for a screen this
 // build does not have. The one place that knows every screen's class.
 std::unique_ptr<Screen> createScreen(ScreenId id);
+// Connects a screen App has just created to the other screens: screens tell
+// each other things through signals, and only this step, beside
+// createScreen(), knows who listens. Run by App for every new screen, from
+// createScreen() or a test's factory, before its load rule.
+void wireScreen(App &app, Screen &screen);

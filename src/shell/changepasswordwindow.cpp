@@ -1,13 +1,16 @@
 #include "shell/changepasswordwindow.h"
 
+#include "platform/backgroundtask.h"
 #include "platform/controls.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
 #include "shell/app.h"
-#include "shell/loginwindow.h"
 #include "shell/passwordstore.h"
+#include "shell/passwordtexts.h"
 
-const QString ChangePasswordWindow::MismatchText = QStringLiteral("The passwords don't match!");
+#include <memory>
+
+const QString ChangePasswordWindow::MismatchText = PasswordTexts::Mismatch;
 
 ChangePasswordWindow::ChangePasswordWindow()
     : Screen(Id, Kind::Window)
@@ -53,6 +56,19 @@ ChangePasswordWindow::ChangePasswordWindow()
 
     connect(cmdChange, &QPushButton::clicked, this, &ChangePasswordWindow::change);
     connect(cmdCancel, &QPushButton::clicked, this, &ChangePasswordWindow::cancel);
+
+    m_work = new BackgroundTask(this);
+}
+
+// Work still under way ends before the window goes; its answer is dropped.
+ChangePasswordWindow::~ChangePasswordWindow()
+{
+    delete m_work;
+}
+
+bool ChangePasswordWindow::isWorking() const
+{
+    return m_work->busy();
 }
 
 void ChangePasswordWindow::emptyBoxes()
@@ -83,26 +99,55 @@ void ChangePasswordWindow::onUnload()
 
 void ChangePasswordWindow::change()
 {
-    PasswordStore store;
-    QString unreadable;
-    if (!store.verify(m_txtCurrent->text(), &unreadable)) {
-        MessageBox::show(this, unreadable.isEmpty() ? LoginWindow::InvalidPasswordText : unreadable,
-                         LoginWindow::ErrorTitle, MessageBox::Icon::Critical);
+    // Checking the current password and hashing the new one take a second
+    // or more: they run beside the window, which keeps painting. A second
+    // "Change" meanwhile adds nothing.
+    if (isWorking())
+        return;
+    struct Answer {
+        bool good = false;
+        QString unreadable;
+        bool match = false;
+        Result saved = Result::failure(QStringLiteral("The password could not be checked."));
+    };
+    auto answer = std::make_shared<Answer>();
+    const QString current = m_txtCurrent->text();
+    const QString wanted = m_txtChange->text();
+    answer->match = wanted == m_txtChange2->text();
+    setCursor(Qt::BusyCursor);
+    m_work->start(
+        [answer, current, wanted] {
+            PasswordStore store;
+            answer->good = store.verify(current, &answer->unreadable);
+            if (answer->good && answer->match)
+                answer->saved = store.save(wanted);
+        },
+        [this, answer] {
+            unsetCursor();
+            answered(answer->good, answer->unreadable, answer->match, answer->saved);
+        });
+}
+
+void ChangePasswordWindow::answered(bool good, const QString &unreadable, bool match, const Result &saved)
+{
+    if (!good) {
+        MessageBox::show(this, unreadable.isEmpty() ? PasswordTexts::Invalid : unreadable,
+                         PasswordTexts::ErrorTitle, MessageBox::Icon::Critical);
         m_txtCurrent->clear();
         m_txtCurrent->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (m_txtChange->text() != m_txtChange2->text()) {
-        MessageBox::show(this, MismatchText, LoginWindow::ErrorTitle, MessageBox::Icon::Critical);
+    if (!match) {
+        MessageBox::show(this, MismatchText, PasswordTexts::ErrorTitle, MessageBox::Icon::Critical);
         m_txtChange->clear();
         m_txtChange->setFocus(Qt::OtherFocusReason);
         m_txtChange2->clear();
         return;
     }
-    if (const Result saved = store.save(m_txtChange->text()); !saved) {
+    if (!saved) {
         // Nothing changed; the user may try again or cancel.
         MessageBox::show(this, QStringLiteral("The password was not changed.\n\n") + saved.error,
-                         LoginWindow::ErrorTitle, MessageBox::Icon::Critical);
+                         PasswordTexts::ErrorTitle, MessageBox::Icon::Critical);
         return;
     }
     emptyBoxes();
@@ -112,6 +157,9 @@ void ChangePasswordWindow::change()
 
 void ChangePasswordWindow::cancel()
 {
+    // Not while a change is being made: it would go on behind the login.
+    if (isWorking())
+        return;
     app().hide(ScreenId::ChangePassword);
     app().show(ScreenId::Login);
 }

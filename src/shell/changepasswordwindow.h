@@ -2,8 +2,10 @@
 
 #include "shell/screen.h"
 
+class BackgroundTask;
 class CommandButton;
 class TextBox;
+struct Result;
 
 // Sets, changes or removes the start-up password ("frmChangePass").
 class ChangePasswordWindow : public Screen
@@ -13,6 +15,7 @@ public:
     static constexpr ScreenId Id = ScreenId::ChangePassword;
 
     ChangePasswordWindow();
+    ~ChangePasswordWindow() override;
 
     void onLoad() override;
     void onActivate() override;
@@ -22,12 +25,18 @@ public:
     void change(); // "Change"
     void cancel(); // "Cancel"
 
+    // Whether a change is being checked and made: from "Change" until its
+    // answer (the hashing runs off the window's thread).
+    bool isWorking() const;
+
     static const QString MismatchText;
 
 private:
     void emptyBoxes();
+    void answered(bool good, const QString &unreadable, bool match, const Result &saved);
 
     TextBox *m_txtCurrent = nullptr;
     TextBox *m_txtChange = nullptr;
     TextBox *m_txtChange2 = nullptr;
+    BackgroundTask *m_work = nullptr;
 };

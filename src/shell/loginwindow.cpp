@@ -1,16 +1,19 @@
 #include "shell/loginwindow.h"
 
+#include "platform/backgroundtask.h"
 #include "platform/controls.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
-#include "register/registerpage.h"
 #include "shell/app.h"
 #include "shell/passwordstore.h"
+#include "shell/passwordtexts.h"
+
+#include <memory>
 
 const QString LoginWindow::AlreadyRunningText = QStringLiteral("This Program is already Running !");
 const QString LoginWindow::AlreadyRunningTitle = QStringLiteral("Rozovad[]");
-const QString LoginWindow::InvalidPasswordText = QStringLiteral("Invalid Password!");
-const QString LoginWindow::ErrorTitle = QStringLiteral("Error");
+const QString LoginWindow::InvalidPasswordText = PasswordTexts::Invalid;
+const QString LoginWindow::ErrorTitle = PasswordTexts::ErrorTitle;
 
 LoginWindow::LoginWindow()
     : Screen(Id, Kind::Window)
@@ -55,6 +58,20 @@ LoginWindow::LoginWindow()
     connect(cmdOK, &QPushButton::clicked, this, &LoginWindow::ok);
     connect(cmdCancel, &QPushButton::clicked, this, &LoginWindow::cancel);
     connect(cmdChangePass, &QPushButton::clicked, this, &LoginWindow::changePassword);
+
+    m_check = new BackgroundTask(this);
+}
+
+// The check still under way ends before the window goes; its answer is
+// dropped.
+LoginWindow::~LoginWindow()
+{
+    delete m_check;
+}
+
+bool LoginWindow::isChecking() const
+{
+    return m_check->busy();
 }
 
 void LoginWindow::onActivate()
@@ -76,9 +93,31 @@ void LoginWindow::onUnload()
 
 void LoginWindow::ok()
 {
-    PasswordStore store;
-    QString unreadable;
-    if (!store.verify(m_txtPassword->text(), &unreadable)) {
+    // The hash takes most of a second: it runs beside the window, which
+    // keeps painting. A second OK meanwhile adds nothing.
+    if (isChecking())
+        return;
+    struct Answer {
+        bool good = false;
+        QString unreadable;
+    };
+    auto answer = std::make_shared<Answer>();
+    const QString typed = m_txtPassword->text();
+    setCursor(Qt::BusyCursor);
+    m_check->start(
+        [answer, typed] {
+            PasswordStore store;
+            answer->good = store.verify(typed, &answer->unreadable);
+        },
+        [this, answer] {
+            unsetCursor();
+            answered(answer->good, answer->unreadable);
+        });
+}
+
+void LoginWindow::answered(bool good, const QString &unreadable)
+{
+    if (!good) {
         // Settings that cannot be read are named; a wrong password is not.
         MessageBox::show(this, unreadable.isEmpty() ? InvalidPasswordText : unreadable, ErrorTitle,
                          MessageBox::Icon::Critical);
@@ -89,9 +128,7 @@ void LoginWindow::ok()
     }
     LoginSucceeded = true;
     m_txtPassword->clear();
-    app().show(ScreenId::Register);
-    if (auto *page = app().find<RegisterPage>())
-        page->openWorkingPage();
+    Q_EMIT passwordAccepted();
     app().hide(ScreenId::Login);
 }
 
@@ -102,6 +139,10 @@ void LoginWindow::cancel()
 
 void LoginWindow::changePassword()
 {
+    // Not while a check runs: its answer would open the register behind the
+    // change screen.
+    if (isChecking())
+        return;
     app().hide(ScreenId::Login);
     app().show(ScreenId::ChangePassword);
 }

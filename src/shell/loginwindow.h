@@ -2,6 +2,7 @@
 
 #include "shell/screen.h"
 
+class BackgroundTask;
 class CommandButton;
 class Label;
 class TextBox;
@@ -15,6 +16,7 @@ public:
     static constexpr ScreenId Id = ScreenId::Login;
 
     LoginWindow();
+    ~LoginWindow() override;
 
     void onActivate() override;
     void onUnload() override;
@@ -23,6 +25,10 @@ public:
     void ok();             // "OK"
     void cancel();         // "Cancel"
     void changePassword(); // "Change/Set  Password"
+
+    // Whether the password typed is being checked: from "OK" until its
+    // answer (the check runs off the window's thread).
+    bool isChecking() const;
 
     // A good password was given; closing the screen then leaves the program
     // running.
@@ -33,6 +39,14 @@ public:
     static const QString InvalidPasswordText;
     static const QString ErrorTitle;
 
+Q_SIGNALS:
+    // A good password was given: the register is to be shown with the
+    // working page opened. The login hides itself afterwards.
+    void passwordAccepted();
+
 private:
+    void answered(bool good, const QString &unreadable);
+
     TextBox *m_txtPassword = nullptr;
+    BackgroundTask *m_check = nullptr;
 };

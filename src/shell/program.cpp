@@ -5,7 +5,12 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
+
+#include <memory>
 
 // The program's resources live in the core library; a static library must
 // register them itself.
@@ -15,6 +20,23 @@ static void initResources()
 }
 
 namespace Program {
+
+namespace {
+
+// Qt's own texts (the file dialog, a message box's "Yes" and "No") in the
+// user's language, from Qt's catalogues (qt6-translations-l10n). The
+// program's own texts are not translated: they stay as the screens have
+// them. Without a catalogue for the locale Qt's texts stay English.
+void loadQtTranslations(QApplication &application)
+{
+    auto translator = std::make_unique<QTranslator>(&application);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(translator.get()))
+        translator.release(); // the application owns it
+}
+
+} // namespace
 
 void prepare(QApplication &application)
 {
@@ -41,6 +63,7 @@ void prepare(QApplication &application)
     // A steady text cursor: a blinking one would wake the program twice a
     // second for as long as it sits idle with a cell in focus.
     QApplication::setCursorFlashTime(0);
+    loadQtTranslations(application);
     Fonts::installDesignFonts();
     application.setFont(Fonts::screenDefault());
 }

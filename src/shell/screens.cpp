@@ -1,4 +1,5 @@
-// The one place that knows every screen: its name and its class.
+// The one place that knows every screen: its name, its class, and which
+// screen listens to which.
 #include "shell/app.h"
 #include "shell/screen.h"
 
@@ -52,4 +53,56 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::FileEncryption: return std::make_unique<FileEncryptionWindow>();
     default: return nullptr;
     }
+}
+
+namespace {
+
+// The card safe names its file for the file encryption screen and asks for
+// it; the file encryption screen tells the card safe which command ran.
+void wireCardSafe(App &app, CardSafePage &cardSafe)
+{
+    QObject::connect(&cardSafe, &CardSafePage::fileNamed, &app, [&app](const QString &path) {
+        // Loaded hidden when it is not open; it is not shown.
+        if (auto *encryption = app.load<FileEncryptionWindow>())
+            encryption->setFileName(path);
+    });
+    QObject::connect(&cardSafe, &CardSafePage::fileEncryptionWanted, &app, [&app](bool encrypt) {
+        app.show(ScreenId::FileEncryption);
+        if (auto *encryption = app.find<FileEncryptionWindow>())
+            encryption->disableCommand(encrypt ? FileEncryptionWindow::Command::Decrypt
+                                               : FileEncryptionWindow::Command::Encrypt);
+    });
+}
+
+void wireFileEncryption(App &app, FileEncryptionWindow &encryption)
+{
+    QObject::connect(&encryption, &FileEncryptionWindow::commandRan, &app,
+                     [&app](FileEncryptionWindow::Command command) {
+                         // Only a card safe that is open: a later one starts
+                         // with both buttons.
+                         if (auto *cardSafe = app.find<CardSafePage>())
+                             cardSafe->fileEncryptionRan(command == FileEncryptionWindow::Command::Encrypt);
+                     });
+}
+
+// A good password shows the register, which opens the working page.
+void wireLogin(App &app, LoginWindow &login)
+{
+    QObject::connect(&login, &LoginWindow::passwordAccepted, &app, [&app] {
+        app.show(ScreenId::Register);
+        if (auto *page = app.find<RegisterPage>())
+            page->openWorkingPage();
+    });
+}
+
+} // namespace
+
+void wireScreen(App &app, Screen &screen)
+{
+    if (auto *cardSafe = qobject_cast<CardSafePage *>(&screen))
+        wireCardSafe(app, *cardSafe);
+    else if (auto *encryption = qobject_cast<FileEncryptionWindow *>(&screen))
+        wireFileEncryption(app, *encryption);
+    else if (auto *login = qobject_cast<LoginWindow *>(&screen))
+        wireLogin(app, *login);
 }

@@ -48,8 +48,10 @@ CalculatorWindow::CalculatorWindow()
 {
     setWindowTitle(QStringLiteral("Scientific Calc."));
     setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 8.25, true));
-    placeScreen(10215, 2895, 3210, 5595);
-    setFixedSize(size());
+    // Left and Top place the window's outer corner, its frame included, as
+    // the calendar's do; the size is its inner area.
+    setFixedSize(Twips::size(3210, 5595));
+    move(Twips::point(10215, 2895));
     // Flat keys: a thin border, a darker face while pressed, the keyboard
     // focus shown by the border's colour; the key Enter presses has a
     // heavier frame.

@@ -21,6 +21,8 @@ namespace {
 
 // The program at the card safe, opened from the register.
 struct Running {
+    // "Confirm Password" answered with the password typed.
+    TestSupport::ConfirmPasswordStub confirm;
     std::unique_ptr<App> app = std::make_unique<App>();
     CardSafePage *safe = nullptr;
 
@@ -223,14 +225,20 @@ void CardSafeEncryptionTest::encryptedFileComesBackWhole()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!run.encryption());
 
-    // The encrypted file does not open: nothing changes, nothing is said,
-    // but its name is ready for decryption.
+    // The encrypted file does not open: nothing changes, the user is told
+    // that it is encrypted and how to open it, and its name is ready for
+    // decryption.
     run.safe->clearGrid();
     const CardSafeFile::Texts cleared = run.safe->texts();
     boxes.clear();
     dialogs.accept(path);
     run.menu("mnuOpen");
-    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().text, CardSafePage::EncryptedText);
+    QVERIFY(boxes.last().text.contains(QStringLiteral("encrypted")));
+    QVERIFY(boxes.last().text.contains(QStringLiteral("\"Decrypt  File\"")));
+    QCOMPARE(boxes.last().title, MessageBox::appTitle());
+    QCOMPARE(boxes.last().icon, MessageBox::Icon::Information);
     QCOMPARE(run.safe->texts(), cleared);
     QCOMPARE(readFile(path), encrypted);
 
@@ -239,16 +247,18 @@ void CardSafeEncryptionTest::encryptedFileComesBackWhole()
     QCOMPARE(run.encryptionFileName(), path);
     QVERIFY(!run.encryptionControl("cmdEncrypt")->isEnabled());
     QVERIFY(run.runCommand("cmdDecrypt", decryptPassword));
+    // A wrong password is never reported as a completed decryption.
     QCOMPARE(qobject_cast<QLabel *>(run.encryptionControl("lblMessage"))->text(),
-             QStringLiteral("File decryption complete!"));
+             back ? QStringLiteral("File decryption complete!") : QStringLiteral("The file was not decrypted."));
     QVERIFY(!run.button("ComDe")->isEnabled());
     QCOMPARE(modeOf(path), 0600);
 
-    // Open again: every cell back, or nothing changed at all.
+    // Open again: every cell back, or nothing changed at all (and the file
+    // said to be encrypted still).
     boxes.clear();
     dialogs.accept(path);
     run.menu("mnuOpen");
-    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(boxes.count(), back ? 0 : 1);
     if (back) {
         QCOMPARE(readFile(path), plain);
         for (int n = 1; n <= CardGrid::CellCount; ++n)

@@ -1,11 +1,13 @@
 // The file encryption screen: its controls, its input checks with their
-// boxes and focus, its commands on real files run off the window's thread
-// (progress, cancel, the question before closing), the service's failures
-// told through it, and its link to the card safe.
+// boxes and focus, the password asked twice before an encryption, its
+// commands on real files run off the window's thread (progress, cancel, the
+// question before closing), the service's failures told through it, and its
+// link to the card safe.
 #include "crypto/cryptotesting.h"
 #include "support/testsupport.h"
 
 #include "cardsafe/cardsafepage.h"
+#include "cardsafe/confirmpassword.h"
 #include "cardsafe/fileencryptionwindow.h"
 #include "crypto/cipher.h"
 #include "crypto/filecrypt.h"
@@ -18,6 +20,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QThread>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -37,6 +41,8 @@ namespace {
 
 const QString Password = QStringLiteral("swordfish");
 const QString Cancelled = QStringLiteral("Cancelled. The file was not changed.");
+const QString NotEncrypted = QStringLiteral("The file was not encrypted.");
+const QString NotDecrypted = QStringLiteral("The file was not decrypted.");
 
 int modeOf(const QString &path)
 {
@@ -77,6 +83,9 @@ private:
     std::unique_ptr<App> m_app;
     FileEncryptionWindow *m_screen = nullptr;
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Answers "Confirm Password" with the password typed, unless a test
+    // queues another answer or lets the real dialog come up.
+    std::unique_ptr<TestSupport::ConfirmPasswordStub> m_confirm;
     // Outlive the test's runs, also when a test fails part way.
     std::deque<Gate> m_gates;
     Gate &newGate() { return m_gates.emplace_back(); }
@@ -154,6 +163,7 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
+        m_confirm = std::make_unique<TestSupport::ConfirmPasswordStub>();
         m_app = std::make_unique<App>();
         m_app->show(ScreenId::FileEncryption);
         m_screen = m_app->find<FileEncryptionWindow>();
@@ -170,6 +180,7 @@ private Q_SLOTS:
         Cipher::setUnavailableForTesting(false);
         m_gates.clear();
         m_screen = nullptr;
+        m_confirm.reset();
         m_dir.reset();
     }
 
@@ -284,6 +295,8 @@ private Q_SLOTS:
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(readFile(cards), QByteArray("Name1=Visa"));
         QCOMPARE(readFile(m_dir->filePath(QStringLiteral(".hidden.ccf"))), QByteArray("Name1=Visa"));
+        // The password is asked again only once the checks have passed.
+        QCOMPARE(m_confirm->count(), 0);
     }
 
     void encryptAndDecrypt()
@@ -295,6 +308,7 @@ private Q_SLOTS:
         TestSupport::MessageBoxSpy boxes;
 
         QVERIFY(run("cmdEncrypt"));
+        QCOMPARE(m_confirm->count(), 1);
         QCOMPARE(status(), QStringLiteral("File encryption complete!"));
         QVERIFY(readFile(path).startsWith(QByteArray(Cipher::Magic.data(), Cipher::MagicSize)));
         QVERIFY(!QApplication::overrideCursor());
@@ -302,6 +316,7 @@ private Q_SLOTS:
 
         // Name and password stay for the next command.
         QVERIFY(run("cmdDecrypt"));
+        QCOMPARE(m_confirm->count(), 1); // decrypting asks once
         QCOMPARE(status(), QStringLiteral("File decryption complete!"));
         QCOMPARE(readFile(path), content);
         QCOMPARE(boxes.count(), 0);
@@ -310,8 +325,8 @@ private Q_SLOTS:
 
     // Every failure of the service reaches the user through the screen,
     // box after box with the service's text, title and icon, once the run
-    // has ended; the command still runs its course; the file stays as it
-    // was.
+    // has ended; the status says that nothing was done, never "complete";
+    // the file stays as it was.
     void serviceFailures_data()
     {
         QTest::addColumn<bool>("encrypt");
@@ -388,8 +403,7 @@ private Q_SLOTS:
         }
         QCOMPARE(told, boxes);
         QVERIFY(endedFirst);
-        QCOMPARE(status(), encrypt ? QStringLiteral("File encryption complete!")
-                                   : QStringLiteral("File decryption complete!"));
+        QCOMPARE(status(), encrypt ? NotEncrypted : NotDecrypted);
         QCOMPARE(readFile(path), bytes);
         QVERIFY(letGo());
         QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cards.ccf")});
@@ -417,6 +431,7 @@ private Q_SLOTS:
         QVERIFY2(boxes.last().text.contains(QStringLiteral("out of luck")), qPrintable(boxes.last().text));
         QVERIFY2(boxes.last().text.endsWith(QStringLiteral("The file was not changed.")),
                  qPrintable(boxes.last().text));
+        QCOMPARE(status(), NotEncrypted);
         QCOMPARE(readFile(path), content);
         QVERIFY(letGo());
         QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cards.ccf")});
@@ -853,6 +868,168 @@ private Q_SLOTS:
         m_screen = nullptr;
         QCOMPARE(m_app->hasEnded(), ends);
         QVERIFY(!m_app->find(ScreenId::FileEncryption));
+    }
+
+    // Encrypting asks for the password again: only the same text goes on;
+    // a different one is told and Cancel is quiet, and neither touches the
+    // file.
+    void confirmation_data()
+    {
+        QTest::addColumn<QString>("typed"); // a null text: Cancel
+        QTest::addColumn<bool>("encrypts");
+        QTest::newRow("the same") << Password << true;
+        QTest::newRow("a typo") << QStringLiteral("swordfisj") << false;
+        QTest::newRow("other capitals") << QStringLiteral("Swordfish") << false;
+        QTest::newRow("empty") << QStringLiteral("") << false;
+        QTest::newRow("Cancel") << QString() << false;
+    }
+
+    void confirmation()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, encrypts);
+        const QByteArray content = randomBytes(5000);
+        const QString path = makeFile(QStringLiteral("cards.ccf"), content);
+        fileName()->setText(path);
+        password()->setText(Password);
+        TestSupport::MessageBoxSpy boxes;
+        m_confirm->queue(typed.isNull() ? std::nullopt : std::optional<QString>(typed));
+        QVERIFY(run("cmdEncrypt"));
+
+        QCOMPARE(m_confirm->count(), 1);
+        QVERIFY(!QApplication::overrideCursor());
+        verifyIdle();
+        if (encrypts) {
+            QCOMPARE(boxes.count(), 0);
+            QCOMPARE(status(), QStringLiteral("File encryption complete!"));
+            QVERIFY(readFile(path) != content);
+            return;
+        }
+        QVERIFY(!runner()->busy());
+        QCOMPARE(readFile(path), content);
+        QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cards.ccf")});
+        QCOMPARE(status(), QString());
+        QCOMPARE(this->password()->text(), Password);
+        if (typed.isNull()) {
+            QCOMPARE(boxes.count(), 0);
+            return;
+        }
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("The passwords don't match!"));
+        QCOMPARE(boxes.last().title, QStringLiteral("Error"));
+        QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
+        QCOMPARE(m_screen->focusWidget(), this->password());
+    }
+
+    // The real "Confirm Password" dialog: its controls, Enter for "OK" and
+    // Esc for "Cancel".
+    void realConfirmation()
+    {
+        m_confirm.reset();
+        const QByteArray content = randomBytes(5000);
+        const QString path = makeFile(QStringLiteral("cards.ccf"), content);
+        fileName()->setText(path);
+        password()->setText(Password);
+        QStringList seen;
+        const auto answer = [&](const QString &text, Qt::Key key) {
+            QTimer::singleShot(0, this, [&seen, text, key] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog || dialog->objectName() != u"frmConfirmPassword")
+                    return;
+                auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("txtConfirm"));
+                auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOK"));
+                auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+                auto *label = dialog->findChild<QLabel *>();
+                if (!box || !ok || !cancel || !label)
+                    return;
+                seen << dialog->windowTitle() + u'|' + label->text() + u'|' + ok->text() + u'|'
+                            + cancel->text() + u'|' + QString::number(ok->isDefault())
+                            + QString::number(box->echoMode() == QLineEdit::Password)
+                            + QString::number(dialog->focusWidget() == box);
+                QTest::keyClicks(box, text);
+                QTest::keyClick(box, key);
+            });
+        };
+        const QString expected = QStringLiteral("Confirm Password|Type the password again.|OK|Cancel|111");
+
+        answer(Password, Qt::Key_Escape);
+        QVERIFY(run("cmdEncrypt"));
+        QCOMPARE(seen, QStringList{expected});
+        QCOMPARE(readFile(path), content);
+        QCOMPARE(status(), QString());
+
+        answer(Password, Qt::Key_Return);
+        QVERIFY(run("cmdEncrypt"));
+        QCOMPARE(seen, (QStringList{expected, expected}));
+        QCOMPARE(status(), QStringLiteral("File encryption complete!"));
+        QVERIFY(readFile(path) != content);
+    }
+
+    // "Stop encrypting?" answered Yes after the run has already replaced
+    // the file: the user hears that the file was encrypted (or decrypted)
+    // after all, whether its end reached the window during the question or
+    // only after it.
+    void stopAfterTheEnd_data()
+    {
+        QTest::addColumn<bool>("encrypt");
+        QTest::addColumn<bool>("toldDuringQuestion");
+        QTest::newRow("encrypt, end told during the question") << true << true;
+        QTest::newRow("encrypt, end not yet told") << true << false;
+        QTest::newRow("decrypt, end told during the question") << false << true;
+        QTest::newRow("decrypt, end not yet told") << false << false;
+    }
+
+    void stopAfterTheEnd()
+    {
+        QFETCH(bool, encrypt);
+        QFETCH(bool, toldDuringQuestion);
+        Screen *cardSafe = m_app->load(ScreenId::CardSafe);
+        const QByteArray content = randomBytes((2 << 20) + 100);
+        const QString path = makeFile(QStringLiteral("cards.ccf"), content);
+        if (!encrypt)
+            QCOMPARE(FileCrypt::encrypt(path, Password).status, FileCrypt::Outcome::Status::Replaced);
+        fileName()->setText(path);
+        password()->setText(Password);
+        Gate &gate = newGate();
+        holdAt(gate, encrypt ? Pass::Encrypting : Pass::Decrypting);
+        click(encrypt ? "cmdEncrypt" : "cmdDecrypt");
+        QVERIFY(gate.waitUntilHeld());
+
+        TestSupport::MessageBoxSpy boxes(MessageBox::Answer::Yes);
+        const QPointer<FileCryptRunner> worker = runner();
+        boxes.onShow([&](const MessageBox::Request &request) {
+            if (request.buttons != MessageBox::Buttons::YesNo)
+                return;
+            // The run ends while the user reads the question.
+            gate.release();
+            if (toldDuringQuestion) {
+                QVERIFY(QTest::qWaitFor([&] { return !worker->busy(); }, 120000));
+                QCoreApplication::sendPostedEvents(worker, QEvent::MetaCall);
+            } else {
+                for (int i = 0; i < 24000 && worker->busy(); ++i)
+                    QThread::msleep(5);
+            }
+        });
+        click("cmdExit");
+
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.requests()[0].text, encrypt ? QStringLiteral("Stop encrypting?")
+                                                   : QStringLiteral("Stop decrypting?"));
+        QCOMPARE(boxes.last().text, encrypt ? QStringLiteral("The file was already encrypted.")
+                                            : QStringLiteral("The file was already decrypted."));
+        QCOMPARE(boxes.last().title, MessageBox::appTitle());
+        QCOMPARE(boxes.last().icon, MessageBox::Icon::Information);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_screen = nullptr;
+        QVERIFY(!m_app->find(ScreenId::FileEncryption));
+        // It did what the command does: the file is changed, and the card
+        // safe's button is used up.
+        if (encrypt)
+            QCOMPARE(FileCrypt::decrypt(path, Password).status, FileCrypt::Outcome::Status::Replaced);
+        QCOMPARE(readFile(path), content);
+        QVERIFY(!cardSafe->findChild<QAbstractButton *>(encrypt ? QStringLiteral("ComDecrypt")
+                                                                : QStringLiteral("ComDe"))
+                     ->isEnabled());
     }
 
     // The real box comes up over the screen and is answered.

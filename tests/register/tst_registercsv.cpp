@@ -1,5 +1,7 @@
 // A register page exported as CSV: the fields as spreadsheet programs must
-// read them, and a filled page read back by Python's csv module.
+// read them (where the decimal mark is a comma too), and a filled page read
+// back by Python's csv module; and the spreadsheet export's menu item and
+// dialog.
 #include "register/linemap.h"
 #include "register/registercsv.h"
 #include "register/registerpage.h"
@@ -9,8 +11,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -26,8 +30,12 @@ private Q_SLOTS:
     void cleanup();
     void fields_data();
     void fields();
+    void commaLocaleFields_data();
+    void commaLocaleFields();
+    void commaLocalePage();
     void filledPageReadsBackExactly();
     void failedExportIsReported();
+    void spreadsheetExport();
 
 private:
     RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
@@ -82,6 +90,80 @@ void RegisterCsvTest::fields()
     QFETCH(QString, text);
     QFETCH(QString, written);
     QCOMPARE(RegisterCsv::field(text), written);
+}
+
+// Where the decimal mark is a comma, amounts that read as a number are
+// written with a decimal comma and fields are separated by ";"; whatever
+// else was typed stays as typed (and guarded).
+void RegisterCsvTest::commaLocaleFields_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    const int payment = LineMap::Payment, deposit = LineMap::Deposit, balance = LineMap::Balance;
+    const int description = LineMap::Description, check = LineMap::Check, sign = LineMap::Sign;
+    QTest::newRow("decimal amount") << payment << "12.50" << "12,5";
+    QTest::newRow("whole amount") << deposit << "100" << "100";
+    QTest::newRow("negative balance") << balance << "-11345.67" << "-11345,67";
+    QTest::newRow("blanks around") << payment << " 40.5 " << "40,5";
+    QTest::newRow("leading point") << payment << ".75" << "0,75";
+    QTest::newRow("exponent") << balance << "1.5E+15" << "1,5E+15";
+    QTest::newRow("thousands separator: as typed") << payment << "1,250.00" << "1,250.00";
+    QTest::newRow("currency: as typed") << payment << "12.50 EUR" << "12.50 EUR";
+    QTest::newRow("typed with a comma: as typed") << payment << "12,50" << "12,50";
+    QTest::newRow("overflow: as typed") << balance << "Overflow" << "Overflow";
+    QTest::newRow("formula in an amount") << payment << "=1+1" << "'=1+1";
+    QTest::newRow("minus formula in an amount") << deposit << "-2+3" << "'-2+3";
+    QTest::newRow("amount with a semicolon") << payment << "1;2" << "\"1;2\"";
+    QTest::newRow("check number stays text") << check << "101.5" << "101.5";
+    QTest::newRow("comma in a text needs no quotes") << description << "Smith, John" << "Smith, John";
+    QTest::newRow("semicolon in a text") << description << "rent; March" << "\"rent; March\"";
+    QTest::newRow("quotes") << description << "say \"hi\"" << "\"say \"\"hi\"\"\"";
+    QTest::newRow("formula in a text") << description << "@SUM(1)" << "'@SUM(1)";
+    QTest::newRow("sign marker") << sign << "-" << "-";
+}
+
+void RegisterCsvTest::commaLocaleFields()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    RegisterFile::Texts texts;
+    texts[LineMap::cell(3, LineMap::Column(column))] = text;
+    // The same in every locale with a decimal comma.
+    for (const char *name : {"de_DE", "fr_FR"}) {
+        const QString csv = QString::fromUtf8(RegisterCsv::fromPage(texts, QLocale(QLatin1String(name))));
+        QStringList fields(LineMap::ColumnCount);
+        fields[column] = written;
+        const QString row = fields.join(u';') + QStringLiteral("\r\n");
+        QVERIFY2(csv.endsWith(u'\n' + row), qPrintable(QLatin1String(name) + QStringLiteral(": ") + csv));
+    }
+}
+
+// A whole page in de_DE, and the same page elsewhere as before.
+void RegisterCsvTest::commaLocalePage()
+{
+    RegisterFile::Texts texts;
+    texts[LineMap::OpeningBalance] = QStringLiteral("1000");
+    const auto line = [&texts](int l, QStringList cells) {
+        for (int c = 0; c < LineMap::ColumnCount; ++c)
+            texts[LineMap::cell(l, LineMap::Column(c))] = cells.value(c);
+    };
+    line(1, {"101", "13.12.26", "Miete, Dezember", "800.25", "", "-", "199.75"});
+    line(2, {"", "14.12.26", "Gehalt", "", "1250", "+", "1449.75"});
+    const QByteArray german = RegisterCsv::fromPage(texts, QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(german, QByteArray("\xEF\xBB\xBF"
+                                "Check No.;Date;Description;Payment;Deposit;Sign;Balance\r\n"
+                                ";;;;;;1000\r\n"
+                                "101;13.12.26;Miete, Dezember;800,25;;-;199,75\r\n"
+                                ";14.12.26;Gehalt;;1250;+;1449,75\r\n"));
+    const QByteArray american = RegisterCsv::fromPage(texts, QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(american, QByteArray("\xEF\xBB\xBF"
+                                  "Check No.,Date,Description,Payment,Deposit,Sign,Balance\r\n"
+                                  ",,,,,,1000\r\n"
+                                  "101,13.12.26,\"Miete, Dezember\",800.25,,-,199.75\r\n"
+                                  ",14.12.26,Gehalt,,1250,+,1449.75\r\n"));
+    QCOMPARE(RegisterCsv::fromPage(texts, QLocale::c()), american);
 }
 
 void RegisterCsvTest::filledPageReadsBackExactly()
@@ -188,6 +270,50 @@ void RegisterCsvTest::failedExportIsReported()
     QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The CSV file was not saved.\n\n")),
              qPrintable(boxes.last().text));
     QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// File, "Export as &Spreadsheet...", right after the CSV export, saves a
+// workbook where the user chooses.
+void RegisterCsvTest::spreadsheetExport()
+{
+    QMenu *file = reg()->findChild<QMenu *>(QStringLiteral("mnuFile"));
+    QVERIFY(file);
+    const QList<QAction *> items = file->actions();
+    const qsizetype csv = items.indexOf(exportCommand());
+    QVERIFY(csv >= 0 && csv + 1 < items.size());
+    QAction *xlsx = items[csv + 1];
+    QCOMPARE(xlsx->objectName(), QStringLiteral("mnuExportXlsx"));
+    QCOMPARE(xlsx->text(), QStringLiteral("Export as &Spreadsheet..."));
+
+    reg()->setCellText(LineMap::OpeningBalance, QStringLiteral("1000"));
+    reg()->setCellText(LineMap::cell(1, LineMap::Payment), QStringLiteral("12.50"));
+    FileDialogStub dialogs;
+    dialogs.acceptPreset();
+    MessageBoxSpy boxes;
+    xlsx->trigger();
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(dialogs.last().title, QStringLiteral("Export as Spreadsheet"));
+    QCOMPARE(QFileInfo(dialogs.last().fileName).fileName(), QStringLiteral("Register.xlsx"));
+    QCOMPARE(dialogs.last().filters.size(), 1);
+    QCOMPARE(dialogs.last().filters[0].description, QStringLiteral("Excel workbooks (*.xlsx)"));
+    QCOMPARE(dialogs.last().filters[0].pattern, QStringLiteral("*.xlsx"));
+    QFile written(QDir(documentsFolder()).filePath(QStringLiteral("Register.xlsx")));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().startsWith("PK\x03\x04")); // a zip container, as every workbook
+    // The library's own working files went with it.
+    QCOMPARE(QDir(documentsFolder()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Register.xlsx")});
+
+    // A failure is told, as the CSV export's is.
+    const QString folder = QDir(documentsFolder()).filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    dialogs.accept(folder + QStringLiteral("/page.xlsx"));
+    xlsx->trigger();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The spreadsheet was not saved.\n\n")),
+             qPrintable(boxes.last().text));
 }
 
 VANTREL_TEST_MAIN(RegisterCsvTest)

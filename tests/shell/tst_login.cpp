@@ -11,6 +11,7 @@
 #include "support/hostilefiles.h"
 #include "support/testsupport.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
@@ -80,10 +82,28 @@ TextBox *box(QWidget *screen, const char *name)
     return control<TextBox>(screen, name);
 }
 
+// The password screens check and hash passwords off their thread: waits
+// until the answer is in (nothing for other screens).
+void settle(QWidget *screen)
+{
+    const QPointer<QWidget> watched = screen;
+    const auto working = [&watched] {
+        if (auto *login = qobject_cast<LoginWindow *>(watched.data()))
+            return login->isChecking();
+        if (auto *change = qobject_cast<ChangePasswordWindow *>(watched.data()))
+            return change->isWorking();
+        return false;
+    };
+    if (working())
+        QVERIFY(QTest::qWaitFor([&] { return !working(); }, 120000));
+}
+
 void click(QWidget *screen, const char *name)
 {
-    if (auto *button = control<QPushButton>(screen, name))
+    if (auto *button = control<QPushButton>(screen, name)) {
         QTest::mouseClick(button, Qt::LeftButton);
+        settle(screen);
+    }
 }
 
 void type(QWidget *screen, const char *name, const QString &text)
@@ -131,6 +151,8 @@ private Q_SLOTS:
     void unreadableSettingsAreSaid();
     void pipeInPlaceOfTheWorkingPage_data();
     void pipeInPlaceOfTheWorkingPage();
+    void checkRunsBesideTheWindow();
+    void closedWhileChecking();
 };
 
 void LoginTest::init()
@@ -260,8 +282,10 @@ void LoginTest::closingTheLogin()
     App app;
     app.start();
     QPointer<LoginWindow> login = app.find<LoginWindow>();
-    if (before.startsWith(QLatin1String("good")))
+    if (before.startsWith(QLatin1String("good"))) {
         login->ok();
+        settle(login);
+    }
     if (before.endsWith(QLatin1String("cancel"))) {
         type(login, "txtPassword", QStringLiteral("abc"));
         click(login, "cmdCancel");
@@ -395,9 +419,10 @@ void LoginTest::passwordAcrossRuns()
         type(change, "txtCurrent", current);
         type(change, "txtChange", next);
         type(change, "txtChange2", next);
-        if (byEnter)
+        if (byEnter) {
             QTest::keyClick(box(change, "txtChange2"), Qt::Key_Return);
-        else
+            settle(change);
+        } else
             click(change, "cmdChange");
         QCOMPARE(spy.count(), 0);
         // The register, without the working page; neither password screen.
@@ -620,6 +645,73 @@ void LoginTest::pipeInPlaceOfTheWorkingPage()
     QCOMPARE(page->cellText(PageCell), QString());
     QCOMPARE(spy.count(), 0);
     QCOMPARE(feeder.fed(), 0);
+}
+
+// The password's hash takes most of a second: it is checked beside the
+// window, which keeps painting under a busy cursor; a second "OK" meanwhile
+// adds nothing.
+void LoginTest::checkRunsBesideTheWindow()
+{
+    prepareEntry(QStringLiteral("pw"), false);
+    MessageBoxSpy spy;
+    App app;
+    app.start();
+    auto *login = app.find<LoginWindow>();
+    struct Painted : QObject {
+        const LoginWindow *login = nullptr;
+        int whileChecking = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            whileChecking += event->type() == QEvent::Paint && login->isChecking();
+            return false;
+        }
+    } painted;
+    painted.login = login;
+    login->installEventFilter(&painted);
+
+    type(login, "txtPassword", QStringLiteral("guess"));
+    QTest::mouseClick(control<QPushButton>(login, "cmdOK"), Qt::LeftButton);
+    QVERIFY(login->isChecking());
+    QCOMPARE(login->cursor().shape(), Qt::BusyCursor);
+    QCOMPARE(spy.count(), 0); // the answer comes later
+    QTest::mouseClick(control<QPushButton>(login, "cmdOK"), Qt::LeftButton);
+    login->update();
+    settle(login);
+    login->removeEventFilter(&painted);
+
+    QVERIFY(painted.whileChecking > 0);
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(sameRequest(spy.last(), QStringLiteral("Invalid Password!"), QStringLiteral("Error")));
+    QCOMPARE(login->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!app.find(ScreenId::Register));
+
+    // A good one now goes through as before.
+    type(login, "txtPassword", QStringLiteral("pw"));
+    click(login, "cmdOK");
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(login->LoginSucceeded);
+    QVERIFY(app.find<RegisterPage>() && app.find<RegisterPage>()->isVisible());
+}
+
+// Closing the login while a good password is being checked ends the
+// program, as closing it does before "OK"; the answer is dropped.
+void LoginTest::closedWhileChecking()
+{
+    MessageBoxSpy spy;
+    auto app = std::make_unique<App>();
+    app->start();
+    QPointer<LoginWindow> login = app->find<LoginWindow>();
+    QTest::mouseClick(control<QPushButton>(login, "cmdOK"), Qt::LeftButton);
+    QVERIFY(login->isChecking());
+    login->close();
+    QVERIFY(app->hasEnded());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!login);
+    QTest::qWait(50); // whatever was queued has its chance
+    QVERIFY(!app->find(ScreenId::Register));
+    QVERIFY(!app->frame());
+    QCOMPARE(spy.count(), 0);
+    app.reset();
 }
 
 VANTREL_TEST_MAIN(LoginTest)

@@ -1,8 +1,10 @@
 #include "support/testsupport.h"
 
+#include "cardsafe/confirmpassword.h"
 #include "shell/program.h"
 
 #include <QDir>
+#include <QLineEdit>
 
 namespace TestSupport {
 
@@ -66,6 +68,28 @@ void FileDialogStub::accept(const QString &fileName, int filterIndex)
 void FileDialogStub::cancel()
 {
     m_replies.push_back([](const CommonDialog::Request &) { return CommonDialog::Reply{}; });
+}
+
+ConfirmPasswordStub::ConfirmPasswordStub()
+{
+    ConfirmPassword::setHandler([this](QWidget *parent) -> std::optional<QString> {
+        ++m_count;
+        if (!m_answers.empty()) {
+            const Answer answer = m_answers.front();
+            m_answers.pop_front();
+            if (!answer.ok)
+                return std::nullopt;
+            return answer.text;
+        }
+        const auto *password =
+            parent ? parent->window()->findChild<QLineEdit *>(QStringLiteral("txtPassword")) : nullptr;
+        return password ? password->text() : QString();
+    });
+}
+
+ConfirmPasswordStub::~ConfirmPasswordStub()
+{
+    ConfirmPassword::setHandler({});
 }
 
 QString documentsFolder()

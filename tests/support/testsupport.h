@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 // Runs a Qt Test class with the program's application set-up (name, fonts,
 // style, icon), as the real start-up does.
@@ -75,6 +76,30 @@ public:
 private:
     QList<CommonDialog::Request> m_requests;
     std::deque<std::function<CommonDialog::Reply(const CommonDialog::Request &)>> m_replies;
+};
+
+// Answers the "Confirm Password" dialog in place of the real one while it
+// lives. Each time it takes the next answer from the queue (a text typed, or
+// nothing for Cancel); with an empty queue it types again what the asking
+// window's `txtPassword` box holds, as a careful user would.
+class ConfirmPasswordStub
+{
+public:
+    ConfirmPasswordStub();
+    ~ConfirmPasswordStub();
+    ConfirmPasswordStub(const ConfirmPasswordStub &) = delete;
+    ConfirmPasswordStub &operator=(const ConfirmPasswordStub &) = delete;
+
+    void queue(const std::optional<QString> &answer) { m_answers.push_back({answer.has_value(), answer.value_or(QString())}); }
+    int count() const { return m_count; }
+
+private:
+    struct Answer {
+        bool ok = false;
+        QString text;
+    };
+    std::deque<Answer> m_answers;
+    int m_count = 0;
 };
 
 // The program's documents folder (inside the test's own home).

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void failedEvaluationKeepsMemoryAndX();
     void memorySurvivesReopening();
     void openedBesideTheRegister();
+    void placedByItsOuterCorner_data();
+    void placedByItsOuterCorner();
 };
 
 void CalculatorFormTest::window()
@@ -486,6 +488,34 @@ void CalculatorFormTest::openedBesideTheRegister()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(app.find<CalculatorWindow>(), form);
     QCOMPARE(spy.count(), 0);
+}
+
+// The desk tools' Left and Top place the window's outer corner (its frame
+// included), the calculator as the calendar; the size is the inner area.
+void CalculatorFormTest::placedByItsOuterCorner_data()
+{
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<QPoint>("corner"); // twips
+    QTest::addColumn<QSize>("inner");   // twips
+    QTest::newRow("calculator") << int(ScreenId::Calculator) << QPoint(10215, 2895) << QSize(3210, 5595);
+    QTest::newRow("calendar") << int(ScreenId::Calendar) << QPoint(10155, 2955) << QSize(3225, 4200);
+}
+
+void CalculatorFormTest::placedByItsOuterCorner()
+{
+    QFETCH(int, screen);
+    QFETCH(QPoint, corner);
+    QFETCH(QSize, inner);
+    App app;
+    app.show(ScreenId(screen));
+    QWidget *window = app.find(ScreenId(screen));
+    QVERIFY(window && window->isWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // Meaningful only where the window has a frame, as under any window
+    // manager (Qt's offscreen platform gives one too).
+    QVERIFY(window->frameGeometry() != window->geometry());
+    QCOMPARE(window->frameGeometry().topLeft(), Twips::point(corner.x(), corner.y()));
+    QCOMPARE(window->size(), Twips::size(inner.width(), inner.height()));
 }
 
 VANTREL_TEST_MAIN(CalculatorFormTest)
