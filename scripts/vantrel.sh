@@ -26,8 +26,9 @@ run | test | package) ;;
 esac
 
 # The fonts the screens are drawn in (README: Fonts); fonts-liberation brings
-# Liberation Sans Narrow, which fonts-liberation2 does not have.
-build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev fonts-liberation2 fonts-liberation fonts-dejavu-core"
+# Liberation Sans Narrow, which fonts-liberation2 does not have. libofx-dev
+# reads bank statements (OFX, QFX); its runtime, libofx7, brings the DTDs.
+build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev libofx-dev fonts-liberation2 fonts-liberation fonts-dejavu-core"
 # cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps
 # (dpkg-dev), on the files that `file` says are ELF.
 package_packages="dpkg-dev file"
