@@ -130,7 +130,7 @@ test)
     ctest --preset tsan -j "$jobs"
     # Each fuzzer for a minute; a crash fails the run.
     if command -v clang++ >/dev/null 2>&1; then
-        for target in expression_fuzz decrypt_fuzz; do
+        for target in expression_fuzz decrypt_fuzz statement_fuzz; do
             fuzz/run.sh "$target" 60
         done
     else
