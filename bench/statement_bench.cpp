@@ -47,7 +47,8 @@ Generated generate()
             + amount.toString().toLatin1() + "\n<FITID>F" + QByteArray::number(i) + '\n';
         if (isCheck)
             body += "<CHECKNUM>" + QByteArray::number(++check) + '\n';
-        body += "<NAME>Payee " + QByteArray::number(i % 97) + "\n<MEMO>Memo " + QByteArray::number(i) + "\n</STMTTRN>\n";
+        body += "<NAME>Payee " + QByteArray::number(i % 97) + "\n<MEMO>Memo " + QByteArray::number(i)
+            + "\n</STMTTRN>\n";
 
         if (g.book.size() < kPages * kLinesPerPage && random.bounded(10) < 9) {
             BookLine line;

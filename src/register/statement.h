@@ -27,7 +27,7 @@ struct StatementTransaction {
 };
 
 struct StatementAccount {
-    QString accountId; // the account number as the bank writes it
+    QString accountId; // the account number as the bank writes it; QIF: the account's name
     QString bankId; // the bank's routing number; often empty (cards, QIF)
     QString type; // "Checking", "Savings", "Credit card", "Cash", ...
     QString currency; // ISO 4217 ("USD"); empty when the file does not say

@@ -212,7 +212,7 @@ bool digitsAt(QByteArrayView text, qsizetype from, qsizetype count)
     return true;
 }
 
-int number(QByteArrayView text, qsizetype from, qsizetype count)
+int digitsValue(QByteArrayView text, qsizetype from, qsizetype count)
 {
     return text.sliced(from, count).toInt();
 }
@@ -224,16 +224,16 @@ QDate ofxDate(QByteArrayView text)
 {
     if (!digitsAt(text, 0, 8))
         return {};
-    const QDate date(number(text, 0, 4), number(text, 4, 2), number(text, 6, 2));
+    const QDate date(digitsValue(text, 0, 4), digitsValue(text, 4, 2), digitsValue(text, 6, 2));
     if (!date.isValid())
         return {};
     qsizetype i = 8;
     if (digitsAt(text, i, 4)) {
-        if (number(text, i, 2) > 23 || number(text, i + 2, 2) > 59)
+        if (digitsValue(text, i, 2) > 23 || digitsValue(text, i + 2, 2) > 59)
             return {};
         i += 4;
         if (digitsAt(text, i, 2)) {
-            if (number(text, i, 2) > 60) // 60: a leap second
+            if (digitsValue(text, i, 2) > 60) // 60: a leap second
                 return {};
             i += 2;
             if (i < text.size() && text[i] == '.') {
@@ -292,7 +292,9 @@ QString scanProblem(const RawScan &raw)
         for (const RawTransaction &t : s.transactions) {
             ++number;
             if (!t.closed)
-                return QStringLiteral("it is damaged: transaction %1, %2, has no end.").arg(number).arg(lineText(t.line));
+                return QStringLiteral("it is damaged: transaction %1, %2, has no end.")
+                    .arg(number)
+                    .arg(lineText(t.line));
         }
     }
     if (!raw.ofxClosed)
@@ -339,11 +341,11 @@ struct LibofxStatement {
     QString accountId, bankId, type, currency;
     std::optional<Cents> ledgerBalance;
     bool ledgerValid = false;
-    QByteArray libofxAccount; // libofx's key of the account
+    QString libofxAccount; // libofx's key of the account
 };
 
 struct LibofxTransaction {
-    QByteArray libofxAccount;
+    QString libofxAccount;
     QString bankTransactionId, checkNumber, payee, memo;
     std::optional<Cents> amount;
 };
@@ -353,10 +355,12 @@ struct LibofxRead {
     QList<LibofxTransaction> transactions;
 };
 
-QString text(const char *field, int valid)
+// A text field of libofx's, a fixed array; not trusted to end in a NUL.
+template<std::size_t N>
+QString libofxText(const char (&field)[N], int valid)
 {
     // libofx hands over UTF-8, having converted the file's character set.
-    return valid ? QString::fromUtf8(field).trimmed() : QString();
+    return valid ? QString::fromUtf8(field, qsizetype(qstrnlen(field, N))).trimmed() : QString();
 }
 
 QString accountType(const OfxAccountData *account)
@@ -396,15 +400,15 @@ int onStatement(const OfxStatementData data, void *user)
         return 0;
     auto *read = static_cast<LibofxRead *>(user);
     LibofxStatement s;
-    s.libofxAccount = data.account_id_valid ? QByteArray(data.account_id) : QByteArray();
+    s.libofxAccount = libofxText(data.account_id, data.account_id_valid);
     if (const OfxAccountData *a = data.account_ptr) {
-        s.accountId = text(a->account_number, a->account_number_valid);
-        s.bankId = text(a->bank_id, a->bank_id_valid);
+        s.accountId = libofxText(a->account_number, a->account_number_valid);
+        s.bankId = libofxText(a->bank_id, a->bank_id_valid);
         s.type = accountType(a);
-        s.currency = text(a->currency, a->currency_valid);
+        s.currency = libofxText(a->currency, a->currency_valid);
     }
     if (data.currency_valid)
-        s.currency = text(data.currency, data.currency_valid);
+        s.currency = libofxText(data.currency, data.currency_valid);
     s.ledgerValid = data.ledger_balance_valid != 0;
     if (s.ledgerValid)
         s.ledgerBalance = Cents::fromDouble(data.ledger_balance);
@@ -418,11 +422,11 @@ int onTransaction(const OfxTransactionData data, void *user)
         return 0;
     auto *read = static_cast<LibofxRead *>(user);
     LibofxTransaction t;
-    t.libofxAccount = data.account_id_valid ? QByteArray(data.account_id) : QByteArray();
-    t.bankTransactionId = text(data.fi_id, data.fi_id_valid);
-    t.checkNumber = text(data.check_number, data.check_number_valid);
-    t.payee = text(data.name, data.name_valid);
-    t.memo = text(data.memo, data.memo_valid);
+    t.libofxAccount = libofxText(data.account_id, data.account_id_valid);
+    t.bankTransactionId = libofxText(data.fi_id, data.fi_id_valid);
+    t.checkNumber = libofxText(data.check_number, data.check_number_valid);
+    t.payee = libofxText(data.name, data.name_valid);
+    t.memo = libofxText(data.memo, data.memo_valid);
     if (data.amount_valid)
         t.amount = Cents::fromDouble(data.amount);
     read->transactions.append(t);
@@ -453,8 +457,8 @@ bool runLibofx(const QByteArray &contents, LibofxRead &read)
         return false;
     ofx_set_statement_cb(context.get(), onStatement, &read);
     ofx_set_transaction_cb(context.get(), onTransaction, &read);
-    // Its return counts the parser's complaints, which real banks' files
-    // give plenty of; the checks above and below decide instead.
+    // Its return tells of the parser's complaints, which real banks' files
+    // give plenty of; the checks before and after decide instead.
     libofx_proc_file(context.get(), name.constData(), OFX);
     return true;
 }

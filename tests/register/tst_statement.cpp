@@ -232,7 +232,8 @@ void StatementTest::refusedContents_data()
         << QByteArray("OFXHEADER:100\n\n<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>15500<SEVERITY>ERROR</STATUS>"
                       "</SONRS></SIGNONMSGSRSV1></OFX>")
         << "it holds no bank or credit card statement.";
-    QTest::newRow("OFX header only") << QByteArray("OFXHEADER:100\nDATA:OFXSGML\n") << "it is damaged: it has no <OFX> part.";
+    QTest::newRow("OFX header only")
+        << QByteArray("OFXHEADER:100\nDATA:OFXSGML\n") << "it is damaged: it has no <OFX> part.";
     QTest::newRow("OFX without its end")
         << QByteArray("OFXHEADER:100\n\n<OFX><SIGNONMSGSRSV1>") << "it is damaged: it stops before its end.";
     QTest::newRow("OFX comment without an end")
@@ -260,7 +261,8 @@ void StatementTest::refusedContents_data()
     QTest::newRow("OFX long value cut in the message")
         << QByteArray(ofx + "<STMTTRN><TRNAMT>" + QByteArray(100, '9') + "x<DTPOSTED>20260101</STMTTRN>" + ofxEnd)
         << "the amount \"" + QString(40, u'9') + u'\u2026' + "\" of transaction 1, on line 4, is not a number.";
-    QTest::newRow("QIF without a date") << QByteArray("!Type:Bank\nT5\n^\n") << "the transaction on line 2 has no date.";
+    QTest::newRow("QIF without a date")
+        << QByteArray("!Type:Bank\nT5\n^\n") << "the transaction on line 2 has no date.";
     QTest::newRow("QIF without an amount")
         << QByteArray("!Type:Bank\nD1/2/26\nPShop\n^\n") << "the transaction on line 2 has no amount.";
     QTest::newRow("QIF day 45") << QByteArray("!Type:Bank\nD13/45/26\nT5\n^\n")
@@ -269,7 +271,8 @@ void StatementTest::refusedContents_data()
         << QByteArray("!Type:Bank\nD13/01/26\nT5\n^\nD01/13/26\nT5\n^\n")
         << "the date \"01/13/26\" of the transaction on line 5 is not a date.";
     QTest::newRow("QIF amount with a currency sign")
-        << QByteArray("!Type:Bank\nD1/2/26\nT$12.00\n^\n") << "the amount \"$12.00\" of the transaction on line 3 is not a number.";
+        << QByteArray("!Type:Bank\nD1/2/26\nT$12.00\n^\n")
+        << "the amount \"$12.00\" of the transaction on line 3 is not a number.";
     QTest::newRow("QIF thousands in wrong groups")
         << QByteArray("!Type:Bank\nD1/2/26\nT1,23,456.00\n^\n")
         << "the amount \"1,23,456.00\" of the transaction on line 3 is not a number.";
