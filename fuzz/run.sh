@@ -24,5 +24,7 @@ crashes=build/fuzz/crashes/$target
 mkdir -p "$corpus" "$crashes"
 set -- "$corpus"
 [ -d "fuzz/seeds/$target" ] && set -- "$@" "fuzz/seeds/$target"
-QT_QPA_PLATFORM=offscreen "build/fuzz/fuzz/$target" -max_total_time="$seconds" \
+# Leaks inside libraries that are not ours (scripts/lsan.supp) are not the
+# fuzzer's findings.
+LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp QT_QPA_PLATFORM=offscreen "build/fuzz/fuzz/$target" -max_total_time="$seconds" \
     -artifact_prefix="$crashes/" -print_final_stats=1 "$@"

@@ -29,7 +29,9 @@ esac
 # Liberation Sans Narrow, which fonts-liberation2 does not have.
 # libxlsxwriter writes the register's spreadsheet export; Qt's own
 # translations put Qt's dialogs (file dialog, Yes/No) in the user's language.
-build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev libxlsxwriter-dev qt6-translations-l10n fonts-liberation2 fonts-liberation fonts-dejavu-core"
+# libofx-dev reads bank statements (OFX, QFX); its runtime, libofx7, brings
+# the DTDs.
+build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev libxlsxwriter-dev libofx-dev qt6-translations-l10n fonts-liberation2 fonts-liberation fonts-dejavu-core"
 # cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps
 # (dpkg-dev), on the files that `file` says are ELF.
 package_packages="dpkg-dev file"
@@ -132,7 +134,7 @@ test)
     ctest --preset tsan -j "$jobs"
     # Each fuzzer for a minute; a crash fails the run.
     if command -v clang++ >/dev/null 2>&1; then
-        for target in expression_fuzz decrypt_fuzz; do
+        for target in expression_fuzz decrypt_fuzz statement_fuzz; do
             fuzz/run.sh "$target" 60
         done
     else

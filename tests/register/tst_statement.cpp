@@ -1,0 +1,390 @@
+// Bank statement files read in: OFX 1 and 2, QFX and QIF as banks write
+// them, and every way a file is refused, including what the OFX library
+// itself would let through.
+#include "platform/regularfile.h"
+#include "register/statement.h"
+#include "support/hostilefiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+class StatementTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void files_data();
+    void files();
+    void qif_data();
+    void qif();
+    void refused_data();
+    void refused();
+    void refusedContents_data();
+    void refusedContents();
+    void notRegularFiles_data();
+    void notRegularFiles();
+    void sizeLimit();
+    void ofxLibraryKeepsQuiet();
+
+private:
+    QString fixture(const char *name) const;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+namespace {
+
+// A statement as lines of text, so a whole file's reading compares at once.
+QString dump(const Statement &s)
+{
+    QStringList lines;
+    const auto date = [](const QDate &d) { return d.isValid() ? d.toString(Qt::ISODate) : QStringLiteral("-"); };
+    for (const StatementAccount &a : s.accounts) {
+        lines << QStringLiteral("account %1 bank %2 %3 %4 ledger %5 on %6 from %7 to %8")
+                     .arg(a.accountId, a.bankId.isEmpty() ? QStringLiteral("-") : a.bankId, a.type,
+                          a.currency.isEmpty() ? QStringLiteral("-") : a.currency,
+                          a.ledgerBalance ? a.ledgerBalance->toString() : QStringLiteral("-"), date(a.ledgerDate),
+                          date(a.start), date(a.end));
+        for (const StatementTransaction &t : a.transactions) {
+            lines << QStringLiteral("  %1 %2 [%3] %4 / %5 id %6 line %7")
+                         .arg(date(t.date), t.amount.toString(), t.checkNumber, t.payee, t.memo,
+                              t.bankTransactionId)
+                         .arg(t.line);
+        }
+    }
+    return lines.join(u'\n');
+}
+
+QString why(const QString &path, const QString &reason)
+{
+    return RegularFile::cannotRead(path, reason);
+}
+
+} // namespace
+
+void StatementTest::initTestCase()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString StatementTest::fixture(const char *name) const
+{
+    return QFINDTESTDATA(QStringLiteral("statements/") + QLatin1String(name));
+}
+
+void StatementTest::files_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("OFX 1.02 SGML, checks and deposits")
+        << "checking-sgml.ofx"
+        << "account 4417890012 bank 121000248 Checking USD ledger 1432.18 on 2026-12-31 from 2026-12-01 to 2026-12-31\n"
+           "  2026-12-03 -120.00 [1043] Check 1043 /  id 2026120301 line 39\n"
+           // The bank's own day, not moved by its time zone.
+           "  2026-12-05 1250.00 [] Payroll Acme Tools & Dies / Salary December id 2026120502 line 47\n"
+           "  2026-12-09 -45.37 [1044] Check 1044 /  id 2026120903 line 55\n"
+           // Windows-1252 as the header says.
+           "  2026-12-14 -0.10 [] Caf\u00e9 Fee / Service charge id 2026121404 line 63\n"
+           // The amount as the bank wrote it, rounded half away from zero.
+           "  2026-12-28 1.01 [] Interest /  id 2026122805 line 71";
+    QTest::newRow("OFX 2 XML")
+        << "savings-xml.ofx"
+        << "account 0648489890 bank 50010517 Savings EUR ledger 2480.01 on 2026-03-15 from 2026-03-01 to 2026-03-15\n"
+           "  2026-03-02 500.00 [] Transfer from checking /  id S-0302-1 line 25\n"
+           "  2026-03-10 -19.99 [] M\u00fcller & S\u00f6hne / Card 1234 id S-0310-1 line 32";
+    QTest::newRow("QFX with Intuit's own tags")
+        << "checking.qfx"
+        << "account 000123456789 bank 011000138 Checking USD ledger -9.50 on 2026-10-31 from 2026-10-01 to 2026-10-31\n"
+           "  2026-10-06 -75.00 [000512] CHECK 512 /  id QF1006A line 45\n"
+           "  2026-10-14 -1234.50 [] HARDWARE DEPOT /  id QF1014A line 53\n"
+           "  2026-10-30 2000.00 [] ACME PAYROLL /  id QF1030A line 60";
+    QTest::newRow("three accounts, one a card, one without transactions, a decimal comma")
+        << "three-accounts.ofx"
+        << "account 111222333 bank 021000021 Checking USD ledger 940.00 on 2026-01-31 from 2026-01-01 to 2026-01-31\n"
+           "  2026-01-12 -60.00 [88] Check 88 /  id C1 line 39\n"
+           "account 444555666 bank 021000021 Savings USD ledger 5000.00 on 2026-01-31 from 2026-01-01 to 2026-01-31\n"
+           "account 4111111111111111 bank - Credit card USD ledger -120.55 on 2026-01-31 from 2026-01-01 to 2026-01-31\n"
+           "  2026-01-20 -42.10 [] Grocer /  id CC1 line 93\n"
+           "  2026-01-25 42.10 [] Payment received /  id CC2 line 100";
+    QTest::newRow("QIF")
+        << "checking.qif"
+        << "account Everyday Checking bank - Bank - ledger - on - from - to -\n"
+           "  2026-12-03 -120.00 [1043] City Water / Quarterly bill id  line 12\n"
+           "  2026-12-05 1250.00 [] Acme Tools / Salary id  line 20\n"
+           "  2026-12-09 -45.37 [1044] Grocer /  id  line 27\n"
+           "  2026-12-14 -0.10 [] Bank fee /  id  line 32";
+}
+
+void StatementTest::files()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    const QString path = fixture(qPrintable(file));
+    QVERIFY(!path.isEmpty());
+    const StatementReader::Read read = StatementReader::read(path, QDate(2026, 12, 31));
+    QVERIFY2(read.result.ok, qPrintable(read.result.error));
+    QVERIFY(read.result.error.isEmpty());
+    QCOMPARE(read.statement.path, path);
+    QCOMPARE(dump(read.statement), expected);
+}
+
+void StatementTest::qif_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("day first, found from a day above 12")
+        << QByteArray("!Type:Bank\nD05/01/2026\nT-1.00\n^\nD13/01/2026\nT-2.00\n^\n")
+        << "account  bank - Bank - ledger - on - from - to -\n"
+           "  2026-01-05 -1.00 []  /  id  line 2\n"
+           "  2026-01-13 -2.00 []  /  id  line 5";
+    QTest::newRow("dots: day first; two-digit years near the reference")
+        << QByteArray("!type:ccard\nD31.12.99\nT12,50\n^\nD1.2.03\nT-1.234,56\n^\n")
+        << "account  bank - Credit card - ledger - on - from - to -\n"
+           "  1999-12-31 12.50 []  /  id  line 2\n"
+           "  2003-02-01 -1234.56 []  /  id  line 5";
+    QTest::newRow("Quicken's apostrophe years, blanks, U without T, thousands")
+        << QByteArray("!Type:Bank\r\nD 1/ 5' 7\r\nU-1,234,567.89\r\n^\r\nD12/31'99\r\nT1,234\r\n^\r\n")
+        << "account  bank - Bank - ledger - on - from - to -\n"
+           "  2007-01-05 -1234567.89 []  /  id  line 2\n"
+           "  1999-12-31 1234.00 []  /  id  line 5";
+    QTest::newRow("two accounts, other sections and fields passed over")
+        << QByteArray("!Type:Cat\nNFood\n^\n!Account\nNChecking\nTBank\n^\n!Type:Bank\nD1/2/26\nT5\nLFood\n"
+                      "SFood\n$5\nA1 Main St\nXunknown\n^\n!Type:Memorized\nT9\n^\n!Account\nNPurse\n^\n"
+                      "!Type:Cash\nD1/3/26\nT-3\nNATM\n^\n!Type:Invst\nD1/4/26\nNBuy\nT100\n^\n")
+        << "account Checking bank - Bank - ledger - on - from - to -\n"
+           "  2026-01-02 5.00 []  /  id  line 9\n"
+           "account Purse bank - Cash - ledger - on - from - to -\n"
+           "  2026-01-03 -3.00 [ATM]  /  id  line 24";
+    QTest::newRow("UTF-8 payee, byte order mark, no blank lines needed")
+        << QByteArray("\xEF\xBB\xBF!Type:Bank\nD2026-02-03\nT-9.99\nPB\xC3\xA4" "ckerei\n^")
+        << "account  bank - Bank - ledger - on - from - to -\n"
+           "  2026-02-03 -9.99 [] B\u00e4ckerei /  id  line 2";
+    QTest::newRow("Windows-1252 payee")
+        << QByteArray("!Type:Bank\nD2026-02-03\nT-9.99\nPCaf\xE9 \x80\n^\n")
+        << "account  bank - Bank - ledger - on - from - to -\n"
+           "  2026-02-03 -9.99 [] Caf\u00e9 \u20ac /  id  line 2";
+    QTest::newRow("a section without transactions")
+        << QByteArray("!Type:Bank\n") << "account  bank - Bank - ledger - on - from - to -";
+}
+
+void StatementTest::qif()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, expected);
+    const StatementReader::Read read = StatementReader::fromContents(QStringLiteral("x.qif"), contents,
+                                                                     QDate(2026, 12, 31));
+    QVERIFY2(read.result.ok, qPrintable(read.result.error));
+    QCOMPARE(dump(read.statement), expected);
+}
+
+void StatementTest::refused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("OFX 1 cut short") << "damaged-sgml.ofx"
+                                     << "it is damaged: transaction 4, on line 63, has no end.";
+    QTest::newRow("OFX 2 with an end tag lost") << "damaged-xml.ofx"
+                                                << "it is damaged: transaction 1, on line 25, has no end.";
+    QTest::newRow("QFX with a block of zeros") << "damaged.qfx" << "it is damaged: it holds binary data on line 53.";
+    QTest::newRow("QIF cut short") << "damaged.qif"
+                                   << "it is damaged: the transaction that begins on line 27 has no end (\"^\").";
+    // What libofx reads without complaint: 0.00, 31 July 2012, 1432.18 and
+    // -1.234.
+    QTest::newRow("amount with a currency sign")
+        << "lenient-dollar-amount.ofx" << "the amount \"$120\" of transaction 1, on line 42, is not a number.";
+    QTest::newRow("date with month 20")
+        << "lenient-month-20.ofx" << "the date \"201120000000\" of transaction 3, on line 57, is not a date.";
+    QTest::newRow("ledger balance with a currency")
+        << "lenient-ledger-balance.ofx" << "the ledger balance \"1432.18 USD\", on line 80, is not a number.";
+    QTest::newRow("amount with a thousands separator")
+        << "lenient-thousands.qfx" << "the amount \"-1,234.50\" of transaction 2, on line 56, is not a number.";
+}
+
+void StatementTest::refused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    const QString path = fixture(qPrintable(file));
+    QVERIFY(!path.isEmpty());
+    const StatementReader::Read read = StatementReader::read(path);
+    QVERIFY(!read.result.ok);
+    QCOMPARE(read.result.error, why(path, reason));
+    QVERIFY(read.statement.accounts.isEmpty());
+}
+
+void StatementTest::refusedContents_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason");
+    const QString notAStatement = QStringLiteral("it is not a bank statement. Vantrel reads OFX, QFX and QIF files.");
+    const QByteArray ofx = "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD"
+                           "<BANKACCTFROM><BANKID>1<ACCTID>2<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>";
+    const QByteArray ofxEnd = "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+    QTest::newRow("empty") << QByteArray() << notAStatement;
+    QTest::newRow("text") << QByteArray("Dear customer,\n") << notAStatement;
+    QTest::newRow("PDF") << QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n") << notAStatement;
+    QTest::newRow("CSV") << QByteArray("Date,Amount\n2026-12-01,-5.00\n") << notAStatement;
+    QTest::newRow("OFX without statements")
+        << QByteArray("OFXHEADER:100\n\n<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>15500<SEVERITY>ERROR</STATUS>"
+                      "</SONRS></SIGNONMSGSRSV1></OFX>")
+        << "it holds no bank or credit card statement.";
+    QTest::newRow("OFX header only")
+        << QByteArray("OFXHEADER:100\nDATA:OFXSGML\n") << "it is damaged: it has no <OFX> part.";
+    QTest::newRow("OFX without its end")
+        << QByteArray("OFXHEADER:100\n\n<OFX><SIGNONMSGSRSV1>") << "it is damaged: it stops before its end.";
+    QTest::newRow("OFX comment without an end")
+        << QByteArray(ofx + "<!-- " + ofxEnd) << "it is damaged: it stops before its end.";
+    QTest::newRow("OFX transaction without amount")
+        << QByteArray(ofx + "\n<STMTTRN><DTPOSTED>20260101<FITID>1</STMTTRN>" + ofxEnd)
+        << "transaction 1, on line 5, has no amount.";
+    QTest::newRow("OFX transaction without date")
+        << QByteArray(ofx + "<STMTTRN><TRNAMT>1.00</STMTTRN>" + ofxEnd) << "transaction 1, on line 4, has no date.";
+    QTest::newRow("OFX amount with two decimal points")
+        << QByteArray(ofx + "<STMTTRN><TRNAMT>1.000,00<DTPOSTED>20260101</STMTTRN>" + ofxEnd)
+        << "the amount \"1.000,00\" of transaction 1, on line 4, is not a number.";
+    QTest::newRow("OFX date 31 April")
+        << QByteArray(ofx + "<STMTTRN><TRNAMT>1<DTPOSTED>20260431</STMTTRN>" + ofxEnd)
+        << "the date \"20260431\" of transaction 1, on line 4, is not a date.";
+    QTest::newRow("OFX date hour 24")
+        << QByteArray(ofx + "<STMTTRN><TRNAMT>1<DTPOSTED>20260401240000</STMTTRN>" + ofxEnd)
+        << "the date \"20260401240000\" of transaction 1, on line 4, is not a date.";
+    QTest::newRow("OFX date with a broken zone")
+        << QByteArray(ofx + "<STMTTRN><TRNAMT>1<DTPOSTED>20260401120000[-5:EST</STMTTRN>" + ofxEnd)
+        << "the date \"20260401120000[-5:EST\" of transaction 1, on line 4, is not a date.";
+    QTest::newRow("OFX start date")
+        << QByteArray(ofx + "<DTSTART>2026\n<DTEND>20260131" + ofxEnd)
+        << "the statement's start date \"2026\", on line 4, is not a date.";
+    QTest::newRow("OFX long value cut in the message")
+        << QByteArray(ofx + "<STMTTRN><TRNAMT>" + QByteArray(100, '9') + "x<DTPOSTED>20260101</STMTTRN>" + ofxEnd)
+        << "the amount \"" + QString(40, u'9') + u'\u2026' + "\" of transaction 1, on line 4, is not a number.";
+    QTest::newRow("QIF without a date")
+        << QByteArray("!Type:Bank\nT5\n^\n") << "the transaction on line 2 has no date.";
+    QTest::newRow("QIF without an amount")
+        << QByteArray("!Type:Bank\nD1/2/26\nPShop\n^\n") << "the transaction on line 2 has no amount.";
+    QTest::newRow("QIF day 45") << QByteArray("!Type:Bank\nD13/45/26\nT5\n^\n")
+                                << "the date \"13/45/26\" of the transaction on line 2 is not a date.";
+    QTest::newRow("QIF day-first file with a month above 12")
+        << QByteArray("!Type:Bank\nD13/01/26\nT5\n^\nD01/13/26\nT5\n^\n")
+        << "the date \"01/13/26\" of the transaction on line 5 is not a date.";
+    QTest::newRow("QIF amount with a currency sign")
+        << QByteArray("!Type:Bank\nD1/2/26\nT$12.00\n^\n")
+        << "the amount \"$12.00\" of the transaction on line 3 is not a number.";
+    QTest::newRow("QIF thousands in wrong groups")
+        << QByteArray("!Type:Bank\nD1/2/26\nT1,23,456.00\n^\n")
+        << "the amount \"1,23,456.00\" of the transaction on line 3 is not a number.";
+    QTest::newRow("QIF header inside a transaction")
+        << QByteArray("!Type:Bank\nD1/2/26\nT5\n!Type:Bank\n")
+        << "it is damaged: the transaction that begins on line 2 has no end (\"^\").";
+    QTest::newRow("QIF without transactions")
+        << QByteArray("!Type:Cat\nNFood\n^\n") << "it holds no bank, cash or credit card transactions.";
+}
+
+void StatementTest::refusedContents()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+    const QString path = QStringLiteral("/home/me/statement.ofx");
+    const StatementReader::Read read = StatementReader::fromContents(path, contents);
+    QVERIFY(!read.result.ok);
+    QCOMPARE(read.result.error, why(path, reason));
+    QVERIFY(read.statement.accounts.isEmpty());
+}
+
+void StatementTest::notRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << "pipe" << "it is not a regular file.";
+    QTest::newRow("link to a named pipe") << "pipelink" << "it is not a regular file.";
+    QTest::newRow("device") << "device" << "it is not a regular file.";
+    QTest::newRow("folder") << "folder" << "it is a folder.";
+    QTest::newRow("missing") << "missing" << "it does not exist.";
+}
+
+void StatementTest::notRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString pipe = m_dir->filePath(QStringLiteral("pipe-") + QTest::currentDataTag());
+    QString path = m_dir->filePath(QStringLiteral("statement-") + QTest::currentDataTag() + QStringLiteral(".ofx"));
+    if (kind == u"pipe" || kind == u"pipelink") {
+        QVERIFY(HostileFiles::makePipe(pipe));
+        if (kind == u"pipelink")
+            QVERIFY(QFile::link(pipe, path));
+        else
+            path = pipe;
+    } else if (kind == u"device") {
+        if (!HostileFiles::makeNullDevice(path))
+            QSKIP("making a device node needs root");
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+    }
+    // Were the pipe opened, it would give a good statement.
+    QFile good(fixture("checking-sgml.ofx"));
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    const HostileFiles::PipeFeeder feeder(pipe, good.readAll());
+    const StatementReader::Read read = StatementReader::read(path);
+    QCOMPARE(read.result.error, why(path, reason));
+    QVERIFY(read.statement.accounts.isEmpty());
+    QCOMPARE(feeder.fed(), 0);
+}
+
+void StatementTest::sizeLimit()
+{
+    // Sparse files: the limit is judged before anything is read.
+    const QString atLimit = m_dir->filePath(QStringLiteral("at-limit.ofx"));
+    const QString overLimit = m_dir->filePath(QStringLiteral("over-limit.ofx"));
+    for (const auto &[path, size] : {std::pair{atLimit, StatementReader::kMaxFileSize},
+                                     std::pair{overLimit, StatementReader::kMaxFileSize + 1}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("OFXHEADER:100\n\n<OFX>") > 0);
+        QVERIFY(f.resize(size));
+    }
+    // The one at the limit is read, and found to be binary.
+    QCOMPARE(StatementReader::read(atLimit).result.error,
+             why(atLimit, QStringLiteral("it is damaged: it holds binary data on line 3.")));
+    QCOMPARE(StatementReader::read(overLimit).result.error,
+             why(overLimit, QStringLiteral("it is larger than 64 MB, far more than any bank statement.")));
+}
+
+void StatementTest::ofxLibraryKeepsQuiet()
+{
+    // An entity the OFX grammar does not know makes libofx's parser complain,
+    // and it prints its complaints unless told not to.
+    const QString path = m_dir->filePath(QStringLiteral("entity.ofx"));
+    QFile source(fixture("checking-sgml.ofx"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.write(source.readAll().replace("Check 1044", "Check &eacute; 1044")) > 0);
+    f.close();
+
+    // Standard output and error both go to a file while the statement is read.
+    const QString output = m_dir->filePath(QStringLiteral("output.txt"));
+    ::fflush(stdout);
+    const int savedOut = ::dup(STDOUT_FILENO);
+    const int savedErr = ::dup(STDERR_FILENO);
+    const int sink = ::open(QFile::encodeName(output).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(savedOut >= 0 && savedErr >= 0 && sink >= 0);
+    ::dup2(sink, STDOUT_FILENO);
+    ::dup2(sink, STDERR_FILENO);
+    const StatementReader::Read read = StatementReader::read(path);
+    ::fflush(stdout);
+    ::fflush(stderr);
+    ::dup2(savedOut, STDOUT_FILENO);
+    ::dup2(savedErr, STDERR_FILENO);
+    for (int fd : {savedOut, savedErr, sink})
+        ::close(fd);
+
+    QVERIFY2(read.result.ok, qPrintable(read.result.error));
+    QCOMPARE(read.statement.accounts.value(0).transactions.size(), 5);
+    QCOMPARE(QFileInfo(output).size(), 0);
+}
+
+QTEST_GUILESS_MAIN(StatementTest)
+#include "tst_statement.moc"
