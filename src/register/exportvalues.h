@@ -11,14 +11,14 @@
 // where the whole text reads as one; anything else stays the text as typed.
 namespace ExportValues {
 
-// The amount the whole text (blanks around it aside) is, if it is one: a
-// plain decimal number with a period as the decimal point, as the
-// register's own rules read amounts. "Overflow" and "12.50 EUR" are none.
+// The amount the whole text (blanks around it aside) is, if it is one, as
+// the register reads amounts (Number::read): a plain number, or one written
+// in the locale's own way. "Overflow" and "12.50 EUR" are none.
 std::optional<double> amount(const QString &text, const QLocale &locale);
 
-// The date the text is in the locale's short date format ("12/13/26",
-// "13.12.26"; "2026-12-13" where there is no locale, as the register stamps
-// it). A two-digit year is taken in the century nearest to today.
+// The date the text is, as the register reads its date cells back
+// (Dates::fromRegisterText): the locale's short form or ISO; a two-digit
+// year in the century nearest to today.
 std::optional<QDate> date(const QString &text, const QLocale &locale);
 
 // The locale's short date format, as the register writes dates.

@@ -110,7 +110,7 @@ void RegisterCsvTest::commaLocaleFields_data()
     QTest::newRow("exponent") << balance << "1.5E+15" << "1,5E+15";
     QTest::newRow("thousands separator: as typed") << payment << "1,250.00" << "1,250.00";
     QTest::newRow("currency: as typed") << payment << "12.50 EUR" << "12.50 EUR";
-    QTest::newRow("typed with a comma: as typed") << payment << "12,50" << "12,50";
+    QTest::newRow("typed with a decimal comma") << payment << "12,50" << "12,5";
     QTest::newRow("overflow: as typed") << balance << "Overflow" << "Overflow";
     QTest::newRow("formula in an amount") << payment << "=1+1" << "'=1+1";
     QTest::newRow("minus formula in an amount") << deposit << "-2+3" << "'-2+3";

@@ -99,7 +99,8 @@ private Q_SLOTS:
         QTest::newRow("text") << "Rent" << none;
         QTest::newRow("trailing text") << "12.50 EUR" << none;
         QTest::newRow("currency sign") << "$40" << none;
-        QTest::newRow("thousands separator") << "1,250.00" << none;
+        QTest::newRow("thousands separator") << "1,250.00" << 1250.0;
+        QTest::newRow("misplaced separator") << "1,25.00" << none;
         QTest::newRow("blank inside") << "1 250" << none;
         QTest::newRow("overflow") << "Overflow" << none;
         QTest::newRow("too large") << "1E+999" << none;
