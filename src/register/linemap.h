@@ -14,10 +14,15 @@ namespace LineMap {
 inline constexpr int CellCount = 225;
 inline constexpr int LineCount = 31;
 inline constexpr int OpeningBalance = 1;
+inline constexpr int SignHeader = 200; // the header above the sign column
 inline constexpr int LastBalance = 219; // line 31's balance
-inline constexpr int SignHeader = 200;  // the header above the sign column
 
 enum Column { Check, Date, Description, Payment, Deposit, Sign, Balance, ColumnCount };
+
+// The columns a user types in, in the order Tab goes through them.
+inline constexpr std::array<Column, 5> EntryColumns{Check, Date, Description, Payment, Deposit};
+// The header cells from left to right.
+inline constexpr std::array<int, 7> HeaderTabOrder{225, 224, 223, 222, 221, SignHeader, 220};
 
 struct Line {
     int top;     // twips

@@ -1,8 +1,10 @@
 #include "register/pagemodel.h"
 
 #include "platform/clock.h"
+#include "platform/dates.h"
 
 #include <algorithm>
+#include <limits>
 
 bool PageStep::changesAnything() const
 {
@@ -132,10 +134,31 @@ void PageModel::writeMark(int line, const LineMark &mark)
     Q_EMIT markChanged(line);
 }
 
+bool PageModel::touchesReconciled(int cell) const
+{
+    const LineMap::Place place = LineMap::place(cell);
+    if (place.line == 0 || m_marks[place.line].state != LineMark::State::Reconciled)
+        return false;
+    switch (place.column) {
+    case LineMap::Check:
+    case LineMap::Date:
+    case LineMap::Payment:
+    case LineMap::Deposit: return true;
+    default: return false;
+    }
+}
+
 void PageModel::change(int cell, const QString &text)
 {
-    setCellText(cell, text);
     const LineMap::Place place = LineMap::place(cell);
+    // What the bank reconciled is no longer what the line says.
+    if (touchesReconciled(cell) && m_texts[cell] != text) {
+        LineMark mark = m_marks[place.line];
+        mark.state = LineMark::State::None;
+        mark.statement = QDate();
+        writeMark(place.line, mark);
+    }
+    setCellText(cell, text);
     if (place.line == 0)
         return;
     if (place.column == LineMap::Payment) {
@@ -181,6 +204,45 @@ void PageModel::copyDateAbove(int line)
     change(date, cellText(LineMap::dateAbove(line)));
 }
 
+bool PageModel::dateKey(int line, QChar key)
+{
+    int days = 0, months = 0;
+    switch (key.unicode()) {
+    case u't': case u'T': break;
+    case u'+': days = 1; break;
+    case u'-': days = -1; break;
+    case u']': months = 1; break;
+    case u'[': months = -1; break;
+    default: return false;
+    }
+    const int date = LineMap::cell(line, LineMap::Date);
+    const QDate today = Clock::today();
+    const QString text = cellText(date).trimmed();
+    const QDate from = text.isEmpty() ? today : Dates::fromRegisterText(text, m_locale, today);
+    if (!from.isValid())
+        return false;
+    const bool stamp = days == 0 && months == 0;
+    Recording step(*this, stamp ? QStringLiteral("Date Stamp") : QStringLiteral("Date Change"));
+    change(date, Clock::shortDateText(stamp ? today : from.addDays(days).addMonths(months), m_locale));
+    return true;
+}
+
+bool PageModel::nextCheckNumber(int line)
+{
+    for (int above = line - 1; above >= 1; --above) {
+        bool ok = false;
+        const qlonglong number = cellText(LineMap::cell(above, LineMap::Check)).trimmed().toLongLong(&ok);
+        if (!ok)
+            continue;
+        if (number < 0 || number == std::numeric_limits<qlonglong>::max())
+            return false;
+        Recording step(*this, QStringLiteral("Next Check Number"));
+        change(LineMap::cell(line, LineMap::Check), QString::number(number + 1));
+        return true;
+    }
+    return false;
+}
+
 void PageModel::clear()
 {
     Recording step(*this, QStringLiteral("Clear All"));
@@ -199,6 +261,24 @@ void PageModel::transferLastBalance()
 void PageModel::setMark(int line, const LineMark &mark, const QString &stepName)
 {
     Recording step(*this, stepName);
+    writeMark(line, mark);
+}
+
+void PageModel::setMarks(const LineMarks &marks, const QString &stepName)
+{
+    Recording step(*this, stepName);
+    for (int line = 1; line <= LineMap::LineCount; ++line)
+        writeMark(line, marks[line]);
+}
+
+void PageModel::toggleCleared(int line)
+{
+    if (line < 1 || line > LineMap::LineCount)
+        return;
+    LineMark mark = m_marks[line];
+    mark.state = mark.state == LineMark::State::None ? LineMark::State::Cleared : LineMark::State::None;
+    mark.statement = QDate();
+    Recording step(*this, QStringLiteral("Cleared Mark"));
     writeMark(line, mark);
 }
 

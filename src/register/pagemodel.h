@@ -74,12 +74,28 @@ public:
     void stampDate(int line);
     // The date of the line above into the line's date cell.
     void copyDateAbove(int line);
+    // A key that changes a date cell whole: "+" and "-" a day later or
+    // earlier, "]" and "[" a month later or earlier, "t" today. An empty
+    // cell counts as today. False, and nothing changed, for any other key
+    // and for a cell whose text is not a date.
+    bool dateKey(int line, QChar key);
+    // "+" in a check number cell: the check number of the nearest line
+    // above that has one, plus one. False when there is none.
+    bool nextCheckNumber(int line);
     // Empties cells 1 ... 218 but the header cell 200: the opening balance
     // and every line cell but line 31's balance.
     void clear();
     // The opening balance becomes line 31's balance.
     void transferLastBalance();
     void setMark(int line, const LineMark &mark, const QString &stepName);
+    // Every line's mark at once, as one step.
+    void setMarks(const LineMarks &marks, const QString &stepName);
+    // Ctrl+Space: a line not cleared becomes cleared, a cleared or
+    // reconciled one is cleared no more.
+    void toggleCleared(int line);
+    // Whether changing this cell takes its line out of the reconciliation
+    // (its check number, date, payment or deposit on a reconciled line).
+    bool touchesReconciled(int cell) const;
     // Another page in place of this one (an open): every cell takes its
     // text, as if set in order, and every line its mark.
     void replace(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName);

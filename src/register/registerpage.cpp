@@ -22,6 +22,8 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
 #include <QMenu>
 #include <QTextEdit>
 #include <QTimer>
@@ -44,6 +46,9 @@ const QString WorkingPage = QStringLiteral("Currentpage.cbk");
 constexpr QColor ShadedLine(0xE0, 0xE0, 0xE0);
 // The ground of an amount cell whose text was not read as it stands.
 constexpr QColor MisreadAmount(0xFF, 0xE0, 0x8A);
+// The ground of the balance of a line the bank has seen.
+constexpr QColor ClearedLine(0xD6, 0xEE, 0xD6);
+constexpr QColor ReconciledLine(0xBF, 0xE0, 0xBF);
 
 // The keys of undo and redo, which a cell leaves to the page.
 bool isHistoryKey(const QKeyEvent *key)
@@ -150,9 +155,41 @@ void RegisterPage::buildGrid()
             if (below > 0)
                 box->setTextMargins(0, 0, 0, below);
             setBackground(box, line.shaded ? ShadedLine : QColor(Qt::white));
+            // Sign and balance are kept by the rules: a click reaches them,
+            // Tab goes past.
+            if (column == LineMap::Sign || column == LineMap::Balance)
+                box->setFocusPolicy(Qt::ClickFocus);
             m_cells[n] = box;
         }
     }
+
+    // Each line's mark, in the margin left of its check number: "c" cleared,
+    // "R" reconciled.
+    for (int l = 1; l <= LineMap::LineCount; ++l) {
+        auto *mark = new QLabel(this);
+        mark->setObjectName(QStringLiteral("lblMark") + QString::number(l));
+        mark->setFont(Fonts::registerCell());
+        mark->setAlignment(Qt::AlignCenter);
+        Twips::place(mark, 0, LineMap::line(l).top, 120, LineMap::cellHeight(LineMap::Date));
+        m_markLabels[std::size_t(l)] = mark;
+    }
+
+    // Tab goes along each line, then to the next; the header cells and the
+    // opening balance come after the last line (Shift+Tab from line 1
+    // reaches the opening balance).
+    QWidget *previous = nullptr;
+    auto chain = [&previous](QWidget *next) {
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    };
+    for (int l = 1; l <= LineMap::LineCount; ++l) {
+        for (LineMap::Column column : LineMap::EntryColumns)
+            chain(m_cells[LineMap::cell(l, column)]);
+    }
+    for (int n : LineMap::HeaderTabOrder)
+        chain(m_cells[n]);
+    chain(m_cells[LineMap::OpeningBalance]);
 }
 
 void RegisterPage::buildCommands()
@@ -304,9 +341,14 @@ void RegisterPage::wireCells()
         auto *sign = static_cast<TextBox *>(m_cells[LineMap::cell(l, LineMap::Sign)]);
         auto *date = static_cast<TextBox *>(m_cells[LineMap::cell(l, LineMap::Date)]);
         connect(sign, &TextBox::clicked, this, [this, l] { m_model->clickSign(l); });
-        connect(date, &TextBox::clicked, this, [this, l] { m_model->stampDate(l); });
+        connect(date, &TextBox::clicked, this, [this, l] {
+            if (mayChange(LineMap::cell(l, LineMap::Date)))
+                m_model->stampDate(l);
+        });
         if (l > 1) {
             connect(date, &TextBox::doubleClicked, this, [this, l] {
+                if (!mayChange(LineMap::cell(l, LineMap::Date)))
+                    return;
                 m_model->copyDateAbove(l);
                 if (QWidget *description = cell(LineMap::cell(l, LineMap::Description)))
                     description->setFocus(Qt::MouseFocusReason);
@@ -319,6 +361,7 @@ void RegisterPage::wireCells()
     connect(sign1, &TextBox::doubleClicked, this, [this, sign1Cell] { m_model->edit(sign1Cell, QString()); });
 
     connect(m_model, &PageModel::cellChanged, this, &RegisterPage::showCell);
+    connect(m_model, &PageModel::markChanged, this, &RegisterPage::showMark);
     connect(m_model, &PageModel::fullPageRuleRan, m_savePromptTimer,
             qOverload<>(&QTimer::start)); // a further keystroke restarts the wait
     connect(m_model, &PageModel::stepDone, this, &RegisterPage::onStepDone);
@@ -355,6 +398,10 @@ void RegisterPage::onCellEdited(int n)
 {
     if (m_showing)
         return;
+    if (Cell::text(m_cells[n]) != m_model->cellText(n) && !mayChange(n)) {
+        showCell(n); // the cell as it was
+        return;
+    }
     // The box the user typed in already shows the text; the model takes it
     // and its rule writes the other cells.
     const int outer = m_editingCell;
@@ -376,6 +423,12 @@ void RegisterPage::showCell(int n)
         refreshLastBalanceLabels();
 }
 
+QColor RegisterPage::designGround(int n)
+{
+    const LineMap::Place place = LineMap::place(n);
+    return place.line > 0 && LineMap::line(place.line).shaded ? ShadedLine : QColor(Qt::white);
+}
+
 void RegisterPage::showReading(int n)
 {
     if (!PageModel::isAmountCell(n))
@@ -385,11 +438,57 @@ void RegisterPage::showReading(int n)
     const QString note = reading.asWritten ? QString() : QStringLiteral("Read as ") + Number::text(reading.value);
     if (box->toolTip() == note)
         return;
-    const LineMap::Place place = LineMap::place(n);
-    const QColor ground = place.line > 0 && LineMap::line(place.line).shaded ? ShadedLine : QColor(Qt::white);
-    setBackground(box, reading.asWritten ? ground : MisreadAmount);
+    setBackground(box, reading.asWritten ? designGround(n) : MisreadAmount);
     box->setToolTip(note);
     box->setAccessibleDescription(note);
+}
+
+void RegisterPage::showMark(int line)
+{
+    const LineMark &mark = m_model->mark(line);
+    QLabel *label = m_markLabels[std::size_t(line)];
+    QWidget *balance = m_cells[LineMap::cell(line, LineMap::Balance)];
+    QString letter, words;
+    QColor ground = designGround(LineMap::cell(line, LineMap::Balance));
+    switch (mark.state) {
+    case LineMark::State::None: break;
+    case LineMark::State::Cleared:
+        letter = QStringLiteral("c");
+        words = QStringLiteral("Cleared");
+        ground = ClearedLine;
+        break;
+    case LineMark::State::Reconciled:
+        letter = QStringLiteral("R");
+        words = QStringLiteral("Reconciled, statement of ")
+            + QLocale().toString(mark.statement, QLocale::ShortFormat);
+        ground = ReconciledLine;
+        break;
+    }
+    label->setText(letter);
+    label->setToolTip(words);
+    label->setAccessibleName(words.isEmpty() ? QString() : QStringLiteral("Line %1, %2").arg(line).arg(words));
+    setBackground(balance, ground);
+    balance->setAccessibleDescription(words);
+}
+
+bool RegisterPage::mayChange(int n)
+{
+    if (!m_model->touchesReconciled(n))
+        return true;
+    return MessageBox::show(this,
+                            QStringLiteral("This line is reconciled. Change it anyway? It will no longer be reconciled."),
+                            MessageBox::appTitle(), MessageBox::Icon::Question, MessageBox::Buttons::YesNo)
+        == MessageBox::Answer::Yes;
+}
+
+void RegisterPage::toggleCleared(int line)
+{
+    if (line < 1 || line > LineMap::LineCount)
+        return;
+    if (m_model->mark(line).state == LineMark::State::Reconciled
+        && !mayChange(LineMap::cell(line, LineMap::Payment)))
+        return;
+    m_model->toggleCleared(line);
 }
 
 void RegisterPage::onStepDone(const PageStep &step)
@@ -423,16 +522,82 @@ void RegisterPage::redo()
 
 bool RegisterPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return Screen::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
     // Undo and redo in a cell are the page's, never the cell's own: the
     // shortcut goes to the Edit menu, and nothing else acts on the key.
-    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (isHistoryKey(key)) {
-            key->ignore();
+    if (isHistoryKey(key)) {
+        key->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto it = std::find(m_cells.begin(), m_cells.end(), watched);
+        if (it != m_cells.end() && cellKey(int(it - m_cells.begin()), key))
             return true;
-        }
     }
     return Screen::eventFilter(watched, event);
+}
+
+bool RegisterPage::cellKey(int n, const QKeyEvent *key)
+{
+    const LineMap::Place place = LineMap::place(n);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const bool lineCell = place.line > 0;
+    if (mods == Qt::NoModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (lineCell || n == LineMap::OpeningBalance)) {
+        // Enter: the next line's check number.
+        const int next = std::min(place.line + 1, LineMap::LineCount);
+        focusCell(LineMap::cell(next, LineMap::Check));
+        return true;
+    }
+    if (lineCell && mods == Qt::NoModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+        const int line = place.line + (key->key() == Qt::Key_Up ? -1 : 1);
+        if (line >= 1 && line <= LineMap::LineCount)
+            focusCell(LineMap::cell(line, place.column));
+        return true;
+    }
+    if (lineCell && key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Space)) {
+        toggleCleared(place.line);
+        return true;
+    }
+    if (!lineCell || key->text().size() != 1)
+        return false;
+    // Keys that change a whole cell are a step each, never part of typing;
+    // where one does not apply, it is typed as any other.
+    const QChar typed = key->text().at(0);
+    const bool wholeCell = (place.column == LineMap::Check && typed == u'+') || place.column == LineMap::Date;
+    if (wholeCell && !mayChange(n))
+        return true;
+    const int session = m_typingSession++;
+    bool changed = false;
+    if (place.column == LineMap::Check && typed == u'+')
+        changed = m_model->nextCheckNumber(place.line);
+    else if (place.column == LineMap::Date)
+        changed = m_model->dateKey(place.line, typed);
+    if (changed)
+        ++m_typingSession;
+    else
+        m_typingSession = session;
+    return changed;
+}
+
+void RegisterPage::focusCell(int n)
+{
+    if (QWidget *target = cell(n))
+        target->setFocus(Qt::TabFocusReason);
+}
+
+void RegisterPage::focusFirstFreeLine()
+{
+    for (int l = 1; l <= LineMap::LineCount; ++l) {
+        if (cellText(LineMap::cell(l, LineMap::Check)).trimmed().isEmpty()
+            && cellText(LineMap::cell(l, LineMap::Date)).trimmed().isEmpty()) {
+            focusCell(LineMap::cell(l, LineMap::Check));
+            return;
+        }
+    }
+    focusCell(LineMap::cell(LineMap::LineCount, LineMap::Check));
 }
 
 void RegisterPage::showCellMenu(int n, const QPoint &at)
@@ -455,6 +620,15 @@ void RegisterPage::showCellMenu(int n, const QPoint &at)
                 menu->insertAction(action, m_redoItem);
             menu->removeAction(action);
         }
+    }
+    const LineMap::Place place = LineMap::place(n);
+    if (place.line > 0) {
+        menu->addSeparator();
+        QAction *cleared = menu->addAction(QStringLiteral("Cleared"));
+        cleared->setObjectName(QStringLiteral("mnuCleared"));
+        cleared->setCheckable(true);
+        cleared->setChecked(m_model->mark(place.line).state != LineMark::State::None);
+        connect(cleared, &QAction::triggered, this, [this, line = place.line] { toggleCleared(line); });
     }
     menu->exec(widget->mapToGlobal(at));
 }
@@ -562,7 +736,7 @@ void RegisterPage::exportSpreadsheet()
     dialog.Filter = QStringLiteral("Excel workbooks (*.xlsx)|*.xlsx");
     if (!dialog.ShowSave(this))
         return;
-    reportSave(RegisterXlsx::save(dialog.FileName, texts()), QStringLiteral("The spreadsheet"));
+    reportSave(RegisterXlsx::save(dialog.FileName, m_model->texts()), QStringLiteral("The spreadsheet"));
 }
 
 void RegisterPage::openPage()
@@ -669,6 +843,7 @@ void RegisterPage::openWorkingPage()
     // The program starts with an empty history.
     m_history->clear();
     refreshRecoverItem();
+    focusFirstFreeLine();
 }
 
 bool RegisterPage::loadPageFile(const QString &path)
@@ -726,6 +901,18 @@ void RegisterPage::prepareForPaper(PaperChanges &changes, Paper)
                                        m_instructions,     m_lastBalance};
     for (QWidget *widget : offPaper)
         changes.hide(widget);
+    // Paper shows the design's grounds: a tint would print as a grey smear.
+    for (int n = 1; n <= LineMap::CellCount; ++n) {
+        QWidget *box = m_cells[n];
+        const QColor ground = designGround(n);
+        const QColor now = box->palette().color(QPalette::Base);
+        if (LineMap::place(n).line > 0 && now != ground)
+            changes.change([box, ground] { setBackground(box, ground); },
+                           [box = QPointer<QWidget>(box), now] {
+                               if (box)
+                                   setBackground(box, now);
+                           });
+    }
 }
 
 void RegisterPage::print()

@@ -11,6 +11,8 @@ class Label;
 class PageModel;
 class QAction;
 class QFrame;
+class QKeyEvent;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -88,6 +90,13 @@ private:
     void showCell(int n);
     void onCellEdited(int n);
     void showReading(int n);
+    void showMark(int line);
+    // The ground the design gives cell n (white, or grey in shaded lines).
+    static QColor designGround(int n);
+    // Asks before a change takes a line out of its reconciliation.
+    bool mayChange(int n);
+    // Ctrl+Space and the cells' "Cleared" item.
+    void toggleCleared(int line);
     void onStepDone(const PageStep &step);
     void syncUnsaved();
     void refreshRecoverItem();
@@ -108,6 +117,12 @@ private:
     void undo();
     void redo();
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The keys of the grid in cell n: Enter, Up and Down move; some keys
+    // change a check number or a date whole. True when the key was used.
+    bool cellKey(int n, const QKeyEvent *key);
+    void focusCell(int n);
+    // The check number of the first line without a check number or date.
+    void focusFirstFreeLine();
     void showCellMenu(int n, const QPoint &at);
 
     PageModel *m_model = nullptr;
@@ -121,6 +136,7 @@ private:
     QString m_caption;       // what the frame's caption says of the page
 
     std::array<QWidget *, LineMap::CellCount + 1> m_cells{};
+    std::array<QLabel *, LineMap::LineCount + 1> m_markLabels{}; // "lblMark<L>"
     QFrame *m_panel = nullptr;                  // "Picture1"
     Label *m_lastBalanceCaption = nullptr;      // "Label1": "Last Balance"
     Label *m_lastBalance = nullptr;             // "Label2"

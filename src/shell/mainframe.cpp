@@ -21,6 +21,8 @@ MainFrame::MainFrame()
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("clientArea"));
+    // A holder of screens, not a stop of the keyboard's way through them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_desk = new QWidget;

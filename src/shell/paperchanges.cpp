@@ -27,6 +27,12 @@ void PaperChanges::show(QWidget *control)
     });
 }
 
+void PaperChanges::change(const std::function<void()> &change, std::function<void()> back)
+{
+    change();
+    record(std::move(back));
+}
+
 void PaperChanges::undo()
 {
     while (!m_undo.empty()) {

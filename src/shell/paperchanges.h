@@ -39,6 +39,9 @@ public:
         });
     }
 
+    // Any other change: `change` runs now, `back` when it is undone.
+    void change(const std::function<void()> &change, std::function<void()> back);
+
     // Puts everything back as it was, the newest change first.
     void undo();
     // The changes stay; nothing is left to undo.
