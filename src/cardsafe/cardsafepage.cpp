@@ -9,7 +9,6 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QMenu>
 #include <QTextOption>
@@ -26,12 +25,12 @@ const QString SaveFilter = QStringLiteral(
     "CreditCard files (*.ccf)|*.ccf|text files (*.Doc)|*.Doc|All files(*.*)|*.*");
 const QString SavePreset = QStringLiteral("CreditCard");
 
-// The system's window colour: the background of text entry (white in the
-// default theme), as on the file encryption screen; not the grey of the
-// windows' own surface.
+// The system's window colour: the background of text entry (white on the
+// classic desktop), as on the file encryption screen; not the grey of the
+// windows' own surface. Pinned, as the whole card safe's colours are.
 QColor windowColour()
 {
-    return QApplication::palette().color(QPalette::Base);
+    return PaperColors::windowBackground();
 }
 
 } // namespace

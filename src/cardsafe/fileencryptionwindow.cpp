@@ -88,7 +88,7 @@ FileEncryptionWindow::FileEncryptionWindow()
     : Screen(Id, Kind::Window)
 {
     setWindowTitle(QStringLiteral("FileEncription"));
-    setBackground(this, QApplication::palette().color(QPalette::Base));
+    setBackground(this, PaperColors::windowBackground());
     const App *running = App::current();
     centreWindow(8385, 6015, running ? running->frame() : nullptr);
 

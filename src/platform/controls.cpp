@@ -31,6 +31,66 @@ void setForeground(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
+// ------------------------------------------------------------------ Paper
+
+namespace PaperColors {
+
+QColor windowBackground()
+{
+    return QColor(0xFF, 0xFF, 0xFF);
+}
+
+QColor windowText()
+{
+    return QColor(0x00, 0x00, 0x00);
+}
+
+QColor buttonFace()
+{
+    return QColor(0xF0, 0xF0, 0xF0);
+}
+
+const QPalette &palette()
+{
+    static const QPalette paper = [] {
+        // The classic desktop's system colours.
+        const QColor light3d(0xE3, 0xE3, 0xE3);
+        const QColor shadow(0xA0, 0xA0, 0xA0);
+        const QColor darkShadow(0x69, 0x69, 0x69);
+        const QColor grayText(0x6D, 0x6D, 0x6D);
+        const QColor highlight(0x00, 0x66, 0xCC);
+        QPalette p;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const bool enabled = group != QPalette::Disabled;
+            const QColor text = enabled ? windowText() : grayText;
+            p.setColor(group, QPalette::Window, buttonFace());
+            p.setColor(group, QPalette::WindowText, text);
+            p.setColor(group, QPalette::Base, windowBackground());
+            p.setColor(group, QPalette::AlternateBase, light3d);
+            p.setColor(group, QPalette::Text, text);
+            p.setColor(group, QPalette::PlaceholderText, grayText);
+            p.setColor(group, QPalette::Button, buttonFace());
+            p.setColor(group, QPalette::ButtonText, text);
+            p.setColor(group, QPalette::BrightText, Qt::white);
+            p.setColor(group, QPalette::Light, Qt::white);
+            p.setColor(group, QPalette::Midlight, light3d);
+            p.setColor(group, QPalette::Mid, shadow);
+            p.setColor(group, QPalette::Dark, shadow);
+            p.setColor(group, QPalette::Shadow, darkShadow);
+            p.setColor(group, QPalette::Highlight, group == QPalette::Active ? highlight : light3d);
+            p.setColor(group, QPalette::HighlightedText, group == QPalette::Active ? QColor(Qt::white) : text);
+            p.setColor(group, QPalette::Link, highlight);
+            p.setColor(group, QPalette::LinkVisited, QColor(0x80, 0x00, 0x80));
+            p.setColor(group, QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+            p.setColor(group, QPalette::ToolTipText, windowText());
+        }
+        return p;
+    }();
+    return paper;
+}
+
+} // namespace PaperColors
+
 // ----------------------------------------------------------- ClickTracker
 
 void ClickTracker::press(const QMouseEvent *event)

@@ -18,6 +18,25 @@ void setBackground(QWidget *widget, const QColor &color);
 // Sets a widget's text colour.
 void setForeground(QWidget *widget, const QColor &color);
 
+// The colours of paper. The screens that stand for a sheet of paper (the
+// register, the card safe, the booklet sheets and the cover, and the desk
+// tools) were drawn in the classic light desktop colours: white window
+// background, black window text, light grey button face. They keep those
+// colours, text and ground together, whatever palette the desktop has, so
+// that a dark desktop theme never puts its light text on their white cells.
+// Everything else (the frame, menus, dialogs) follows the desktop.
+namespace PaperColors {
+// The classic light desktop colours as a complete palette (every role of
+// every group set, so nothing of the desktop's palette shows through).
+const QPalette &palette();
+// The "window background": the ground of text entry, white.
+QColor windowBackground();
+// The "window text": black.
+QColor windowText();
+// The "button face", also the ground of the windows themselves.
+QColor buttonFace();
+} // namespace PaperColors
+
 // Tells a control's clicks and double-clicks apart: a click is a press and
 // release of the left button on the control; the release that ends a
 // double-click is no click of its own.

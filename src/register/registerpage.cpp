@@ -165,8 +165,8 @@ void RegisterPage::buildCommands()
     for (const LabelPlace &p : labels) {
         auto *label = new Label(QString(), this);
         label->setObjectName(QStringLiteral("Label") + QString::number(p.index));
-        setBackground(label, palette().color(QPalette::Window));
-        setForeground(label, palette().color(QPalette::WindowText));
+        setBackground(label, PaperColors::windowBackground());
+        setForeground(label, PaperColors::windowText());
         if (p.index != 4)
             label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         Twips::place(label, p.left, p.top, p.width, p.height);

@@ -1,5 +1,6 @@
 #include "shell/screen.h"
 
+#include "platform/controls.h"
 #include "platform/filedialog.h"
 #include "platform/fonts.h"
 #include "platform/messagebox.h"
@@ -21,11 +22,48 @@
 #include <QPointer>
 #include <QScreen>
 
+namespace {
+
+// Whether the screen keeps the paper colours (see PaperColors) under any
+// desktop palette: the sheets the program prints, the desk tools and the
+// file encryption screen, whose design colours (a white display, light keys
+// and lists, red Sundays, dark red labels on the window background) are
+// meant for a light ground. The login, password and printer dialogs follow
+// the desktop's palette, as do the frame, its menus and the message boxes
+// and file dialogs, which are windows of their own and so inherit nothing
+// from a screen.
+bool showsPaper(ScreenId id)
+{
+    switch (id) {
+    case ScreenId::FrameStrip:
+    case ScreenId::Register:
+    case ScreenId::ShadedSheet:
+    case ScreenId::UnshadedSheet:
+    case ScreenId::Cover:
+    case ScreenId::CardSafe:
+    case ScreenId::Calculator:
+    case ScreenId::Calendar:
+    case ScreenId::FileEncryption:
+        return true;
+    case ScreenId::Login:
+    case ScreenId::ChangePassword:
+    case ScreenId::PagePrinterDialog:
+    case ScreenId::SheetPrinterDialog:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
 Screen::Screen(ScreenId id, Kind kind)
     : QWidget(nullptr)
     , m_id(id)
     , m_kind(kind)
 {
+    // Before any control is made, so that every control starts from it.
+    if (showsPaper(id))
+        setPalette(PaperColors::palette());
     setObjectName(screenName(id));
     setFont(Fonts::screenDefault());
     setWindowIcon(QApplication::windowIcon());

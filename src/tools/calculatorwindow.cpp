@@ -52,15 +52,18 @@ CalculatorWindow::CalculatorWindow()
     setFixedSize(size());
     // Flat keys: a thin border, a darker face while pressed, the keyboard
     // focus shown by the border's colour; the key Enter presses has a
-    // heavier frame.
+    // heavier frame. Every colour is given: a key the style sheet draws
+    // takes what it does not give from the desktop's palette, not from the
+    // window's paper colours.
     setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid #808080; background-color: #F0F0F0; }"
+        "QPushButton { border: 1px solid #808080; background-color: #F0F0F0; color: #000000; }"
         "QPushButton:pressed { background-color: #C8C8C8; }"
-        "QPushButton:focus { border: 1px solid palette(highlight); }"
+        "QPushButton:focus { border: 1px solid %1; }"
         "QPushButton:default { border: 2px solid #000000; }"
-        "QPushButton:default:focus { border: 2px solid palette(highlight); }"
+        "QPushButton:default:focus { border: 2px solid %1; }"
         "QPushButton#Command1 { background-color: #E0E0E0; }"
-        "QPushButton#Command1:pressed { background-color: #C8C8C8; }"));
+        "QPushButton#Command1:pressed { background-color: #C8C8C8; }")
+                      .arg(PaperColors::palette().color(QPalette::Highlight).name()));
 
     m_text1 = new MultiLineTextBox(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
