@@ -90,12 +90,17 @@ void CardSafePage::buildGrid()
         title->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 9.75));
         title->setWordWrapMode(QTextOption::WordWrap);
         title->setText(CardGrid::defaultTitle(n));
+        title->setAccessibleName(accessibleCaption(title->text()));
         m_cells[n] = title;
     }
     for (int n = 1; n <= CardGrid::GridCellCount; ++n) {
         auto *box = new TextBox(this);
         box->setAlignment(Qt::AlignCenter);
         box->setMaxLength(INT_MAX); // free text without a length limit
+        box->setAccessibleName(QStringLiteral("Line %1, %2")
+                                   .arg(CardGrid::lineOf(n))
+                                   .arg(accessibleCaption(CardGrid::defaultTitle(
+                                       CardGrid::FirstTitle + CardGrid::columnOf(n) - 1))));
         m_cells[n] = box;
     }
     const QColor window = windowColour();

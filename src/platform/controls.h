@@ -37,6 +37,11 @@ QColor windowText();
 QColor buttonFace();
 } // namespace PaperColors
 
+// A name for assistive technology made from a caption as it is shown: its
+// line breaks and runs of blanks read as one blank, none at either end, and
+// no "&" access key marks ("&&" is a shown "&").
+QString accessibleCaption(const QString &caption);
+
 // Tells a control's clicks and double-clicks apart: a click is a press and
 // release of the left button on the control; the release that ends a
 // double-click is no click of its own.
@@ -70,6 +75,12 @@ public:
     // cannot be copied, cut or dragged out.
     void setPasswordChar(QChar c);
 
+    // A cell whose text the program computes (a running balance): the user
+    // may still type into it, but assistive technology reads it as
+    // read-only, described "Computed".
+    void setComputed(bool computed);
+    bool isComputed() const { return m_computed; }
+
 Q_SIGNALS:
     void changed();
     void clicked();
@@ -93,6 +104,7 @@ private:
     int m_resumeCursor = -1;
     int m_resumeAnchor = -1;
     bool m_showingStart = false;
+    bool m_computed = false;
 };
 
 // A multi-line text cell. It gives back exactly the text it was given

@@ -70,39 +70,9 @@ void RegisterPage::buildGrid()
     setBackground(m_picture1, Qt::white);
     Twips::place(m_picture1, 135, 135, 7800, 8055);
 
-    // Header cells and the opening balance.
-    for (const LineMap::HeaderCell &h : LineMap::headerCells()) {
-        QWidget *widget = nullptr;
-        if (h.multiLine) {
-            auto *box = new MultiLineTextBox(this);
-            box->setAlignment(h.alignment);
-            box->setText(QString::fromUtf16(h.defaultText));
-            widget = box;
-        } else {
-            auto *box = new TextBox(this);
-            box->setAlignment(h.alignment | Qt::AlignVCenter);
-            box->setText(QString::fromUtf16(h.defaultText));
-            if (h.cell == LineMap::OpeningBalance)
-                box->setFont(Fonts::registerCell());
-            widget = box;
-        }
-        widget->setObjectName(CellPrefix + QString::number(h.cell));
-        Twips::place(widget, h.left, h.top, h.width, h.height);
-        setBackground(widget, Qt::white);
-        m_cells[h.cell] = widget;
-    }
-    if (auto *signHeader = static_cast<MultiLineTextBox *>(m_cells[200])) {
-        signHeader->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 9.75));
-        // Keeps its selection visible without the focus.
-        QPalette palette = signHeader->palette();
-        palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                         palette.color(QPalette::Active, QPalette::Highlight));
-        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                         palette.color(QPalette::Active, QPalette::HighlightedText));
-        signHeader->setPalette(palette);
-    }
-
-    // The 31 lines.
+    // The 31 lines, each from its check number to its balance.
+    static const char16_t *const columnNames[LineMap::ColumnCount] = {
+        u"Check Number", u"Date", u"Description", u"Payment", u"Deposit", u"Sign", u"Balance"};
     for (int l = 1; l <= LineMap::LineCount; ++l) {
         const LineMap::Line &line = LineMap::line(l);
         for (int c = 0; c < LineMap::ColumnCount; ++c) {
@@ -121,8 +91,48 @@ void RegisterPage::buildGrid()
             if (below > 0)
                 box->setTextMargins(0, 0, 0, below);
             setBackground(box, line.shaded ? ShadedLine : QColor(Qt::white));
+            box->setAccessibleName(
+                QStringLiteral("Line %1, %2").arg(l).arg(QString::fromUtf16(columnNames[c])));
+            // The running balance is the program's: a screen reader says so.
+            box->setComputed(column == LineMap::Balance);
             m_cells[n] = box;
         }
+    }
+
+    // Then the header cells left to right, and the opening balance: the
+    // order assistive technology reads the grid in.
+    for (const LineMap::HeaderCell &h : LineMap::headerCells()) {
+        QWidget *widget = nullptr;
+        if (h.multiLine) {
+            auto *box = new MultiLineTextBox(this);
+            box->setAlignment(h.alignment);
+            box->setText(QString::fromUtf16(h.defaultText));
+            widget = box;
+        } else {
+            auto *box = new TextBox(this);
+            box->setAlignment(h.alignment | Qt::AlignVCenter);
+            box->setText(QString::fromUtf16(h.defaultText));
+            if (h.cell == LineMap::OpeningBalance)
+                box->setFont(Fonts::registerCell());
+            widget = box;
+        }
+        widget->setAccessibleName(h.cell == LineMap::OpeningBalance
+                                      ? QStringLiteral("Opening Balance")
+                                      : accessibleCaption(QString::fromUtf16(h.defaultText)));
+        widget->setObjectName(CellPrefix + QString::number(h.cell));
+        Twips::place(widget, h.left, h.top, h.width, h.height);
+        setBackground(widget, Qt::white);
+        m_cells[h.cell] = widget;
+    }
+    if (auto *signHeader = static_cast<MultiLineTextBox *>(m_cells[200])) {
+        signHeader->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 9.75));
+        // Keeps its selection visible without the focus.
+        QPalette palette = signHeader->palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                         palette.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         palette.color(QPalette::Active, QPalette::HighlightedText));
+        signHeader->setPalette(palette);
     }
 }
 

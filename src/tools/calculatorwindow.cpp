@@ -9,6 +9,7 @@
 #include "tools/calculatoredit.h"
 
 #include <QFrame>
+#include <QScrollBar>
 #include <QTextCursor>
 
 #include <cmath>
@@ -67,6 +68,8 @@ CalculatorWindow::CalculatorWindow()
 
     m_text1 = new MultiLineTextBox(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setAccessibleName(QStringLiteral("Expression"));
+    m_text1->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll the Expression"));
     m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text1->setFont(Fonts::design(Verdana, 9.75));
     setBackground(m_text1, Qt::white);
@@ -127,6 +130,7 @@ CalculatorWindow::CalculatorWindow()
     m_label3->hide();
     m_text3 = new TextBox(this);
     m_text3->setObjectName(QStringLiteral("Text3"));
+    m_text3->setAccessibleName(QStringLiteral("X Value"));
     m_text3->setText(QStringLiteral("0.0"));
     m_text3->hide();
 
