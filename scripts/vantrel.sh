@@ -32,7 +32,7 @@ build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev fonts-liber
 # (dpkg-dev), on the files that `file` says are ELF.
 package_packages="dpkg-dev file"
 # clang and its libFuzzer run the fuzzers.
-test_packages="cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales clang libclang-rt-14-dev $package_packages"
+test_packages="cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales clang libclang-rt-14-dev python3-pyatspi at-spi2-core dbus xvfb xauth $package_packages"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
