@@ -36,8 +36,9 @@ build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev libxlsxwrit
 # (dpkg-dev), on the files that `file` says are ELF.
 package_packages="dpkg-dev file"
 # clang and its libFuzzer run the fuzzers; LibreOffice (headless) opens the
-# register's exports as a spreadsheet user would.
-test_packages="cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales clang libclang-rt-14-dev libreoffice-calc-nogui $package_packages"
+# register's exports as a spreadsheet user would; the accessibility bus,
+# pyatspi and Xvfb let a test read the register as a screen reader does.
+test_packages="cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales clang libclang-rt-14-dev libreoffice-calc-nogui python3-pyatspi at-spi2-core dbus xvfb xauth $package_packages"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

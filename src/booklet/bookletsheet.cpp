@@ -94,6 +94,7 @@ BookletSheet::BookletSheet(const BookletDesign::Sheet &design)
     buildSliderColumn();
     buildHeading();
     buildPanel();
+    nameForAssistiveTechnology();
 
     // The print-request flag, outside the visible area.
     m_command1 = add(new QPushButton(QStringLiteral("Command1"), this), QStringLiteral("Command1"),
@@ -334,6 +335,30 @@ void BookletSheet::buildPanel()
     m_text303 = addMultiLine(QStringLiteral("Text303"), d.text303, Qt::AlignHCenter);
     panel(m_text303);
     picture("Picture14", ArtPicture::Art::ClosedBooklet, d.picture14, false);
+}
+
+void BookletSheet::nameForAssistiveTechnology()
+{
+    // The slider and the boxes show no caption of their own.
+    const std::pair<QWidget *, const char *> names[] = {
+        {m_slider, "Calibration Offset"},
+        {m_text1, "Offset Number"},
+        {m_text2, "Title"},
+        {m_text100, "Directions"},
+        {m_text4, "Notes"},
+        {m_text3, "Test Box"},
+        {m_restxt, "Screen Resolution"},
+        {m_text304, "Directions Heading"},
+        {m_text305, "Calibration Directions"},
+        {m_text300, "Front Page Directions"},
+        {m_text301, "Back Page Directions"},
+        {m_text302, "Finishing Directions"},
+        {m_text303, "Finished Product"},
+    };
+    for (const auto &[widget, name] : names) {
+        if (widget) // the unshaded sheet shows no screen resolution
+            widget->setAccessibleName(QString::fromLatin1(name));
+    }
 }
 
 void BookletSheet::buildMenus()

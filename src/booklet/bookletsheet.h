@@ -77,6 +77,7 @@ private:
     void buildSliderColumn();
     void buildHeading();
     void buildPanel();
+    void nameForAssistiveTechnology();
     void buildMenus();
     void placeMoving(const OffsetTables::Row &row);
     // Readies the sheet for this paper, asks for its print and shows the

@@ -35,6 +35,7 @@ CoverSheet::CoverSheet()
 
     m_text2 = new MultiLineTextBox(this);
     m_text2->setObjectName(QStringLiteral("Text2"));
+    m_text2->setAccessibleName(QStringLiteral("Title"));
     m_text2->setFrameShape(QFrame::NoFrame);
     m_text2->setAlignment(Qt::AlignHCenter);
     m_text2->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 18));
@@ -43,6 +44,7 @@ CoverSheet::CoverSheet()
 
     m_text1 = new MultiLineTextBox(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setAccessibleName(QStringLiteral("Directions"));
     m_text1->setFrameShape(QFrame::NoFrame);
     m_text1->setAlignment(Qt::AlignLeft);
     m_text1->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12));
@@ -57,6 +59,7 @@ CoverSheet::CoverSheet()
 
     m_text3 = new TextBox(this);
     m_text3->setObjectName(QStringLiteral("Text3"));
+    m_text3->setAccessibleName(QStringLiteral("Top Marker"));
     m_text3->setFrame(false);
     m_text3->setAlignment(Qt::AlignCenter);
     setBackground(m_text3, Qt::white);

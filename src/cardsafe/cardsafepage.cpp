@@ -9,7 +9,6 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QMenu>
 #include <QTextOption>
@@ -26,12 +25,12 @@ const QString SaveFilter = QStringLiteral(
     "CreditCard files (*.ccf)|*.ccf|text files (*.Doc)|*.Doc|All files(*.*)|*.*");
 const QString SavePreset = QStringLiteral("CreditCard");
 
-// The system's window colour: the background of text entry (white in the
-// default theme), as on the file encryption screen; not the grey of the
-// windows' own surface.
+// The system's window colour: the background of text entry (white on the
+// classic desktop), as on the file encryption screen; not the grey of the
+// windows' own surface. Pinned, as the whole card safe's colours are.
 QColor windowColour()
 {
-    return QApplication::palette().color(QPalette::Base);
+    return PaperColors::windowBackground();
 }
 
 } // namespace
@@ -96,12 +95,17 @@ void CardSafePage::buildGrid()
         title->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 9.75));
         title->setWordWrapMode(QTextOption::WordWrap);
         title->setText(CardGrid::defaultTitle(n));
+        title->setAccessibleName(accessibleCaption(title->text()));
         m_cells[n] = title;
     }
     for (int n = 1; n <= CardGrid::GridCellCount; ++n) {
         auto *box = new TextBox(this);
         box->setAlignment(Qt::AlignCenter);
         box->setMaxLength(INT_MAX); // free text without a length limit
+        box->setAccessibleName(QStringLiteral("Line %1, %2")
+                                   .arg(CardGrid::lineOf(n))
+                                   .arg(accessibleCaption(CardGrid::defaultTitle(
+                                       CardGrid::FirstTitle + CardGrid::columnOf(n) - 1))));
         m_cells[n] = box;
     }
     const QColor window = windowColour();

@@ -96,7 +96,7 @@ FileEncryptionWindow::FileEncryptionWindow()
     : Screen(Id, Kind::Window)
 {
     setWindowTitle(QStringLiteral("FileEncription"));
-    setBackground(this, QApplication::palette().color(QPalette::Base));
+    setBackground(this, PaperColors::windowBackground());
     const App *running = App::current();
     centreWindow(8385, 6015, running ? running->frame() : nullptr);
 
@@ -118,6 +118,7 @@ FileEncryptionWindow::FileEncryptionWindow()
 
     m_txtFileName = new MultiLineTextBox(this);
     m_txtFileName->setObjectName(QStringLiteral("txtFileName"));
+    m_txtFileName->setAccessibleName(QStringLiteral("File Name"));
     Twips::place(m_txtFileName, 1680, 600, 4815, 1245);
 
     m_cmdBrowse = new CommandButton(QStringLiteral("&Browse"), this);
@@ -133,6 +134,7 @@ FileEncryptionWindow::FileEncryptionWindow()
 
     m_txtPassword = new TextBox(this);
     m_txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    m_txtPassword->setAccessibleName(QStringLiteral("Password"));
     m_txtPassword->setFont(Fonts::design(SansSerif, 12));
     m_txtPassword->setPasswordChar(u'*');
     Twips::place(m_txtPassword, 1680, 2040, 4815, 525);

@@ -1,5 +1,7 @@
 #include "platform/controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -29,6 +31,82 @@ void setForeground(QWidget *widget, const QColor &color)
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::ButtonText, color);
     widget->setPalette(palette);
+}
+
+// ------------------------------------------------------------------ Paper
+
+namespace PaperColors {
+
+QColor windowBackground()
+{
+    return QColor(0xFF, 0xFF, 0xFF);
+}
+
+QColor windowText()
+{
+    return QColor(0x00, 0x00, 0x00);
+}
+
+QColor buttonFace()
+{
+    return QColor(0xF0, 0xF0, 0xF0);
+}
+
+const QPalette &palette()
+{
+    static const QPalette paper = [] {
+        // The classic desktop's system colours.
+        const QColor light3d(0xE3, 0xE3, 0xE3);
+        const QColor shadow(0xA0, 0xA0, 0xA0);
+        const QColor darkShadow(0x69, 0x69, 0x69);
+        const QColor grayText(0x6D, 0x6D, 0x6D);
+        const QColor highlight(0x00, 0x66, 0xCC);
+        QPalette p;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const bool enabled = group != QPalette::Disabled;
+            const QColor text = enabled ? windowText() : grayText;
+            p.setColor(group, QPalette::Window, buttonFace());
+            p.setColor(group, QPalette::WindowText, text);
+            p.setColor(group, QPalette::Base, windowBackground());
+            p.setColor(group, QPalette::AlternateBase, light3d);
+            p.setColor(group, QPalette::Text, text);
+            p.setColor(group, QPalette::PlaceholderText, grayText);
+            p.setColor(group, QPalette::Button, buttonFace());
+            p.setColor(group, QPalette::ButtonText, text);
+            p.setColor(group, QPalette::BrightText, Qt::white);
+            p.setColor(group, QPalette::Light, Qt::white);
+            p.setColor(group, QPalette::Midlight, light3d);
+            p.setColor(group, QPalette::Mid, shadow);
+            p.setColor(group, QPalette::Dark, shadow);
+            p.setColor(group, QPalette::Shadow, darkShadow);
+            p.setColor(group, QPalette::Highlight, group == QPalette::Active ? highlight : light3d);
+            p.setColor(group, QPalette::HighlightedText, group == QPalette::Active ? QColor(Qt::white) : text);
+            p.setColor(group, QPalette::Link, highlight);
+            p.setColor(group, QPalette::LinkVisited, QColor(0x80, 0x00, 0x80));
+            p.setColor(group, QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+            p.setColor(group, QPalette::ToolTipText, windowText());
+        }
+        return p;
+    }();
+    return paper;
+}
+
+} // namespace PaperColors
+
+QString accessibleCaption(const QString &caption)
+{
+    QString name;
+    name.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&') {
+            // "&&" shows one "&"; a single one marks the access key.
+            if (i + 1 < caption.size() && caption[i + 1] == u'&')
+                name += caption[++i];
+            continue;
+        }
+        name += caption[i];
+    }
+    return name.simplified();
 }
 
 // ----------------------------------------------------------- ClickTracker
@@ -163,6 +241,128 @@ void TextBox::setPasswordChar(QChar c)
     style->setParent(this);
     setStyle(style);
     setEchoMode(QLineEdit::Password);
+}
+
+namespace {
+
+// A computed cell as assistive technology sees it: an entry of text that is
+// read-only and says so, which Qt's own line edit interface cannot tell
+// while the user may still type into the cell. Its text can be read,
+// walked and selected as any line edit's.
+class ComputedCellAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit ComputedCellAccessible(TextBox *box)
+        : QAccessibleWidget(box, QAccessible::EditableText)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.editable = false;
+        s.selectableText = true;
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->displayText();
+        if (t == QAccessible::Description && box()->accessibleDescription().isEmpty())
+            return QStringLiteral("Computed");
+        return QAccessibleWidget::text(t);
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // QAccessibleTextInterface
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !box()->hasSelectedText())
+            return;
+        *startOffset = box()->selectionStart();
+        *endOffset = *startOffset + box()->selectionLength();
+    }
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int) override { box()->deselect(); }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        box()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        if (startOffset > endOffset)
+            return {};
+        return box()->displayText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(box()->displayText().size()); }
+    QRect characterRect(int offset) const override
+    {
+        // Where the line edit sets its text: inside its margins, by its
+        // alignment, the whole text being in view (it is short).
+        const QString shown = box()->displayText();
+        if (offset < 0 || offset >= shown.size())
+            return {};
+        const QFontMetrics metrics(box()->font());
+        const QRect area = box()->contentsRect().marginsRemoved(box()->textMargins()).adjusted(2, 0, -2, 0);
+        int left = area.left();
+        const int width = metrics.horizontalAdvance(shown);
+        if (box()->alignment() & Qt::AlignRight)
+            left = area.right() - width;
+        else if (box()->alignment() & Qt::AlignHCenter)
+            left = area.left() + (area.width() - width) / 2;
+        const QRect character(left + metrics.horizontalAdvance(shown.left(offset)), area.top(),
+                              metrics.horizontalAdvance(shown.at(offset)), area.height());
+        return QRect(box()->mapToGlobal(character.topLeft()), character.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return box()->cursorPositionAt(box()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+private:
+    TextBox *box() const { return static_cast<TextBox *>(widget()); }
+};
+
+QAccessibleInterface *computedCellAccessible(const QString &, QObject *object)
+{
+    auto *box = qobject_cast<TextBox *>(object);
+    return box && box->isComputed() ? new ComputedCellAccessible(box) : nullptr;
+}
+
+} // namespace
+
+void TextBox::setComputed(bool computed)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(computedCellAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    if (computed == m_computed)
+        return;
+    m_computed = computed;
+    // Qt makes a control's interface as soon as anything about it changes
+    // (its accessible name, say); the next one asked for is made afresh.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void TextBox::mousePressEvent(QMouseEvent *event)

@@ -18,6 +18,30 @@ void setBackground(QWidget *widget, const QColor &color);
 // Sets a widget's text colour.
 void setForeground(QWidget *widget, const QColor &color);
 
+// The colours of paper. The screens that stand for a sheet of paper (the
+// register, the card safe, the booklet sheets and the cover, and the desk
+// tools) were drawn in the classic light desktop colours: white window
+// background, black window text, light grey button face. They keep those
+// colours, text and ground together, whatever palette the desktop has, so
+// that a dark desktop theme never puts its light text on their white cells.
+// Everything else (the frame, menus, dialogs) follows the desktop.
+namespace PaperColors {
+// The classic light desktop colours as a complete palette (every role of
+// every group set, so nothing of the desktop's palette shows through).
+const QPalette &palette();
+// The "window background": the ground of text entry, white.
+QColor windowBackground();
+// The "window text": black.
+QColor windowText();
+// The "button face", also the ground of the windows themselves.
+QColor buttonFace();
+} // namespace PaperColors
+
+// A name for assistive technology made from a caption as it is shown: its
+// line breaks and runs of blanks read as one blank, none at either end, and
+// no "&" access key marks ("&&" is a shown "&").
+QString accessibleCaption(const QString &caption);
+
 // Tells a control's clicks and double-clicks apart: a click is a press and
 // release of the left button on the control; the release that ends a
 // double-click is no click of its own.
@@ -51,6 +75,12 @@ public:
     // cannot be copied, cut or dragged out.
     void setPasswordChar(QChar c);
 
+    // A cell whose text the program computes (a running balance): the user
+    // may still type into it, but assistive technology reads it as
+    // read-only, described "Computed".
+    void setComputed(bool computed);
+    bool isComputed() const { return m_computed; }
+
 Q_SIGNALS:
     void changed();
     void clicked();
@@ -74,6 +104,7 @@ private:
     int m_resumeCursor = -1;
     int m_resumeAnchor = -1;
     bool m_showingStart = false;
+    bool m_computed = false;
 };
 
 // A multi-line text cell. It gives back exactly the text it was given

@@ -104,39 +104,9 @@ void RegisterPage::buildGrid()
     setBackground(m_panel, Qt::white);
     Twips::place(m_panel, 135, 135, 7800, 8055);
 
-    // Header cells and the opening balance.
-    for (const LineMap::HeaderCell &h : LineMap::headerCells()) {
-        QWidget *widget = nullptr;
-        if (h.multiLine) {
-            auto *box = new MultiLineTextBox(this);
-            box->setAlignment(h.alignment);
-            box->setText(QString::fromUtf16(h.defaultText));
-            widget = box;
-        } else {
-            auto *box = new TextBox(this);
-            box->setAlignment(h.alignment | Qt::AlignVCenter);
-            box->setText(QString::fromUtf16(h.defaultText));
-            if (h.cell == LineMap::OpeningBalance)
-                box->setFont(Fonts::registerCell());
-            widget = box;
-        }
-        widget->setObjectName(CellPrefix + QString::number(h.cell));
-        Twips::place(widget, h.left, h.top, h.width, h.height);
-        setBackground(widget, Qt::white);
-        m_cells[h.cell] = widget;
-    }
-    if (auto *signHeader = static_cast<MultiLineTextBox *>(m_cells[LineMap::SignHeader])) {
-        signHeader->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 9.75));
-        // Keeps its selection visible without the focus.
-        QPalette palette = signHeader->palette();
-        palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                         palette.color(QPalette::Active, QPalette::Highlight));
-        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                         palette.color(QPalette::Active, QPalette::HighlightedText));
-        signHeader->setPalette(palette);
-    }
-
-    // The 31 lines.
+    // The 31 lines, each from its check number to its balance.
+    static const char16_t *const columnNames[LineMap::ColumnCount] = {
+        u"Check Number", u"Date", u"Description", u"Payment", u"Deposit", u"Sign", u"Balance"};
     for (int l = 1; l <= LineMap::LineCount; ++l) {
         const LineMap::Line &line = LineMap::line(l);
         for (int c = 0; c < LineMap::ColumnCount; ++c) {
@@ -155,12 +125,52 @@ void RegisterPage::buildGrid()
             if (below > 0)
                 box->setTextMargins(0, 0, 0, below);
             setBackground(box, line.shaded ? ShadedLine : QColor(Qt::white));
+            box->setAccessibleName(
+                QStringLiteral("Line %1, %2").arg(l).arg(QString::fromUtf16(columnNames[c])));
+            // The running balance is the program's: a screen reader says so.
+            box->setComputed(column == LineMap::Balance);
             // Sign and balance are kept by the rules: a click reaches them,
             // Tab goes past.
             if (column == LineMap::Sign || column == LineMap::Balance)
                 box->setFocusPolicy(Qt::ClickFocus);
             m_cells[n] = box;
         }
+    }
+
+    // Then the header cells left to right, and the opening balance: the
+    // order assistive technology reads the grid in.
+    for (const LineMap::HeaderCell &h : LineMap::headerCells()) {
+        QWidget *widget = nullptr;
+        if (h.multiLine) {
+            auto *box = new MultiLineTextBox(this);
+            box->setAlignment(h.alignment);
+            box->setText(QString::fromUtf16(h.defaultText));
+            widget = box;
+        } else {
+            auto *box = new TextBox(this);
+            box->setAlignment(h.alignment | Qt::AlignVCenter);
+            box->setText(QString::fromUtf16(h.defaultText));
+            if (h.cell == LineMap::OpeningBalance)
+                box->setFont(Fonts::registerCell());
+            widget = box;
+        }
+        widget->setAccessibleName(h.cell == LineMap::OpeningBalance
+                                      ? QStringLiteral("Opening Balance")
+                                      : accessibleCaption(QString::fromUtf16(h.defaultText)));
+        widget->setObjectName(CellPrefix + QString::number(h.cell));
+        Twips::place(widget, h.left, h.top, h.width, h.height);
+        setBackground(widget, Qt::white);
+        m_cells[h.cell] = widget;
+    }
+    if (auto *signHeader = static_cast<MultiLineTextBox *>(m_cells[LineMap::SignHeader])) {
+        signHeader->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 9.75));
+        // Keeps its selection visible without the focus.
+        QPalette palette = signHeader->palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                         palette.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         palette.color(QPalette::Active, QPalette::HighlightedText));
+        signHeader->setPalette(palette);
     }
 
     // Each line's mark, in the margin left of its check number: "c" cleared,
@@ -175,8 +185,7 @@ void RegisterPage::buildGrid()
     }
 
     // Tab goes along each line, then to the next; the header cells and the
-    // opening balance come after the last line (Shift+Tab from line 1
-    // reaches the opening balance).
+    // opening balance come after the last line, then the commands.
     QWidget *previous = nullptr;
     auto chain = [&previous](QWidget *next) {
         if (previous)
@@ -233,8 +242,8 @@ void RegisterPage::buildCommands()
     for (const LabelPlace &p : labels) {
         auto *label = new Label(QString(), this);
         label->setObjectName(QString::fromLatin1(p.name));
-        setBackground(label, palette().color(QPalette::Window));
-        setForeground(label, palette().color(QPalette::WindowText));
+        setBackground(label, PaperColors::windowBackground());
+        setForeground(label, PaperColors::windowText());
         if (label != m_instructions)
             label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         Twips::place(label, p.left, p.top, p.width, p.height);
@@ -468,7 +477,7 @@ void RegisterPage::showMark(int line)
     label->setToolTip(words);
     label->setAccessibleName(words.isEmpty() ? QString() : QStringLiteral("Line %1, %2").arg(line).arg(words));
     setBackground(balance, ground);
-    balance->setAccessibleDescription(words);
+    balance->setAccessibleDescription(words.isEmpty() ? QString() : QStringLiteral("Computed, ") + words);
 }
 
 bool RegisterPage::mayChange(int n)

@@ -42,6 +42,9 @@ ChangePasswordWindow::ChangePasswordWindow()
 
     for (TextBox *box : {m_txtCurrent, m_txtChange, m_txtChange2})
         box->setPasswordChar(QLatin1Char('*'));
+    m_txtCurrent->setAccessibleName(QStringLiteral("Current Password"));
+    m_txtChange->setAccessibleName(QStringLiteral("New Password"));
+    m_txtChange2->setAccessibleName(QStringLiteral("New Password Again"));
 
     auto *cmdChange = new CommandButton(QStringLiteral("Change"), this);
     cmdChange->setObjectName(QStringLiteral("cmdChange"));

@@ -1,5 +1,6 @@
 #include "shell/screen.h"
 
+#include "platform/controls.h"
 #include "platform/filedialog.h"
 #include "platform/fonts.h"
 #include "platform/messagebox.h"
@@ -11,6 +12,8 @@
 #include "shell/paperchanges.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,11 +24,103 @@
 #include <QPointer>
 #include <QScreen>
 
+namespace {
+
+// Whether the screen keeps the paper colours (see PaperColors) under any
+// desktop palette: the sheets the program prints, the desk tools and the
+// file encryption screen, whose design colours (a white display, light keys
+// and lists, red Sundays, dark red labels on the window background) are
+// meant for a light ground. The login, password and printer dialogs follow
+// the desktop's palette, as do the frame, its menus and the message boxes
+// and file dialogs, which are windows of their own and so inherit nothing
+// from a screen.
+bool showsPaper(ScreenId id)
+{
+    switch (id) {
+    case ScreenId::FrameStrip:
+    case ScreenId::Register:
+    case ScreenId::ShadedSheet:
+    case ScreenId::UnshadedSheet:
+    case ScreenId::Cover:
+    case ScreenId::CardSafe:
+    case ScreenId::Calculator:
+    case ScreenId::Calendar:
+    case ScreenId::FileEncryption:
+        return true;
+    case ScreenId::Login:
+    case ScreenId::ChangePassword:
+    case ScreenId::PagePrinterDialog:
+    case ScreenId::SheetPrinterDialog:
+        break;
+    }
+    return false;
+}
+
+// A screen as assistive technology sees it: its controls, less the
+// print-request flag, a button the user never sees (it lies outside the
+// screen's area) and that does nothing.
+class ScreenAccessible : public QAccessibleWidget
+{
+public:
+    explicit ScreenAccessible(Screen *screen)
+        : QAccessibleWidget(screen, screen->isWindow() ? QAccessible::Window : QAccessible::Client)
+    {
+    }
+
+    int childCount() const override { return int(offered().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> children = offered();
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children[index])
+                                                     : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !child->object() || !child->object()->isWidgetType())
+            return -1;
+        return int(offered().indexOf(static_cast<QWidget *>(child->object())));
+    }
+
+private:
+    // As Qt offers a widget's children: the widgets inside it, not the
+    // windows and menus it owns.
+    QList<QWidget *> offered() const
+    {
+        const auto *screen = static_cast<const Screen *>(widget());
+        const QAbstractButton *flag = screen->printFlag();
+        QList<QWidget *> children;
+        for (QObject *object : screen->children()) {
+            auto *w = qobject_cast<QWidget *>(object);
+            if (w && !w->isWindow() && !qobject_cast<QMenu *>(w) && w != flag)
+                children.append(w);
+        }
+        return children;
+    }
+};
+
+QAccessibleInterface *screenAccessible(const QString &, QObject *object)
+{
+    auto *screen = qobject_cast<Screen *>(object);
+    return screen ? new ScreenAccessible(screen) : nullptr;
+}
+
+} // namespace
+
 Screen::Screen(ScreenId id, Kind kind)
     : QWidget(nullptr)
     , m_id(id)
     , m_kind(kind)
 {
+    static const bool accessibleScreens = [] {
+        QAccessible::installFactory(screenAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleScreens);
+    // Before any control is made, so that every control starts from it.
+    if (showsPaper(id))
+        setPalette(PaperColors::palette());
     setObjectName(screenName(id));
     setFont(Fonts::screenDefault());
     setWindowIcon(QApplication::windowIcon());

@@ -9,6 +9,7 @@
 #include "tools/calculatoredit.h"
 
 #include <QFrame>
+#include <QScrollBar>
 #include <QTextCursor>
 
 #include <cmath>
@@ -54,18 +55,23 @@ CalculatorWindow::CalculatorWindow()
     move(Twips::point(10215, 2895));
     // Flat keys: a thin border, a darker face while pressed, the keyboard
     // focus shown by the border's colour; the key Enter presses has a
-    // heavier frame.
+    // heavier frame. Every colour is given: a key the style sheet draws
+    // takes what it does not give from the desktop's palette, not from the
+    // window's paper colours.
     setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid #808080; background-color: #F0F0F0; }"
+        "QPushButton { border: 1px solid #808080; background-color: #F0F0F0; color: #000000; }"
         "QPushButton:pressed { background-color: #C8C8C8; }"
-        "QPushButton:focus { border: 1px solid palette(highlight); }"
+        "QPushButton:focus { border: 1px solid %1; }"
         "QPushButton:default { border: 2px solid #000000; }"
-        "QPushButton:default:focus { border: 2px solid palette(highlight); }"
+        "QPushButton:default:focus { border: 2px solid %1; }"
         "QPushButton#Command1 { background-color: #E0E0E0; }"
-        "QPushButton#Command1:pressed { background-color: #C8C8C8; }"));
+        "QPushButton#Command1:pressed { background-color: #C8C8C8; }")
+                      .arg(PaperColors::palette().color(QPalette::Highlight).name()));
 
     m_text1 = new MultiLineTextBox(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setAccessibleName(QStringLiteral("Expression"));
+    m_text1->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll the Expression"));
     m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text1->setFont(Fonts::design(Verdana, 9.75));
     setBackground(m_text1, Qt::white);
@@ -126,6 +132,7 @@ CalculatorWindow::CalculatorWindow()
     m_label3->hide();
     m_text3 = new TextBox(this);
     m_text3->setObjectName(QStringLiteral("Text3"));
+    m_text3->setAccessibleName(QStringLiteral("X Value"));
     m_text3->setText(QStringLiteral("0.0"));
     m_text3->hide();
 

@@ -179,7 +179,9 @@ void CalendarWindow::buildHeader()
     m_yearDn = arrowButton(m_picture2, Direction::Down, "YearDn", QStringLiteral("Previous year"), 165);
 
     m_monthList = dropDownList(this, "MonthList", 1860, 510, 1320);
+    m_monthList->setAccessibleName(QStringLiteral("Month"));
     m_yearList = dropDownList(this, "YearList", 1890, 855, 1305);
+    m_yearList->setAccessibleName(QStringLiteral("Year"));
     // Made after the lists, so it outlives them when the screen goes.
     auto *listStyle = new DropDownStyle;
     listStyle->setParent(this);

@@ -80,6 +80,7 @@ PrinterDialog::PrinterDialog(ScreenId id, const QString &caption)
 
     m_printerList = new QListWidget(this);
     m_printerList->setObjectName(QStringLiteral("PrinterList"));
+    m_printerList->setAccessibleName(QStringLiteral("Select Printer"));
     m_printerList->setViewMode(QListView::IconMode);
     m_printerList->setMovement(QListView::Static);
     m_printerList->setResizeMode(QListView::Adjust);
@@ -105,6 +106,7 @@ PrinterDialog::PrinterDialog(ScreenId id, const QString &caption)
 
     m_noCopies = new TextBox(this);
     m_noCopies->setObjectName(QStringLiteral("NoCopies"));
+    m_noCopies->setAccessibleName(QStringLiteral("Number of Copies"));
     m_noCopies->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_noCopies->setReadOnly(true);
     m_noCopies->setText(QStringLiteral("1"));
@@ -112,6 +114,7 @@ PrinterDialog::PrinterDialog(ScreenId id, const QString &caption)
 
     m_vscroll1 = new QScrollBar(Qt::Vertical, this);
     m_vscroll1->setObjectName(QStringLiteral("VScroll1"));
+    m_vscroll1->setAccessibleName(QStringLiteral("More or Fewer Copies"));
     m_vscroll1->setRange(-32767, -1);
     m_vscroll1->setSingleStep(1);
     m_vscroll1->setPageStep(1);
