@@ -282,6 +282,29 @@ void PageModel::toggleCleared(int line)
     writeMark(line, mark);
 }
 
+int PageModel::addLines(const QList<NewLine> &lines, const QString &stepName)
+{
+    Recording step(*this, stepName);
+    int added = 0;
+    for (int line = 1; line <= LineMap::LineCount && added < lines.size(); ++line) {
+        const bool empty = std::all_of(LineMap::EntryColumns.begin(), LineMap::EntryColumns.end(),
+                                       [&](LineMap::Column c) { return cellText(LineMap::cell(line, c)).trimmed().isEmpty(); });
+        if (!empty)
+            continue;
+        const NewLine &next = lines[added++];
+        change(LineMap::cell(line, LineMap::Check), next.checkNumber);
+        change(LineMap::cell(line, LineMap::Date), Clock::shortDateText(next.date, m_locale));
+        change(LineMap::cell(line, LineMap::Description), next.description);
+        // Written as plain numbers, which read the same in every locale.
+        if (next.amount < Cents())
+            change(LineMap::cell(line, LineMap::Payment), next.amount.negated().toString());
+        else
+            change(LineMap::cell(line, LineMap::Deposit), next.amount.toString());
+        writeMark(line, {LineMark::State::Cleared, {}, next.bankId});
+    }
+    return added;
+}
+
 void PageModel::replace(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName)
 {
     Recording step(*this, stepName);

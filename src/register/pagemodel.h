@@ -4,6 +4,7 @@
 #include "register/linemark.h"
 #include "register/linerules.h"
 #include "register/registerfile.h"
+#include "register/registerlink.h"
 
 #include <QList>
 #include <QLocale>
@@ -96,6 +97,10 @@ public:
     // Whether changing this cell takes its line out of the reconciliation
     // (its check number, date, payment or deposit on a reconciled line).
     bool touchesReconciled(int cell) const;
+    // Transactions written into the first empty lines (no check number,
+    // date, description, payment or deposit), marked cleared with their bank
+    // ids, their rules run; one step. How many fitted.
+    int addLines(const QList<NewLine> &lines, const QString &stepName);
     // Another page in place of this one (an open): every cell takes its
     // text, as if set in order, and every line its mark.
     void replace(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName);

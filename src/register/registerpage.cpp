@@ -293,6 +293,10 @@ void RegisterPage::buildMenus()
     QAction *save = addMenuItem(file, QStringLiteral("Save As"), QStringLiteral("mnuSave"));
     QAction *csv = addMenuItem(file, QStringLiteral("Export as &CSV..."), QStringLiteral("mnuExportCsv"));
     QAction *xlsx = addMenuItem(file, QStringLiteral("Export as &Spreadsheet..."), QStringLiteral("mnuExportXlsx"));
+    QAction *import = addMenuItem(file, QStringLiteral("&Import Bank Statement..."),
+                                  QStringLiteral("mnuImportStatement"));
+    QAction *reconcile = addMenuItem(file, QStringLiteral("&Reconcile..."), QStringLiteral("mnuReconcile"),
+                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
     addSavePdfItem(file, QStringLiteral("Register.pdf"));
@@ -316,6 +320,8 @@ void RegisterPage::buildMenus()
     connect(save, &QAction::triggered, this, &RegisterPage::saveAs);
     connect(csv, &QAction::triggered, this, &RegisterPage::exportCsv);
     connect(xlsx, &QAction::triggered, this, &RegisterPage::exportSpreadsheet);
+    connect(import, &QAction::triggered, this, &RegisterPage::importStatementRequested);
+    connect(reconcile, &QAction::triggered, this, &RegisterPage::reconcileRequested);
     connect(print, &QAction::triggered, this, &RegisterPage::print);
     connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
     connect(help, &QAction::triggered, this, &RegisterPage::showHelp);
@@ -640,6 +646,31 @@ void RegisterPage::showCellMenu(int n, const QPoint &at)
         connect(cleared, &QAction::triggered, this, [this, line = place.line] { toggleCleared(line); });
     }
     menu->exec(widget->mapToGlobal(at));
+}
+
+Book::OnScreen RegisterPage::bookOnScreen() const
+{
+    return {m_recovery->pagePath(), m_model->texts(), m_model->marks()};
+}
+
+void RegisterPage::setBookMarks(const LineMarks &marks, const QString &step, bool saved)
+{
+    m_model->setMarks(marks, step);
+    if (saved)
+        m_history->setClean();
+}
+
+int RegisterPage::addStatementLines(const QList<NewLine> &lines)
+{
+    return m_model->addLines(lines, QStringLiteral("Add from Statement"));
+}
+
+void RegisterPage::showLine(const QString &pagePath, int line)
+{
+    if (QFileInfo(pagePath) != QFileInfo(m_recovery->pagePath()))
+        openChosen(pagePath);
+    if (QFileInfo(pagePath) == QFileInfo(m_recovery->pagePath()))
+        focusCell(LineMap::cell(std::clamp(line, 1, LineMap::LineCount), LineMap::Check));
 }
 
 void RegisterPage::onLoad()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "register/book.h"
 #include "register/pagehistory.h"
+#include "register/registerlink.h"
 #include "shell/paperchanges.h"
 #include "shell/screen.h"
 
@@ -44,6 +46,12 @@ public:
     void setCellText(int n, const QString &text);
 
     PageModel &model() const { return *m_model; }
+
+    // What the book's windows ask of the register (see RegisterLink).
+    Book::OnScreen bookOnScreen() const;
+    void setBookMarks(const LineMarks &marks, const QString &step, bool saved);
+    int addStatementLines(const QList<NewLine> &lines);
+    void showLine(const QString &pagePath, int line);
     QUndoStack &history() const { return *m_history; }
 
     void onLoad() override;
@@ -77,6 +85,11 @@ public:
 
     static const QString InstructionText;
     static const QString HelpText;
+
+Q_SIGNALS:
+    // File, "&Reconcile..." and "&Import Bank Statement...".
+    void reconcileRequested();
+    void importStatementRequested();
 
 private:
     void buildGrid();

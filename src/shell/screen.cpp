@@ -51,6 +51,8 @@ bool showsPaper(ScreenId id)
     case ScreenId::ChangePassword:
     case ScreenId::PagePrinterDialog:
     case ScreenId::SheetPrinterDialog:
+    case ScreenId::Reconcile:
+    case ScreenId::ImportStatement:
         break;
     }
     return false;

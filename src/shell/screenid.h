@@ -18,6 +18,8 @@ enum class ScreenId {
     PagePrinterDialog,  // PagePrinterDialog, "PrinterSelection3"
     SheetPrinterDialog, // SheetPrinterDialog, "PrinterSelection4"
     FileEncryption,     // FileEncryptionWindow, "frmmainFileEncript"
+    Reconcile,          // ReconcileWindow, "frmReconcile"
+    ImportStatement,    // ImportWindow, "frmImport"
 };
 
 // The screen's objectName ("frmCheck2", ...).

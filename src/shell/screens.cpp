@@ -31,6 +31,8 @@ QString screenName(ScreenId id)
     case ScreenId::PagePrinterDialog: return QStringLiteral("PrinterSelection3");
     case ScreenId::SheetPrinterDialog: return QStringLiteral("PrinterSelection4");
     case ScreenId::FileEncryption: return QStringLiteral("frmmainFileEncript");
+    case ScreenId::Reconcile: return QStringLiteral("frmReconcile");
+    case ScreenId::ImportStatement: return QStringLiteral("frmImport");
     }
     return {};
 }
@@ -83,6 +85,31 @@ void wireFileEncryption(App &app, FileEncryptionWindow &encryption)
                          if (auto *cardSafe = app.find<CardSafePage>())
                              cardSafe->fileEncryptionRan(command == FileEncryptionWindow::Command::Encrypt);
                      });
+}
+
+// What the book's windows may ask of the register: always the register as
+// it is when they ask.
+[[maybe_unused]] RegisterLink registerLink(App &app)
+{
+    RegisterLink link;
+    link.onScreen = [&app] {
+        RegisterPage *page = app.load<RegisterPage>();
+        return page ? page->bookOnScreen() : Book::OnScreen{};
+    };
+    link.setMarks = [&app](const LineMarks &marks, const QString &step, bool saved) {
+        if (RegisterPage *page = app.find<RegisterPage>())
+            page->setBookMarks(marks, step, saved);
+    };
+    link.addLines = [&app](const QList<NewLine> &lines) {
+        RegisterPage *page = app.find<RegisterPage>();
+        return page ? page->addStatementLines(lines) : 0;
+    };
+    link.showLine = [&app](const QString &pagePath, int line) {
+        app.show(ScreenId::Register);
+        if (RegisterPage *page = app.find<RegisterPage>())
+            page->showLine(pagePath, line);
+    };
+    return link;
 }
 
 // A good password shows the register, which opens the working page.

@@ -264,10 +264,11 @@ void RegisterScreenTest::hiddenAndTimer()
         keys << a->shortcut().toString();
     }
     QCOMPARE(names, (QStringList{"mnuOpen", "mnuOpenBackup", "mnuRecover", "mnuSave", "mnuExportCsv",
-                                 "mnuExportXlsx", "mnuPrint", "mnuSavePdf", "mnuExit"}));
+                                 "mnuExportXlsx", "mnuImportStatement", "mnuReconcile", "mnuPrint", "mnuSavePdf", "mnuExit"}));
     QCOMPARE(texts, (QStringList{"Open", "Open an Earlier Version...", "Recover Unsaved Changes...", "Save As",
-                                 "Export as &CSV...", "Export as &Spreadsheet...", "&Print", "Save as &PDF...", "&Exit"}));
-    QCOMPARE(keys, (QStringList{"", "", "", "", "", "", "Ctrl+P", "", "Ctrl+E"}));
+                                 "Export as &CSV...", "Export as &Spreadsheet...", "&Import Bank Statement...", "&Reconcile...", "&Print",
+                                 "Save as &PDF...", "&Exit"}));
+    QCOMPARE(keys, (QStringList{"", "", "", "", "", "", "", "Ctrl+Shift+R", "Ctrl+P", "", "Ctrl+E"}));
     const QList<QAction *> edit = bar->actions().at(1)->menu()->actions();
     QCOMPARE(edit.size(), 2);
     QCOMPARE(edit[0]->objectName(), QStringLiteral("mnuUndo"));
