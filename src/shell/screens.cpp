@@ -7,6 +7,7 @@
 #include "booklet/coversheet.h"
 #include "cardsafe/cardsafepage.h"
 #include "cardsafe/fileencryptionwindow.h"
+#include "register/reconcilewindow.h"
 #include "register/registerpage.h"
 #include "shell/framestrip.h"
 #include "shell/changepasswordwindow.h"
@@ -53,6 +54,7 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::PagePrinterDialog: return std::make_unique<PagePrinterDialog>();
     case ScreenId::SheetPrinterDialog: return std::make_unique<SheetPrinterDialog>();
     case ScreenId::FileEncryption: return std::make_unique<FileEncryptionWindow>();
+    case ScreenId::Reconcile: return std::make_unique<ReconcileWindow>();
     default: return nullptr;
     }
 }
@@ -89,7 +91,7 @@ void wireFileEncryption(App &app, FileEncryptionWindow &encryption)
 
 // What the book's windows may ask of the register: always the register as
 // it is when they ask.
-[[maybe_unused]] RegisterLink registerLink(App &app)
+RegisterLink registerLink(App &app)
 {
     RegisterLink link;
     link.onScreen = [&app] {
@@ -122,11 +124,25 @@ void wireLogin(App &app, LoginWindow &login)
     });
 }
 
+// The register's File, "&Reconcile..." opens the reconciliation afresh.
+void wireRegister(App &app, RegisterPage &page)
+{
+    QObject::connect(&page, &RegisterPage::reconcileRequested, &app, [&app] {
+        app.show(ScreenId::Reconcile);
+        if (auto *reconcile = app.find<ReconcileWindow>())
+            reconcile->start();
+    });
+}
+
 } // namespace
 
 void wireScreen(App &app, Screen &screen)
 {
-    if (auto *cardSafe = qobject_cast<CardSafePage *>(&screen))
+    if (auto *page = qobject_cast<RegisterPage *>(&screen))
+        wireRegister(app, *page);
+    else if (auto *reconcile = qobject_cast<ReconcileWindow *>(&screen))
+        reconcile->setRegisterLink(registerLink(app));
+    else if (auto *cardSafe = qobject_cast<CardSafePage *>(&screen))
         wireCardSafe(app, *cardSafe);
     else if (auto *encryption = qobject_cast<FileEncryptionWindow *>(&screen))
         wireFileEncryption(app, *encryption);
