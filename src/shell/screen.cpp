@@ -155,8 +155,12 @@ void Screen::saveAsPdf(const QString &defaultName, Paper paper)
         const QPointer<QWidget> focus = focusWidget();
         PaperChanges changes; // undone at the end of this block, whatever happens
         prepareForPaper(changes, paper);
+        const SafeFile::Permissions permissions = paperIsPrivate()
+            ? SafeFile::Permissions::alwaysThese(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            : SafeFile::Permissions();
         written = Printing::savePdf(this, dialog.FileName, Printing::pdfPaper(QLocale::system()),
-                                    QStringLiteral("Vantrel - ") + QFileInfo(dialog.FileName).completeBaseName());
+                                    QStringLiteral("Vantrel - ") + QFileInfo(dialog.FileName).completeBaseName(),
+                                    permissions);
         changes.undo();
         if (focus && focusWidget() != focus)
             focus->setFocus(Qt::OtherFocusReason);

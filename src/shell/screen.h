@@ -51,6 +51,10 @@ public:
     // What the paper of the print this screen asked for is called, for the
     // user: the print job's title ("Register"). The objectName by default.
     virtual QString paperTitle() const { return objectName(); }
+    // Whether what this screen puts on paper is for the user's eyes alone
+    // (card numbers): its PDF is then readable and writable by the user
+    // alone, also when it replaces a file. No by default.
+    virtual bool paperIsPrivate() const { return false; }
 
     // What goes on paper: the print, or the booklet sheets' test print.
     enum class Paper { Print, TestPrint };
