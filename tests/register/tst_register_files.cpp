@@ -41,6 +41,7 @@ private Q_SLOTS:
     void failedSavesAreReported_data();
     void failedSavesAreReported();
     void theRealDialog();
+    void longCellOpensAndSavesWhole();
 
 private:
     RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
@@ -384,6 +385,35 @@ void RegisterFilesTest::theRealDialog()
     PageStore page;
     QVERIFY(PageFile::load(docs(QStringLiteral("Real.cbk")), page));
     QCOMPARE(*page.ReadProperty(QStringLiteral("Name4")), QStringLiteral("typed in the real dialog"));
+}
+
+// A cell far longer than a line edit holds by default (32767 characters)
+// opens whole and is saved whole: the same bytes.
+void RegisterFilesTest::longCellOpensAndSavesWhole()
+{
+    PageStore page;
+    for (int n = 1; n <= LineMap::CellCount; ++n)
+        page.WriteProperty(PageStore::cellKey(n), QString());
+    QString longText;
+    for (int i = 0; longText.size() < 100000; ++i)
+        longText += QStringLiteral("%1 rent ").arg(i);
+    longText.truncate(100000);
+    const int cell = LineMap::cell(7, LineMap::Description);
+    page.WriteProperty(PageStore::cellKey(cell), longText);
+    const QString path = docs(QStringLiteral("long.cbk"));
+    QVERIFY(PageFile::save(path, page));
+    const QByteArray bytes = readFile(path);
+
+    FileDialogStub dialogs;
+    dialogs.accept(path);
+    menu("mnuOpen")->trigger();
+    QCOMPARE(reg()->cellText(cell).size(), 100000);
+    QCOMPARE(reg()->cellText(cell), longText);
+
+    MessageBoxSpy boxes(MessageBox::Answer::Yes); // yes, replace it
+    dialogs.accept(path);
+    menu("mnuSave")->trigger();
+    QCOMPARE(readFile(path), bytes);
 }
 
 VANTREL_TEST_MAIN(RegisterFilesTest)
