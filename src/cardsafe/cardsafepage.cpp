@@ -271,8 +271,10 @@ void CardSafePage::openFile()
     // Named before it is read, so an encrypted file is ready for decryption.
     passFileName(dialog.FileName);
     const CardSafeFile::Loaded loaded = CardSafeFile::load(dialog.FileName);
-    if (!loaded.result)
+    if (!loaded.result) {
+        reportOpen(loaded.result, QStringLiteral("The file"));
         return;
+    }
     for (int n = 1; n <= CardGrid::CellCount; ++n)
         setCellText(n, loaded.texts[n]);
 }

@@ -1,5 +1,7 @@
 #include "register/registerfile.h"
 
+#include "platform/regularfile.h"
+
 namespace RegisterFile {
 
 Backups::Saved save(const QString &path, const Texts &texts)
@@ -14,7 +16,7 @@ Loaded load(const QString &path)
     PageStore page;
     loaded.result = PageFile::load(path, page);
     if (loaded.result && !page.readCells(loaded.texts))
-        loaded.result = Result::failure(QStringLiteral("The file is not a register page."));
+        loaded.result = Result::failure(RegularFile::cannotRead(path, QStringLiteral("it is not a register page.")));
     return loaded;
 }
 

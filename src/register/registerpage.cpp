@@ -400,7 +400,6 @@ void RegisterPage::openEarlierVersion()
 
 void RegisterPage::openChosen(const QString &path)
 {
-    frame().setCaption(path);
     loadPageFile(path);
 }
 
@@ -418,15 +417,24 @@ void RegisterPage::openWorkingPage()
             }
         }
     }
-    frame().setCaption(path);
+    // No working page yet (a first start): nothing to open, nothing to say.
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        frame().setCaption(path);
+        return;
+    }
     loadPageFile(path);
 }
 
 bool RegisterPage::loadPageFile(const QString &path)
 {
+    // Nothing changes unless the whole page was read, the caption neither,
+    // and the user is told why.
     const RegisterFile::Loaded loaded = RegisterFile::load(path);
-    if (!loaded.result)
+    if (!loaded.result) {
+        reportOpen(loaded.result, QStringLiteral("The page"));
         return false;
+    }
+    frame().setCaption(path);
     for (int n = 1; n <= LineMap::CellCount; ++n)
         setCellText(n, loaded.texts[n]);
     return true;

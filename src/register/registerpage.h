@@ -72,10 +72,10 @@ private:
     void onTimer1();
     // The page's cells 1 ... 225 as they are now.
     RegisterFile::Texts texts() const;
-    // Opens a chosen page file as File, "Open" does: the frame's caption
-    // names it, then it is loaded.
+    // Opens a chosen page file as File, "Open" does (loadPageFile).
     void openChosen(const QString &path);
-    // Loads a page file into the cells; false (nothing changed) on failure.
+    // Loads a page file into the cells, and the frame's caption names it;
+    // on failure nothing changes and a message says why (false).
     bool loadPageFile(const QString &path);
     void savePage(const QString &preset);
 

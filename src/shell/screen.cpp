@@ -139,6 +139,12 @@ bool Screen::reportSave(const Result &saved, const QString &what, const Result &
     return bool(saved);
 }
 
+void Screen::reportOpen(const Result &failed, const QString &what)
+{
+    MessageBox::show(this, what + QStringLiteral(" was not opened.\n\n") + failed.error, MessageBox::appTitle(),
+                     MessageBox::Icon::Critical);
+}
+
 void Screen::prepareForPaper(PaperChanges &, Paper) {}
 
 void Screen::saveAsPdf(const QString &defaultName, Paper paper)

@@ -111,6 +111,9 @@ protected:
     // in one box. Returns whether it was saved.
     bool reportSave(const Result &saved, const QString &what);
     bool reportSave(const Result &saved, const QString &what, const Result &backup);
+    // After a failed open: tells the user that `what` ("The page") was not
+    // opened, and why.
+    void reportOpen(const Result &failed, const QString &what);
 
     // A window's close box unloads the screen.
     void closeEvent(QCloseEvent *event) override;

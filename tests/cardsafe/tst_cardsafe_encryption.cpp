@@ -223,14 +223,15 @@ void CardSafeEncryptionTest::encryptedFileComesBackWhole()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!run.encryption());
 
-    // The encrypted file does not open: nothing changes, nothing is said,
-    // but its name is ready for decryption.
+    // The encrypted file does not open: nothing changes, a box says it is
+    // encrypted, and its name is ready for decryption.
     run.safe->clearGrid();
     const CardSafeFile::Texts cleared = run.safe->texts();
     boxes.clear();
     dialogs.accept(path);
     run.menu("mnuOpen");
-    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.last().text.contains(QStringLiteral("it is encrypted")), qPrintable(boxes.last().text));
     QCOMPARE(run.safe->texts(), cleared);
     QCOMPARE(readFile(path), encrypted);
 
@@ -244,11 +245,11 @@ void CardSafeEncryptionTest::encryptedFileComesBackWhole()
     QVERIFY(!run.button("ComDe")->isEnabled());
     QCOMPARE(modeOf(path), 0600);
 
-    // Open again: every cell back, or nothing changed at all.
+    // Open again: every cell back, or nothing changed at all (and said so).
     boxes.clear();
     dialogs.accept(path);
     run.menu("mnuOpen");
-    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(boxes.count(), back ? 0 : 1);
     if (back) {
         QCOMPARE(readFile(path), plain);
         for (int n = 1; n <= CardGrid::CellCount; ++n)

@@ -314,14 +314,19 @@ void RegisterFilesTest::badFilesChangeNoCell()
         feeder.emplace(path, fed.Contents());
     fillPage();
     const QStringList before = allCells();
+    const QString caption = m_app->frame()->caption();
     MessageBoxSpy boxes;
     FileDialogStub dialogs;
     dialogs.accept(path);
     menu("mnuOpen")->trigger();
     QCOMPARE(allCells(), before);
-    QCOMPARE(boxes.count(), 0); // a failed open stays silent
-    QCOMPARE(m_app->frame()->caption(), path);
+    QCOMPARE(m_app->frame()->caption(), caption);
     QVERIFY(!reg()->timer1()->isActive());
+    // One box says why, naming the file.
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
+    QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The page was not opened.\n\n")), qPrintable(boxes.last().text));
+    QVERIFY2(boxes.last().text.contains(QDir::toNativeSeparators(path)), qPrintable(boxes.last().text));
     if (feeder)
         QCOMPARE(feeder->fed(), 0);
     // A save right after it works.

@@ -618,7 +618,10 @@ void LoginTest::pipeInPlaceOfTheWorkingPage()
     auto *page = app.find<RegisterPage>();
     QVERIFY(page && page->isVisible());
     QCOMPARE(page->cellText(PageCell), QString());
-    QCOMPARE(spy.count(), 0);
+    // It says why the working page was not opened.
+    QCOMPARE(spy.count(), 1);
+    QVERIFY2(spy.last().text.startsWith(QStringLiteral("The page was not opened.")), qPrintable(spy.last().text));
+    QVERIFY2(spy.last().text.contains(QStringLiteral("not a regular file")), qPrintable(spy.last().text));
     QCOMPARE(feeder.fed(), 0);
 }
 
