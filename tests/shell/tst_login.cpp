@@ -435,7 +435,7 @@ void LoginTest::passwordAcrossRuns()
     // Remove it: empty new passwords.
     changeRun(QStringLiteral("Second"), QString(), false);
     QVERIFY(!QTest::currentTestFailed());
-    QVERIFY(!readAll(settingsFile()).contains("PassSet"));
+    QVERIFY(readAll(settingsFile()).contains("\nPassSet=\"\"\n")); // no password, said so
     QVERIFY(!loginRun(QStringLiteral("Second")));
     QVERIFY(loginRun(QString()));
 }
