@@ -11,6 +11,8 @@ const QString LoginWindow::AlreadyRunningText = QStringLiteral("This Program is 
 const QString LoginWindow::AlreadyRunningTitle = QStringLiteral("Rozovad[]");
 const QString LoginWindow::InvalidPasswordText = QStringLiteral("Invalid Password!");
 const QString LoginWindow::ErrorTitle = QStringLiteral("Error");
+const QString LoginWindow::LockProblemText =
+    QStringLiteral("Vantrel cannot make sure that it is not running already, so it does not start.\n\n");
 
 LoginWindow::LoginWindow()
     : Screen(Id, Kind::Window)
@@ -62,6 +64,12 @@ void LoginWindow::onActivate()
     m_txtPassword->setFocus(Qt::OtherFocusReason);
     if (app().anotherCopyRunning()) {
         MessageBox::show(this, AlreadyRunningText, AlreadyRunningTitle, MessageBox::Icon::Critical);
+        app().endProgram();
+        return;
+    }
+    if (!app().lockProblem().isEmpty()) {
+        MessageBox::show(this, LockProblemText + app().lockProblem(), MessageBox::appTitle(),
+                         MessageBox::Icon::Critical);
         app().endProgram();
         return;
     }

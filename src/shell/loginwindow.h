@@ -32,6 +32,9 @@ public:
     static const QString AlreadyRunningTitle;
     static const QString InvalidPasswordText;
     static const QString ErrorTitle;
+    // The start of the message when the one-copy lock cannot be taken for
+    // certain; the lock's own reason and what to do follow.
+    static const QString LockProblemText;
 
 private:
     TextBox *m_txtPassword = nullptr;

@@ -52,9 +52,10 @@ int run(QApplication &application)
     QObject::connect(&app, &App::programEnded, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     app.start();
-    // A copy refused because another one runs ends with a failure status.
+    // A copy refused because another one runs, or may run, ends with a
+    // failure status.
     if (app.hasEnded())
-        return app.anotherCopyRunning() ? 1 : 0;
+        return app.anotherCopyRunning() || !app.lockProblem().isEmpty() ? 1 : 0;
     return application.exec();
 }
 
