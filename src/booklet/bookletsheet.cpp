@@ -10,6 +10,7 @@
 #include "platform/backups.h"
 #include "platform/messagebox.h"
 #include "platform/pagestore.h"
+#include "platform/regularfile.h"
 #include "platform/twips.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
@@ -541,17 +542,23 @@ void BookletSheet::openCalibration()
     dialog.Filter = OpenFilter;
     if (!dialog.ShowOpen(this))
         return;
+    // A file that cannot be read changes nothing, the caption neither, and
+    // the user is told why.
+    PageStore store;
+    Result loaded = PageFile::load(dialog.FileName, store);
+    const std::optional<QString> offset = loaded ? store.ReadProperty(CalibrationKey) : std::nullopt;
+    if (loaded && !offset)
+        loaded = Result::failure(
+            RegularFile::cannotRead(dialog.FileName, QStringLiteral("it is not a calibration file.")));
+    if (!loaded) {
+        reportOpen(loaded, QStringLiteral("The calibration"));
+        return;
+    }
     frame().setCaption(dialog.FileName);
     // The restore step runs on the number box as it is a moment from now:
-    // the file's offset when it could be read, else the one it had.
+    // the file's offset.
     if (!m_timer3->isActive())
         m_timer3->start();
-    PageStore store;
-    if (!PageFile::load(dialog.FileName, store))
-        return;
-    const std::optional<QString> offset = store.ReadProperty(CalibrationKey);
-    if (!offset)
-        return;
     m_text1->setText(*offset);
 }
 

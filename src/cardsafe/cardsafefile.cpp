@@ -1,6 +1,7 @@
 #include "cardsafe/cardsafefile.h"
 
 #include "platform/number.h"
+#include "platform/regularfile.h"
 
 namespace CardSafeFile {
 
@@ -15,7 +16,7 @@ Loaded load(const QString &path)
     PageStore page;
     loaded.result = PageFile::load(path, page);
     if (loaded.result && !page.readCells(loaded.texts))
-        loaded.result = Result::failure(QStringLiteral("The file is not a card-safe file."));
+        loaded.result = Result::failure(RegularFile::cannotRead(path, QStringLiteral("it is not a card-safe file.")));
     return loaded;
 }
 

@@ -277,6 +277,8 @@ void CardSafePage::openFile()
         // empty grid without a word would look like lost cards.
         if (FileCrypt::isEncrypted(dialog.FileName))
             MessageBox::show(this, EncryptedText, MessageBox::appTitle(), MessageBox::Icon::Information);
+        else
+            reportOpen(loaded.result, QStringLiteral("The file"));
         return;
     }
     for (int n = 1; n <= CardGrid::CellCount; ++n)

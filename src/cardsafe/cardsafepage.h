@@ -37,6 +37,7 @@ public:
     void onUnload() override;
     QAbstractButton *printFlag() const override;
     QString paperTitle() const override { return QStringLiteral("Card Safe"); }
+    bool paperIsPrivate() const override { return true; }
     void onPrintRequestEnded() override;
     void prepareForPaper(PaperChanges &changes, Paper paper) override;
 

@@ -124,8 +124,7 @@ Outcome serviceFailed(const QString &path, const EncryptionService &crypto, File
         refused.failures = crypto.Failures();
         return refused;
     }
-    const auto *written = qobject_cast<QFileDevice *>(files.out.device());
-    if (written && written->error() != QFileDevice::NoError)
+    if (files.out.writeFailed())
         return outcome(Status::Failed, cannotWrite(path, crypto.StreamError()));
     return outcome(Status::Failed, cannotRead(path, crypto.StreamError()));
 }

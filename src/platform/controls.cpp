@@ -13,6 +13,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <limits>
 
 void setBackground(QWidget *widget, const QColor &color)
 {
@@ -141,6 +142,9 @@ bool ClickTracker::doubleClick(const QMouseEvent *event)
 TextBox::TextBox(QWidget *parent)
     : QLineEdit(parent)
 {
+    // No limit of its own (a line edit's is 32767 characters): a cell holds
+    // whatever its page file holds, so what opens whole saves whole.
+    setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textChanged, this, &TextBox::changed);
     // A command that places the cursor or selects while the cell has no
     // focus has the last word.

@@ -59,8 +59,9 @@ private:
     bool m_inDoubleClick = false;
 };
 
-// A single-line text cell. Without the focus it shows the start of its text
-// (also on paper), however long the text and wherever the cursor was.
+// A single-line text cell, with no length limit of its own. Without the
+// focus it shows the start of its text (also on paper), however long the
+// text and wherever the cursor was.
 class TextBox : public QLineEdit
 {
     Q_OBJECT

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIdentityProxyModel>
+#include <QImage>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QStandardPaths>
 
 namespace {
@@ -45,12 +49,39 @@ QString qtFilter(const CommonDialog::FilterPair &pair)
     return description.trimmed() + QStringLiteral(" (") + joined + QStringLiteral(")");
 }
 
+// The dialog's files as Qt's file system model gives them, but for one
+// thing: the model makes a new image as the decoration of its first
+// column's header at every paint of the header, and each went into Qt's
+// pixmap cache under a new key, some hundred bytes more with every dialog.
+// The same pixmap every time is drawn from the cache.
+class FileListModel : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        const QVariant data = QIdentityProxyModel::headerData(section, orientation, role);
+        if (role != Qt::DecorationRole || data.typeId() != QMetaType::QImage)
+            return data;
+        const QImage image = data.value<QImage>();
+        const QString key = QStringLiteral("vantrel-file-header-%1x%2").arg(image.width()).arg(image.height());
+        QPixmap pixmap;
+        if (!QPixmapCache::find(key, &pixmap)) {
+            pixmap = QPixmap::fromImage(image);
+            QPixmapCache::insert(key, pixmap);
+        }
+        return pixmap;
+    }
+};
+
 CommonDialog::Reply runQtDialog(QWidget *parent, const CommonDialog::Request &request)
 {
     QFileDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("CommonDialog1"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setProxyModel(new FileListModel(&dialog));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!request.title.isEmpty())

@@ -1,5 +1,6 @@
 #include "platform/pagestore.h"
 
+#include "crypto/cipher.h"
 #include "platform/regularfile.h"
 #include "platform/safefile.h"
 
@@ -99,9 +100,12 @@ Result load(const QString &path, PageStore &page)
     QByteArray block;
     if (Result read = RegularFile::read(path, MaxSize, block); !read)
         return read;
-    QString error;
-    if (!page.setContents(block, &error))
-        return Result::failure(error);
+    if (block.startsWith(QByteArrayView(Cipher::Magic.data(), Cipher::MagicSize)))
+        return Result::failure(RegularFile::cannotRead(
+            path, QStringLiteral("it is encrypted. Decrypt it first (the card safe's \"Decrypt  File\"), "
+                                 "then open it.")));
+    if (!page.setContents(block))
+        return Result::failure(RegularFile::cannotRead(path, QStringLiteral("it is not a page file.")));
     return Result::success();
 }
 

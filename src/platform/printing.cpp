@@ -3,6 +3,7 @@
 #include "platform/safefile.h"
 #include "platform/twips.h"
 
+#include <QBuffer>
 #include <QLocale>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -109,16 +110,22 @@ Result writePdf(QWidget *widget, QIODevice *device, const QPageSize &paper, cons
     return Result::success();
 }
 
-Result savePdf(QWidget *widget, const QString &path, const QPageSize &paper, const QString &title)
+Result savePdf(QWidget *widget, const QString &path, const QPageSize &paper, const QString &title,
+               SafeFile::Permissions permissions)
 {
-    SafeFile::Writer file;
-    if (Result opened = file.open(path); !opened)
-        return opened;
-    if (Result written = writePdf(widget, file.device(), paper, title); !written) {
-        file.cancel();
-        return written;
+    // Made whole in memory first: QPdfWriter does not say when its device
+    // takes less than it was given, so a PDF written straight to a full
+    // disk could be cut short unnoticed. The safe save checks every byte.
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        if (Result written = writePdf(widget, &buffer, paper, title); !written)
+            return written;
     }
-    return file.commit();
+    if (!pdf.trimmed().endsWith("%%EOF"))
+        return Result::failure(QStringLiteral("The PDF could not be made."));
+    return SafeFile::write(path, pdf, permissions);
 }
 
 } // namespace Printing

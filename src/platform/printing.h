@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/result.h"
+#include "platform/safefile.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,9 +51,11 @@ QPageSize pdfPaper(const QLocale &locale);
 // margin). The device stays open.
 Result writePdf(QWidget *widget, QIODevice *device, const QPageSize &paper, const QString &title);
 
-// The same into a file, replaced safely (SafeFile): a failure leaves an
-// existing file as it was.
-Result savePdf(QWidget *widget, const QString &path, const QPageSize &paper, const QString &title);
+// The same into a file, replaced safely (SafeFile): the PDF is made whole in
+// memory, then written with every byte checked, so a failure (a full disk)
+// leaves an existing file as it was and says why.
+Result savePdf(QWidget *widget, const QString &path, const QPageSize &paper, const QString &title,
+               SafeFile::Permissions permissions = {});
 
 } // namespace Printing
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,14 +25,6 @@ QString describe(const QString &path, const QString &why)
 {
     return QStringLiteral("\"%1\" could not be written: %2")
         .arg(QDir::toNativeSeparators(path), why);
-}
-
-QString systemError(int error)
-{
-    QString text = QString::fromLocal8Bit(std::strerror(error));
-    if (!text.endsWith(u'.'))
-        text += u'.';
-    return text;
 }
 
 const QByteArray TemporaryInfix = ".vantrel-";
@@ -121,25 +114,83 @@ mode_t modeOf(QFileDevice::Permissions permissions)
     return mode;
 }
 
-// The file a path names once symbolic links are followed (it need not
-// exist); empty when the links go round in a circle.
-QByteArray followLinks(QByteArray path)
+QString userName(uid_t uid)
 {
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-        const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
-        if (n < 0)
-            return path;
+    if (const passwd *user = ::getpwuid(uid))
+        return QString::fromLocal8Bit(user->pw_name);
+    return QString::number(uid);
+}
+
+// Where a path leads once its symbolic links are followed, as the kernel
+// follows them with fs.protected_symlinks set: a link in a sticky folder
+// that everybody may write to is followed only when it belongs to the user
+// or to the folder's owner. Another user's link there could point the save
+// at any file the user may write (the victim's own notes, say); the kernel
+// refuses it to the user's shell, and since this code follows links itself,
+// it applies the rule itself, whether the system has it on or not.
+struct Resolved {
+    QByteArray path;      // the file named, every link followed (it need not exist)
+    QByteArray finalLink; // the last link that named the file itself, if any
+    // A link the rule refuses (then path is empty), its owner and its folder.
+    QByteArray refusedLink;
+    uid_t refusedOwner = 0;
+    QByteArray sharedFolder;
+    bool circle = false; // links that lead round in a circle (path is empty)
+};
+
+Resolved resolve(const QByteArray &absolute)
+{
+    Resolved resolved;
+    // What is left to walk, the next component last.
+    QList<QByteArray> rest = absolute.split('/');
+    std::reverse(rest.begin(), rest.end());
+    QByteArray done; // walked, no link in it; empty for "/"
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QByteArray part = rest.takeLast();
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            done.truncate(std::max<qsizetype>(0, done.lastIndexOf('/')));
+            continue;
+        }
+        const QByteArray next = done + '/' + part;
+        struct stat link {};
+        if (::lstat(next.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            done = next;
+            continue;
+        }
+        const QByteArray folder = done.isEmpty() ? QByteArray("/") : done;
+        struct stat shared {};
+        if (::stat(folder.constData(), &shared) == 0
+            && (shared.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && link.st_uid != ::geteuid()
+            && link.st_uid != shared.st_uid) {
+            resolved.refusedLink = next;
+            resolved.refusedOwner = link.st_uid;
+            resolved.sharedFolder = folder;
+            return resolved;
+        }
+        if (++links > 40) {
+            resolved.circle = true;
+            return resolved;
+        }
+        QByteArray target(qsizetype(link.st_size > 0 ? link.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(next.constData(), target.data(), size_t(target.size()));
+        if (n < 0) {
+            done = next; // gone meanwhile: what is there now is looked at later
+            continue;
+        }
         target.truncate(n);
+        if (rest.isEmpty())
+            resolved.finalLink = next;
+        QList<QByteArray> parts = target.split('/');
+        std::reverse(parts.begin(), parts.end());
+        rest += parts;
         if (target.startsWith('/'))
-            path = target;
-        else
-            path = path.left(path.lastIndexOf('/') + 1) + target;
+            done.clear();
     }
-    return {};
+    resolved.path = done.isEmpty() ? QByteArray("/") : done;
+    return resolved;
 }
 
 // Removes the temporary files a killed copy left in the folder: regular
@@ -192,6 +243,77 @@ void syncFolder(const QByteArray &folder)
 
 } // namespace
 
+QString reason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("the disk is full.");
+    case EDQUOT:
+        return QStringLiteral("your disk quota is used up.");
+    case EFBIG:
+        return QStringLiteral("the file would be larger than the system allows.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("you do not have permission to write there.");
+    case EROFS:
+        return QStringLiteral("the disk is read-only.");
+    case EIO:
+        return QStringLiteral("the disk reported an input/output error.");
+    default:
+        break;
+    }
+    QString text = QString::fromLocal8Bit(std::strerror(error));
+    if (!text.endsWith(u'.'))
+        text += u'.';
+    return text;
+}
+
+// The temporary file as a device: every write goes straight to the file and
+// is checked to the last byte. The first failure sticks: later writes fail
+// too, and errorString() says why in words.
+class Writer::Sink : public QIODevice
+{
+public:
+    explicit Sink(int fd)
+        : m_fd(fd)
+    {
+        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    int failure() const { return m_failure; }
+    qint64 written() const { return m_written; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_failure != 0)
+            return -1;
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(m_fd, data + done, size_t(std::min<qint64>(size - done, 1 << 30)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // A write that takes nothing without saying why: the disk
+                // takes no more.
+                m_failure = n < 0 ? errno : ENOSPC;
+                setErrorString(reason(m_failure));
+                return -1;
+            }
+            done += n;
+            m_written += n;
+        }
+        return done;
+    }
+
+private:
+    int m_fd;
+    int m_failure = 0;
+    qint64 m_written = 0;
+};
+
 bool deniesWriting(const QString &path)
 {
     const QFileInfo info(path);
@@ -213,16 +335,28 @@ Writer::~Writer()
     cancel();
 }
 
-Result Writer::open(const QString &path, std::optional<QFileDevice::Permissions> newFilePermissions)
+Result Writer::open(const QString &path, Permissions permissions)
 {
     cancel();
-    m_error.clear();
     m_path = path;
     if (path.isEmpty())
         return Result::failure(QStringLiteral("No file name was given."));
-    const QByteArray target = followLinks(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
-    if (target.isEmpty())
+    const QByteArray absolute = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const Resolved resolved = resolve(absolute);
+    if (resolved.circle)
         return Result::failure(describe(path, QStringLiteral("its symbolic links lead round in a circle.")));
+    if (!resolved.refusedLink.isEmpty()) {
+        const QString link = resolved.refusedLink == absolute
+            ? QStringLiteral("it is a symbolic link")
+            : QStringLiteral("the symbolic link \"%1\" on its way is one")
+                  .arg(QDir::toNativeSeparators(QFile::decodeName(resolved.refusedLink)));
+        return Result::failure(describe(
+            path, QStringLiteral("%1 that another user (%2) made in the shared folder \"%3\". Following it "
+                                 "could replace a file that is not yours. Save under another name.")
+                      .arg(link, userName(resolved.refusedOwner),
+                           QDir::toNativeSeparators(QFile::decodeName(resolved.sharedFolder)))));
+    }
+    const QByteArray &target = resolved.path;
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash == 0 ? QByteArray("/") : target.left(slash);
     const QByteArray fileName = target.mid(slash + 1);
@@ -233,8 +367,17 @@ Result Writer::open(const QString &path, std::optional<QFileDevice::Permissions>
         const int error = errno;
         if (error == ENOTDIR || !QFileInfo(QFile::decodeName(folder)).isDir())
             return Result::failure(describe(path, QStringLiteral("its folder does not exist.")));
-        return Result::failure(describe(path, systemError(error)));
+        return Result::failure(describe(path, reason(error)));
     }
+    if (!exists && !resolved.finalLink.isEmpty() && QFileInfo(QFile::decodeName(folder)).isDir())
+        return Result::failure(describe(
+            path, QStringLiteral("%1 a symbolic link to \"%2\", which does not exist. No file is made through "
+                                 "a link that leads nowhere: remove the link, or save under another name.")
+                      .arg(resolved.finalLink == absolute
+                               ? QStringLiteral("it is")
+                               : QStringLiteral("\"%1\" is").arg(QDir::toNativeSeparators(
+                                     QFile::decodeName(resolved.finalLink))),
+                           QDir::toNativeSeparators(QFile::decodeName(target)))));
     if (exists && S_ISDIR(st.st_mode))
         return Result::failure(describe(path, QStringLiteral("it is a folder.")));
     if (exists && !S_ISREG(st.st_mode))
@@ -269,7 +412,7 @@ Result Writer::open(const QString &path, std::optional<QFileDevice::Permissions>
         const int error = errno;
         if (error == EACCES || error == EPERM || error == EROFS)
             return Result::failure(describe(path, QStringLiteral("its folder is read-only.")));
-        return Result::failure(describe(path, systemError(error)));
+        return Result::failure(describe(path, reason(error)));
     }
     // Held for as long as it is written: no other copy takes it for left
     // behind. (A file system without locks still gets the file.)
@@ -286,52 +429,51 @@ Result Writer::open(const QString &path, std::optional<QFileDevice::Permissions>
     } else {
         m_uid = ::geteuid();
         m_gid = ::getegid();
-        m_mode = newFilePermissions ? modeOf(*newFilePermissions) : (0666 & ~creationMask());
+        m_mode = permissions.permissions ? modeOf(*permissions.permissions) : (0666 & ~creationMask());
     }
-    if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        const QString why = m_file.errorString();
-        cancel();
-        return Result::failure(describe(path, why));
-    }
+    if (permissions.always && permissions.permissions)
+        m_mode = modeOf(*permissions.permissions);
+    m_sink = std::make_unique<Sink>(fd);
     return Result::success();
 }
 
 QIODevice *Writer::device()
 {
-    return &m_file;
+    return m_sink.get();
 }
 
 bool Writer::write(const char *data, qint64 size)
 {
-    if (m_fd < 0 || !m_error.isEmpty())
-        return false;
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = m_file.write(data + done, size - done);
-        if (n <= 0) {
-            m_error = m_file.errorString();
-            return false;
-        }
-        done += n;
-    }
-    return true;
+    return m_sink && m_sink->write(data, size) == size;
+}
+
+bool Writer::writeFailed() const
+{
+    return m_sink && m_sink->failure() != 0;
 }
 
 Result Writer::commit()
 {
-    if (m_fd < 0)
+    if (m_fd < 0 || !m_sink)
         return Result::failure(QStringLiteral("The file was not opened."));
     const QString path = m_path;
     const auto fail = [this, &path](const QString &why) {
         cancel();
         return Result::failure(describe(path, why));
     };
-    if (!m_error.isEmpty())
-        return fail(m_error);
-    if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
-        return fail(m_file.errorString());
+    if (m_sink->failure() != 0)
+        return fail(m_sink->errorString());
     if (::fsync(m_fd) != 0)
-        return fail(systemError(errno));
+        return fail(reason(errno));
+    // Everything handed over is on disk, not a byte less: a write that fell
+    // short unnoticed (a device ignoring a failure) never replaces the file.
+    struct stat written {};
+    if (::fstat(m_fd, &written) != 0)
+        return fail(reason(errno));
+    if (qint64(written.st_size) != m_sink->written())
+        return fail(QStringLiteral("only %1 of its %2 bytes reached the disk.")
+                        .arg(qint64(written.st_size))
+                        .arg(m_sink->written()));
 
     // Who owns it and its mode, as far as the user may set them. Giving a
     // file away clears its set-id bits, so the mode comes last.
@@ -354,7 +496,7 @@ Result Writer::commit()
     }
     const QByteArray temporary = QFile::encodeName(m_temporary);
     if (::rename(temporary.constData(), target.constData()) != 0)
-        return fail(systemError(errno));
+        return fail(reason(errno));
     m_temporary.clear(); // it is the file now
     syncFolder(target.left(std::max<qsizetype>(1, target.lastIndexOf('/'))));
     cancel();
@@ -363,8 +505,7 @@ Result Writer::commit()
 
 void Writer::cancel()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    m_sink.reset();
     if (m_fd >= 0) {
         if (!m_temporary.isEmpty())
             ::unlink(QFile::encodeName(m_temporary).constData());
@@ -374,11 +515,10 @@ void Writer::cancel()
     m_temporary.clear();
 }
 
-Result write(const QString &path, const QByteArray &data,
-             std::optional<QFileDevice::Permissions> newFilePermissions)
+Result write(const QString &path, const QByteArray &data, Permissions permissions)
 {
     Writer writer;
-    if (Result opened = writer.open(path, newFilePermissions); !opened)
+    if (Result opened = writer.open(path, permissions); !opened)
         return opened;
     writer.write(data.constData(), data.size());
     return writer.commit();

@@ -1,5 +1,7 @@
 #include "register/registerfile.h"
 
+#include "platform/regularfile.h"
+
 namespace RegisterFile {
 
 namespace {
@@ -67,7 +69,7 @@ Loaded load(const QString &path)
     PageStore page;
     loaded.result = PageFile::load(path, page);
     if (loaded.result && !fromStore(page, loaded.texts, loaded.marks))
-        loaded.result = Result::failure(QStringLiteral("The file is not a register page."));
+        loaded.result = Result::failure(RegularFile::cannotRead(path, QStringLiteral("it is not a register page.")));
     return loaded;
 }
 

@@ -857,7 +857,6 @@ void RegisterPage::recoverUnsavedChanges()
 
 void RegisterPage::openChosen(const QString &path)
 {
-    frame().setCaption(path);
     loadPageFile(path);
 }
 
@@ -875,8 +874,14 @@ void RegisterPage::openWorkingPage()
             }
         }
     }
-    frame().setCaption(path);
-    if (!loadPageFile(path)) {
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        loadPageFile(path);
+    } else {
+        // No working page yet (a first start): nothing to open, nothing to
+        // say; its unsaved changes are kept under its name all the same.
+        frame().setCaption(path);
+    }
+    if (m_recovery->pagePath().isEmpty()) {
         m_recovery->setPage(QFileInfo(path).absoluteFilePath());
         m_caption = path;
     }
@@ -888,9 +893,14 @@ void RegisterPage::openWorkingPage()
 
 bool RegisterPage::loadPageFile(const QString &path)
 {
+    // Nothing changes unless the whole page was read, the caption neither,
+    // and the user is told why.
     const RegisterFile::Loaded loaded = RegisterFile::load(path);
-    if (!loaded.result)
+    if (!loaded.result) {
+        reportOpen(loaded.result, QStringLiteral("The page"));
         return false;
+    }
+    frame().setCaption(path);
     switchPage(loaded.texts, loaded.marks, QStringLiteral("Open Page"),
                {QFileInfo(path).absoluteFilePath(), QString(), path}, true);
     return true;

@@ -114,10 +114,10 @@ private:
     void syncUnsaved();
     void refreshRecoverItem();
 
-    // Opens a chosen page file as File, "Open" does: the frame's caption
-    // names it, then it is loaded.
+    // Opens a chosen page file as File, "Open" does (loadPageFile).
     void openChosen(const QString &path);
-    // Loads a page file into the page; false (nothing changed) on failure.
+    // Loads a page file into the page, and the frame's caption names it;
+    // on failure nothing changes and a message says why (false).
     bool loadPageFile(const QString &path);
     // Another page in place of this one, as one undoable step.
     void switchPage(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName,

@@ -47,11 +47,14 @@ App *App::current()
 
 void App::start()
 {
-    // Held until this App goes. Without a usable lock folder the program
-    // still starts: the check guards against a second window on the same
-    // files, not against the user.
+    // Held until this App goes. A lock that cannot be taken for certain
+    // keeps the program from starting as a copy that holds it would: two
+    // copies on the same files could each save over the other's page.
     m_instanceLock = std::make_unique<InstanceLock>();
-    m_anotherCopyRunning = m_instanceLock->acquire() == InstanceLock::Result::HeldByAnotherCopy;
+    const InstanceLock::Result taken = m_instanceLock->acquire();
+    m_anotherCopyRunning = taken == InstanceLock::Result::HeldByAnotherCopy;
+    if (taken == InstanceLock::Result::Unavailable)
+        m_lockProblem = m_instanceLock->problem();
     show(ScreenId::Login);
 }
 

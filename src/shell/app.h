@@ -35,6 +35,9 @@ public:
     void start();
     // Whether another copy of the program held the lock at start.
     bool anotherCopyRunning() const { return m_anotherCopyRunning; }
+    // Why the lock could not be taken for certain at start; empty when it
+    // was taken (or another copy holds it).
+    QString lockProblem() const { return m_lockProblem; }
 
     // The screen if it exists, else nullptr.
     Screen *find(ScreenId id) const;
@@ -94,6 +97,7 @@ private:
     QPointer<Screen> m_activeChild;
     std::unique_ptr<InstanceLock> m_instanceLock;
     bool m_anotherCopyRunning = false;
+    QString m_lockProblem;
     bool m_ended = false;
     // How many times a screen has kept the program from ending.
     quint64 m_endsRefused = 0;

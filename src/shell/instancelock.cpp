@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -72,41 +73,66 @@ QString InstanceLock::fileNameIn(const QStringList &folders)
     return {};
 }
 
+InstanceLock::Result InstanceLock::unavailable(const QString &problem)
+{
+    m_problem = problem;
+    return Result::Unavailable;
+}
+
 InstanceLock::Result InstanceLock::acquire()
 {
     if (m_fd >= 0)
         return Result::Acquired;
+    m_problem.clear();
     if (m_fileName.isEmpty())
-        return Result::Unavailable;
+        return unavailable(QStringLiteral(
+            "There is no folder for its lock file that only you may write to: neither the runtime folder "
+            "($XDG_RUNTIME_DIR) nor the folder \"vantrel\" in your cache folder (~/.cache) is one, and none "
+            "could be made. Make one of them a folder of your own that only you may write to, then start "
+            "Vantrel again."));
+    const QString shown = QDir::toNativeSeparators(m_fileName);
+    const auto inTheWay = [&shown] {
+        return QStringLiteral("Something that is not its lock file is in the lock file's place, \"%1\", and "
+                              "could not be removed (a folder with files in it, for example). Move it away, "
+                              "then start Vantrel again.")
+            .arg(shown);
+    };
     const QByteArray name = QFile::encodeName(m_fileName);
     for (int attempt = 0; attempt < 5; ++attempt) {
         // Not a regular file (a named pipe, a link, a folder): never opened.
         struct stat st {};
         if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
             if (!removeInTheWay(name))
-                return Result::Unavailable;
+                return unavailable(inTheWay());
             continue;
         }
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                               S_IRUSR | S_IWUSR);
         if (fd < 0) {
             if (errno == ENOENT || errno == ENOTDIR)
-                return Result::Unavailable; // no such folder
+                return unavailable(QStringLiteral("The folder of its lock file \"%1\" does not exist. Make "
+                                                  "the folder, then start Vantrel again.")
+                                       .arg(shown));
             // A file the user may not open, or something put there meanwhile.
             if (!removeInTheWay(name))
-                return Result::Unavailable;
+                return unavailable(inTheWay());
             continue;
         }
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             if (!removeInTheWay(name))
-                return Result::Unavailable;
+                return unavailable(inTheWay());
             continue;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);
-            return error == EWOULDBLOCK ? Result::HeldByAnotherCopy : Result::Unavailable;
+            if (error == EWOULDBLOCK)
+                return Result::HeldByAnotherCopy;
+            return unavailable(QStringLiteral("Its lock file \"%1\" cannot be locked: %2. Make sure that "
+                                              "its folder is on a disk that allows locks, then start Vantrel "
+                                              "again.")
+                                   .arg(shown, QString::fromLocal8Bit(std::strerror(error))));
         }
         // Still the file of that name? A copy ending meanwhile removes it.
         struct stat now {};
@@ -122,5 +148,7 @@ InstanceLock::Result InstanceLock::acquire()
         m_fd = fd;
         return Result::Acquired;
     }
-    return Result::Unavailable;
+    return unavailable(QStringLiteral("Its lock file \"%1\" kept changing while it was being taken. Start "
+                                      "Vantrel again.")
+                           .arg(shown));
 }

@@ -8,7 +8,9 @@
 // Only that lock counts: the system drops it when its process ends, however
 // it ends, so a lock file left by a copy that crashed or was killed, an
 // empty or unreadable one, or anything else in its place (a named pipe, a
-// link, an empty folder) is taken over at once.
+// link, an empty folder) is taken over at once. When the lock cannot be
+// taken for certain (no such folder, a folder with files in the lock's
+// place, a file system without locks), the result says so, and why.
 class InstanceLock
 {
 public:
@@ -30,13 +32,18 @@ public:
     enum class Result {
         Acquired,
         HeldByAnotherCopy, // a live copy of the program holds it
-        Unavailable,       // the lock file cannot be made (no such folder, no rights)
+        Unavailable,       // it cannot be taken for certain; see problem()
     };
     Result acquire();
     bool isHeld() const { return m_fd >= 0; }
     QString fileName() const { return m_fileName; }
+    // After Unavailable: why, and what the user can do, in words.
+    QString problem() const { return m_problem; }
 
 private:
+    Result unavailable(const QString &problem);
+
     QString m_fileName;
     int m_fd = -1;
+    QString m_problem;
 };

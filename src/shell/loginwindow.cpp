@@ -14,6 +14,8 @@ const QString LoginWindow::AlreadyRunningText = QStringLiteral("This Program is 
 const QString LoginWindow::AlreadyRunningTitle = QStringLiteral("Rozovad[]");
 const QString LoginWindow::InvalidPasswordText = PasswordTexts::Invalid;
 const QString LoginWindow::ErrorTitle = PasswordTexts::ErrorTitle;
+const QString LoginWindow::LockProblemText =
+    QStringLiteral("Vantrel cannot make sure that it is not running already, so it does not start.\n\n");
 
 LoginWindow::LoginWindow()
     : Screen(Id, Kind::Window)
@@ -79,6 +81,12 @@ void LoginWindow::onActivate()
     m_txtPassword->setFocus(Qt::OtherFocusReason);
     if (app().anotherCopyRunning()) {
         MessageBox::show(this, AlreadyRunningText, AlreadyRunningTitle, MessageBox::Icon::Critical);
+        app().endProgram();
+        return;
+    }
+    if (!app().lockProblem().isEmpty()) {
+        MessageBox::show(this, LockProblemText + app().lockProblem(), MessageBox::appTitle(),
+                         MessageBox::Icon::Critical);
         app().endProgram();
         return;
     }

@@ -38,6 +38,9 @@ public:
     static const QString AlreadyRunningTitle;
     static const QString InvalidPasswordText;
     static const QString ErrorTitle;
+    // The start of the message when the one-copy lock cannot be taken for
+    // certain; the lock's own reason and what to do follow.
+    static const QString LockProblemText;
 
 Q_SIGNALS:
     // A good password was given: the register is to be shown with the

@@ -81,82 +81,32 @@ QString damaged(const QString &file, int line, const QString &what)
         .arg(what);
 }
 
-// The settings file as read: its lines, and where the entry is.
-//
-// The file is read as the INI files QSettings writes: "[Section]" lines,
-// "key=value" lines, comments starting with ";" or "#", blank lines. Any
-// other line means the file is damaged (cut off, for example), and then the
-// password cannot be read for sure.
-struct Settings {
-    bool readable = false;
-    QString problem; // when not readable: why, naming the file
-    QList<QByteArray> lines; // without their line breaks
-    bool endsWithLineBreak = true;
-    QList<int> entryLines; // the lines of Settings/PassSet
-    int firstSectionLine = -1; // the first "[Settings]" line
-};
+// The first line of every settings file the program writes. A file that
+// begins with it must go on exactly as the program writes it, with the
+// PassSet line saying whether a password is set, so a part cut off or
+// damaged is noticed. (A file cut to nothing at all is one of those written
+// before the marker, for no password: that cannot be told apart.)
+const QByteArray Marker =
+    "; Vantrel settings. PassSet is the start-up password's hash, or \"\" when no password is set.";
 
-Settings readSettings(const QString &file)
+// The whole files the program wrote before it began them with the marker,
+// when no password was set: read as they were meant.
+bool isEarlierFileWithoutPassword(const QByteArray &contents)
 {
-    Settings settings;
-    const QByteArray name = QFile::encodeName(file);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0 && errno == ENOENT) {
-        // No settings yet (nor perhaps their folder).
-        settings.readable = true;
-        return settings;
-    }
-    QByteArray contents;
-    if (const Result read = RegularFile::read(file, MaxSettingsSize, contents); !read) {
-        settings.problem = read.error;
-        return settings;
-    }
-    if (contents.startsWith("\xEF\xBB\xBF"))
-        contents.remove(0, 3);
-    settings.endsWithLineBreak = contents.isEmpty() || contents.endsWith('\n');
-    settings.lines = contents.split('\n');
-    if (settings.lines.size() > 1 && settings.lines.last().isEmpty())
-        settings.lines.removeLast();
-    QByteArray section;
-    for (int i = 0; i < settings.lines.size(); ++i) {
-        QByteArray &line = settings.lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const QByteArray text = line.trimmed();
-        if (text.isEmpty() || text.startsWith(';') || text.startsWith('#'))
-            continue;
-        if (text.startsWith('[')) {
-            if (!text.endsWith(']')) {
-                settings.problem = damaged(file, i + 1, QStringLiteral("is a damaged section name."));
-                return settings;
-            }
-            section = text.mid(1, text.size() - 2).trimmed();
-            if (section == Section && settings.firstSectionLine < 0)
-                settings.firstSectionLine = i;
-            continue;
-        }
-        const qsizetype equals = text.indexOf('=');
-        if (equals < 0) {
-            settings.problem = damaged(file, i + 1, QStringLiteral("is neither a section nor a setting."));
-            return settings;
-        }
-        if (section == Section && text.left(equals).trimmed() == Key)
-            settings.entryLines << i;
-    }
-    if (settings.entryLines.size() > 1) {
-        settings.problem = damaged(file, settings.entryLines[1] + 1,
-                                   QStringLiteral("holds the password a second time."));
-        return settings;
-    }
-    settings.readable = true;
-    return settings;
+    return contents.isEmpty() || contents == "[Settings]\n";
 }
 
 struct Stored {
     PasswordStore::State state = PasswordStore::State::Unusable;
     QByteArray hash;  // NUL-terminated by QByteArray, as libsodium wants it
     QString problem;  // for Unreadable
+    bool earlierForm = false; // written before the marker: written anew once a password is good
 };
+
+Stored unreadable(const QString &problem)
+{
+    return {PasswordStore::State::Unreadable, {}, problem, false};
+}
 
 // The entry's value as QSettings gives it back: a text, or nothing for a
 // value that is not one (a list, a byte array, a variant).
@@ -182,40 +132,89 @@ std::optional<QByteArray> textValue(const QByteArray &raw)
     return raw;
 }
 
-Stored readStored(const QString &file)
+// A hash this program can check passwords against: of the form and costs it
+// accepts, and whole to libsodium.
+bool isUsableHash(const QByteArray &hash)
 {
-    const Settings settings = readSettings(file);
-    if (!settings.readable)
-        return {PasswordStore::State::Unreadable, {}, settings.problem};
-    if (settings.entryLines.isEmpty())
-        return {PasswordStore::State::NotSet, {}, {}};
-    const int at = settings.entryLines.first();
-    const QByteArray line = settings.lines[at].trimmed();
-    const QByteArray raw = line.mid(line.indexOf('=') + 1).trimmed();
-    // An empty entry on a last line without its line break may be one cut
-    // off right after "=".
-    if (raw.isEmpty() && at == settings.lines.size() - 1 && !settings.endsWithLineBreak)
-        return {PasswordStore::State::Unreadable, {},
-                damaged(file, at + 1, QStringLiteral("is cut off."))};
-    const std::optional<QByteArray> text = textValue(raw);
-    if (!text)
-        return {};
-    if (text->isEmpty())
-        return {PasswordStore::State::NotSet, {}, {}};
-
-    Stored stored;
-    stored.hash = *text;
-    if (stored.hash.size() >= qsizetype(crypto_pwhash_STRBYTES) || !hasHashForm(stored.hash))
-        return {};
+    if (hash.size() >= qsizetype(crypto_pwhash_STRBYTES) || !hasHashForm(hash))
+        return false;
     // libsodium reads the whole string here: a truncated or damaged hash,
     // or one of a kind it does not know, gives -1.
-    if (!Sodium::init()
-        || crypto_pwhash_str_needs_rehash(stored.hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+    return Sodium::init()
+        && crypto_pwhash_str_needs_rehash(hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                           crypto_pwhash_MEMLIMIT_INTERACTIVE)
-            < 0)
-        return {};
-    stored.state = PasswordStore::State::Set;
-    return stored;
+        >= 0;
+}
+
+// Reads the settings file as the program writes it, and nothing else:
+//
+//   ; Vantrel settings. ...            (the marker)
+//   [Settings]
+//   PassSet="<hash>"                   (or PassSet="" for no password)
+//
+// each line ending in a line break. A file without the marker is one
+// written before it: "[Settings]" and one PassSet line, its value read as
+// QSettings reads it, or one of the two files written then for no password.
+// Whatever else is in the file, or missing from it (a changed letter in a
+// name, a line cut off, another line), makes it unreadable, naming the line:
+// only a missing file means that no password is set.
+Stored readStored(const QString &file)
+{
+    const QByteArray name = QFile::encodeName(file);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 && errno == ENOENT)
+        return {PasswordStore::State::NotSet, {}, {}, false}; // no settings yet
+    QByteArray contents;
+    if (const Result read = RegularFile::read(file, MaxSettingsSize, contents); !read)
+        return unreadable(read.error);
+    if (isEarlierFileWithoutPassword(contents))
+        return {PasswordStore::State::NotSet, {}, {}, true};
+
+    QList<QByteArray> lines = contents.split('\n');
+    if (!lines.last().isEmpty())
+        return unreadable(damaged(file, int(lines.size()), QStringLiteral("is cut off.")));
+    lines.removeLast();
+    int at = 0;
+    const bool marked = lines.first() == Marker;
+    if (marked)
+        ++at;
+    if (at >= lines.size())
+        return unreadable(damaged(file, at, QStringLiteral("is followed by nothing: the rest is cut off.")));
+    if (lines[at] != '[' + Section + ']')
+        return unreadable(damaged(file, at + 1, QStringLiteral("is not the line \"[Settings]\".")));
+    ++at;
+    if (at >= lines.size())
+        return unreadable(damaged(file, at, QStringLiteral("is followed by nothing: the PassSet line is cut off.")));
+    const QByteArray prefix = Key + '=';
+    if (!lines[at].startsWith(prefix))
+        return unreadable(damaged(file, at + 1, QStringLiteral("is not the PassSet line.")));
+    if (at + 1 < lines.size())
+        return unreadable(damaged(file, at + 2,
+                                  lines[at + 1].startsWith(prefix)
+                                      ? QStringLiteral("holds the password a second time.")
+                                      : QStringLiteral("is more than the settings hold.")));
+    const QByteArray raw = lines[at].mid(prefix.size());
+
+    if (marked) {
+        // Exactly as written: "" or a quoted hash.
+        if (raw == "\"\"")
+            return {PasswordStore::State::NotSet, {}, {}, false};
+        const QByteArray hash = raw.size() > 2 && raw.startsWith('"') && raw.endsWith('"')
+            ? raw.mid(1, raw.size() - 2)
+            : QByteArray();
+        if (hash.contains('"') || !isUsableHash(hash))
+            return unreadable(damaged(file, at + 1, QStringLiteral("holds a damaged password hash.")));
+        return {PasswordStore::State::Set, hash, {}, false};
+    }
+
+    const std::optional<QByteArray> text = textValue(raw.trimmed());
+    if (!text)
+        return {PasswordStore::State::Unusable, {}, {}, true};
+    if (text->isEmpty())
+        return {PasswordStore::State::NotSet, {}, {}, true};
+    if (!isUsableHash(*text))
+        return {PasswordStore::State::Unusable, {}, {}, true};
+    return {PasswordStore::State::Set, *text, {}, true};
 }
 
 // The settings folder exists, and the settings file, when there is one, is
@@ -258,7 +257,13 @@ bool PasswordStore::verify(const QString &typed, QString *unreadable)
     const Stored stored = readStored(m_file);
     switch (stored.state) {
     case State::NotSet:
-        return typed.isEmpty();
+        if (!typed.isEmpty())
+            return false;
+        // Written anew, saying so: from now on no cut or damage of the file
+        // reads as "no password".
+        if (stored.earlierForm)
+            (void)writeEntry(QByteArray());
+        return true;
     case State::Unreadable:
         if (unreadable)
             *unreadable = unreadableMessage(stored.problem);
@@ -277,51 +282,35 @@ bool PasswordStore::verify(const QString &typed, QString *unreadable)
         // Good password, old costs: the stored hash is renewed; should that
         // fail, the old one still works.
         save(typed);
+    } else if (stored.earlierForm) {
+        (void)writeEntry(stored.hash);
     }
     return true;
 }
 
 Result PasswordStore::save(const QString &password)
 {
-    Settings settings = readSettings(m_file);
-    if (!settings.readable)
+    if (const Stored stored = readStored(m_file); stored.state == State::Unreadable)
         return Result::failure(QStringLiteral("The settings cannot be read, so they were not changed.\n\n")
-                               + settings.problem);
+                               + stored.problem);
+    if (password.isEmpty())
+        return writeEntry(QByteArray());
+    if (!Sodium::init())
+        return Result::failure(QStringLiteral("The cryptographic library could not be started."));
+    char out[crypto_pwhash_STRBYTES];
+    const SecretBytes bytes(password);
+    if (crypto_pwhash_str(out, bytes.data(), bytes.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        return Result::failure(QStringLiteral("There is not enough memory to protect the password."));
+    return writeEntry(QByteArray(out));
+}
 
-    QByteArray entry;
-    if (!password.isEmpty()) {
-        if (!Sodium::init())
-            return Result::failure(QStringLiteral("The cryptographic library could not be started."));
-        char out[crypto_pwhash_STRBYTES];
-        const SecretBytes bytes(password);
-        if (crypto_pwhash_str(out, bytes.data(), bytes.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE)
-            != 0)
-            return Result::failure(QStringLiteral("There is not enough memory to protect the password."));
-        // Quoted, as QSettings writes a text holding commas.
-        entry = Key + "=\"" + QByteArray(out) + '"';
-    }
-
-    // The other lines stay as they are; the entry goes under the first
-    // [Settings] line, or into a new section at the end.
-    QList<QByteArray> lines = settings.lines;
-    if (lines.size() == 1 && lines.first().isEmpty())
-        lines.clear();
-    for (auto it = settings.entryLines.crbegin(); it != settings.entryLines.crend(); ++it)
-        lines.removeAt(*it);
-    if (!entry.isEmpty()) {
-        if (settings.firstSectionLine >= 0) {
-            lines.insert(settings.firstSectionLine + 1, entry);
-        } else {
-            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-                lines << QByteArray();
-            lines << '[' + Section + ']' << entry;
-        }
-    }
-    QByteArray contents = lines.join('\n');
-    if (!contents.isEmpty())
-        contents += '\n';
-
+Result PasswordStore::writeEntry(const QByteArray &hash)
+{
+    // The whole file, as readStored() reads it; quoted, as QSettings writes
+    // a text holding commas.
+    const QByteArray contents = Marker + "\n[" + Section + "]\n" + Key + "=\"" + hash + "\"\n";
     if (const Result ready = makePrivate(m_file); !ready)
         return ready;
     if (const Result written = SafeFile::write(m_file, contents, OwnerOnly); !written)

@@ -6,8 +6,12 @@
 
 // The start-up password. It is kept in the user's settings (application
 // "Vantrel", section "Settings", key "PassSet") as an Argon2id hash string,
-// never as the password itself. A missing or empty entry means that no
-// password is set; then only the empty text is accepted.
+// never as the password itself. The file says explicitly whether a password
+// is set: PassSet="" when none is. Only a missing file means that no
+// password is set; a file that is there and not exactly as the program
+// writes it (a changed letter in a name, a cut-off line) cannot be read, and
+// then no password is accepted. The files of earlier versions read as they
+// did, and are written anew in today's form once a password is good.
 //
 // The settings file is read as a regular file (RegularFile) and written
 // through SafeFile, never by QSettings, which would wait on a named pipe and
@@ -23,12 +27,13 @@ public:
     QString settingsFile() const { return m_file; }
 
     enum class State {
-        NotSet,     // no settings file, no entry, or an empty one
+        NotSet,     // no settings file, or one that says so
         Set,        // a hash string this program can check passwords against
-        Unusable,   // another value: every password is refused
+        Unusable,   // another value in an earlier version's file (the
+                    // password in plain text): every password is refused
         Unreadable, // the settings cannot be read for sure (no permission,
-                    // not a regular file, damaged, cut off): every password
-                    // is refused
+                    // not a regular file, damaged, cut off, anything not
+                    // exactly understood): every password is refused
     };
     State state() const;
 
@@ -41,13 +46,15 @@ public:
     // again and stored.
     bool verify(const QString &typed, QString *unreadable = nullptr);
 
-    // Stores a new password; the empty text removes the entry, so that no
-    // password is needed any more. Other settings in the file are kept. The
-    // settings file is made readable and writable by its owner alone before
-    // anything is written to it. Settings that cannot be read are not
-    // written over.
+    // Stores a new password; the empty text stores that none is set, so that
+    // no password is needed any more. The settings file is made readable and
+    // writable by its owner alone before anything is written to it.
+    // Settings that cannot be read are not written over.
     Result save(const QString &password);
 
 private:
+    // Writes the whole settings file with this hash (empty: no password).
+    Result writeEntry(const QByteArray &hash);
+
     QString m_file;
 };

@@ -4,10 +4,13 @@
 #include "shell/app.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTranslator>
 
 #include <memory>
@@ -18,6 +21,43 @@ static void initResources()
 {
     Q_INIT_RESOURCE(vantrel);
 }
+
+namespace {
+
+// The program's style, Fusion, with each of its standard icons made once for
+// the whole run. Fusion makes a new icon every time one is asked for, and a
+// file dialog asks for a dozen (its buttons, its files and folders): the
+// sizes drawn of each new icon went into Qt's pixmap cache beside those of
+// the icons before, some 20 KB more with every dialog, up to the cache's
+// 10 MB. The same icon each time is drawn from the cache.
+class SharedIconStyle : public QProxyStyle
+{
+public:
+    explicit SharedIconStyle(QStyle *base)
+        : QProxyStyle(base)
+    {
+    }
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+    {
+        // Arrows point the other way from right to left; nothing else of
+        // the option or the widget changes the icon.
+        const bool rightToLeft =
+            option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+        const quint64 key = (quint64(icon) << 1) | (rightToLeft ? 1 : 0);
+        const auto found = m_icons.constFind(key);
+        if (found != m_icons.constEnd())
+            return *found;
+        const QIcon made = QProxyStyle::standardIcon(icon, option, widget);
+        m_icons.insert(key, made);
+        return made;
+    }
+
+private:
+    mutable QHash<quint64, QIcon> m_icons;
+};
+
+} // namespace
 
 namespace Program {
 
@@ -59,7 +99,7 @@ void prepare(QApplication &application)
         icon.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+        QApplication::setStyle(new SharedIconStyle(fusion));
     // A steady text cursor: a blinking one would wake the program twice a
     // second for as long as it sits idle with a cell in focus.
     QApplication::setCursorFlashTime(0);
@@ -75,9 +115,10 @@ int run(QApplication &application)
     QObject::connect(&app, &App::programEnded, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     app.start();
-    // A copy refused because another one runs ends with a failure status.
+    // A copy refused because another one runs, or may run, ends with a
+    // failure status.
     if (app.hasEnded())
-        return app.anotherCopyRunning() ? 1 : 0;
+        return app.anotherCopyRunning() || !app.lockProblem().isEmpty() ? 1 : 0;
     return application.exec();
 }
 

@@ -236,6 +236,12 @@ bool Screen::reportSave(const Result &saved, const QString &what, const Result &
     return bool(saved);
 }
 
+void Screen::reportOpen(const Result &failed, const QString &what)
+{
+    MessageBox::show(this, what + QStringLiteral(" was not opened.\n\n") + failed.error, MessageBox::appTitle(),
+                     MessageBox::Icon::Critical);
+}
+
 void Screen::prepareForPaper(PaperChanges &, Paper) {}
 
 void Screen::saveAsPdf(const QString &defaultName, Paper paper)
@@ -252,8 +258,12 @@ void Screen::saveAsPdf(const QString &defaultName, Paper paper)
         const QPointer<QWidget> focus = focusWidget();
         PaperChanges changes; // undone at the end of this block, whatever happens
         prepareForPaper(changes, paper);
+        const SafeFile::Permissions permissions = paperIsPrivate()
+            ? SafeFile::Permissions::alwaysThese(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            : SafeFile::Permissions();
         written = Printing::savePdf(this, dialog.FileName, Printing::pdfPaper(QLocale::system()),
-                                    QStringLiteral("Vantrel - ") + QFileInfo(dialog.FileName).completeBaseName());
+                                    QStringLiteral("Vantrel - ") + QFileInfo(dialog.FileName).completeBaseName(),
+                                    permissions);
         changes.undo();
         if (focus && focusWidget() != focus)
             focus->setFocus(Qt::OtherFocusReason);

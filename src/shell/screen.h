@@ -54,6 +54,10 @@ public:
     // What the paper of the print this screen asked for is called, for the
     // user: the print job's title ("Register"). The objectName by default.
     virtual QString paperTitle() const { return objectName(); }
+    // Whether what this screen puts on paper is for the user's eyes alone
+    // (card numbers): its PDF is then readable and writable by the user
+    // alone, also when it replaces a file. No by default.
+    virtual bool paperIsPrivate() const { return false; }
 
     // What goes on paper: the print, or the booklet sheets' test print.
     enum class Paper { Print, TestPrint };
@@ -110,6 +114,9 @@ protected:
     // in one box. Returns whether it was saved.
     bool reportSave(const Result &saved, const QString &what);
     bool reportSave(const Result &saved, const QString &what, const Result &backup);
+    // After a failed open: tells the user that `what` ("The page") was not
+    // opened, and why.
+    void reportOpen(const Result &failed, const QString &what);
 
     // A window's close box unloads the screen.
     void closeEvent(QCloseEvent *event) override;

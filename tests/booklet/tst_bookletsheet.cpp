@@ -555,17 +555,22 @@ void tst_BookletSheet::unreadableFileKeepsTheNumber()
     text.write("not a calibration\n");
     text.close();
 
+    const QString caption = b.app->frame()->caption();
     TestSupport::MessageBoxSpy boxes;
     TestSupport::FileDialogStub dialogs;
     dialogs.accept(path);
     b.sheet->openCalibration();
-    QCOMPARE(b.app->frame()->caption(), path);
+    // Nothing changes, the caption neither; a box says why.
+    QCOMPARE(b.app->frame()->caption(), caption);
     QCOMPARE(b.number(), QStringLiteral("-2"));
-    // The restore step still runs, on the number the box holds.
-    b.waitForRestore();
-    QCOMPARE(b.sheet->slider()->value(), 12);
+    QVERIFY(!b.sheet->timer3()->isActive());
+    QCOMPARE(b.sheet->slider()->value(), 3);
     QCOMPARE(b.top(QStringLiteral("Picture1")), 3935);
-    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
+    QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The calibration was not opened.\n\n")),
+             qPrintable(boxes.last().text));
+    QVERIFY2(boxes.last().text.contains(QDir::toNativeSeparators(path)), qPrintable(boxes.last().text));
 }
 
 void tst_BookletSheet::saveFailureIsReported()

@@ -669,16 +669,20 @@ void FrmCheck4Test::openRefusesWhatIsNotACardSafeFile_data()
     QByteArray encrypted;
     for (int i = 0; i < 2048; ++i)
         encrypted += char((i * 73 + 11) % 256);
-    QTest::newRow("encrypted card-safe file") << "CreditCard.ccf" << encrypted;
-    QTest::newRow("text file") << "notes.txt" << QByteArray("Visa 4111\r\nAmex 3782\r\n");
-    QTest::newRow("page of other keys") << "other.ccf" << QByteArray("{\"Name1\": \"x\"}");
-    QTest::newRow("missing file") << "gone.ccf" << QByteArray();
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("random bytes") << "CreditCard.ccf" << encrypted << "not a page file";
+    QTest::newRow("encrypted card-safe file")
+        << "Cards.ccf" << QByteArray("VANTREL\x1a") + encrypted << "it is encrypted";
+    QTest::newRow("text file") << "notes.txt" << QByteArray("Visa 4111\r\nAmex 3782\r\n") << "not a page file";
+    QTest::newRow("page of other keys") << "other.ccf" << QByteArray("{\"Name1\": \"x\"}") << "not a card-safe file";
+    QTest::newRow("missing file") << "gone.ccf" << QByteArray() << "does not exist";
 }
 
 void FrmCheck4Test::openRefusesWhatIsNotACardSafeFile()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     const QString path = documents(name);
     if (!content.isEmpty())
         writeFile(path, content);
@@ -690,7 +694,11 @@ void FrmCheck4Test::openRefusesWhatIsNotACardSafeFile()
     MessageBoxSpy boxes;
     dialogs.accept(path);
     run.action("mnuOpen")->trigger();
-    QCOMPARE(boxes.count(), 0);
+    // One box says why, naming the file.
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The file was not opened.\n\n")), qPrintable(boxes.last().text));
+    QVERIFY2(boxes.last().text.contains(reason), qPrintable(boxes.last().text));
+    QVERIFY2(boxes.last().text.contains(QDir::toNativeSeparators(path)), qPrintable(boxes.last().text));
     QCOMPARE(run.safe->texts(), texts);
     if (!content.isEmpty())
         QCOMPARE(readFile(path), content);

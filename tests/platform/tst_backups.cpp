@@ -1,17 +1,24 @@
 // Earlier versions of replaced files: where they go, their names and
-// permissions, how many are kept, and saves that go on when no copy can be
-// made.
+// permissions, in which order and how many are kept for each page, card data
+// never copied, and saves that go on when no copy can be made.
 #include "platform/backups.h"
 #include "platform/safefile.h"
+
+#include "crypto/cipher.h"
+#include "platform/pagestore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +39,33 @@ std::function<Result()> saving(const QString &path, const QByteArray &content)
 
 const QDateTime Noon(QDate(2025, 3, 14), QTime(12, 0, 5));
 
+QStringList contentsOf(const QList<Backups::Version> &versions)
+{
+    QStringList contents;
+    for (const Backups::Version &v : versions)
+        contents << QString::fromUtf8(readAll(v.copyPath));
+    return contents;
+}
+
+// A page of cells 1 ... n, as a screen saves it.
+QByteArray pageOf(int cells)
+{
+    PageStore page;
+    for (int n = 1; n <= cells; ++n)
+        page.WriteProperty(PageStore::cellKey(n), QStringLiteral("4111 1111 1111 1111"));
+    return page.Contents();
+}
+
+// Sets a file's modification time, as the clock said when it was written.
+bool setModified(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<qint64>)
 
 class BackupsTest : public QObject
 {
@@ -45,6 +78,11 @@ private Q_SLOTS:
     void sameSecondNeverOverwrites();
     void keepsTheNewestTwentyPerName_data();
     void keepsTheNewestTwentyPerName();
+    void newestMadeAreKept_data();
+    void newestMadeAreKept();
+    void sameNameInTwoFoldersIsKeptApart();
+    void cardDataIsNeverCopied_data();
+    void cardDataIsNeverCopied();
     void failedSaveLeavesNoCopy();
     void failedCopyStillSaves_data();
     void failedCopyStillSaves();
@@ -82,12 +120,19 @@ void BackupsTest::replacingKeepsTheEarlierVersion()
     QVERIFY2(saved.backup.ok, qPrintable(saved.backup.error));
     QCOMPARE(readAll(path), QByteArray("a cleared page"));
 
-    const QStringList versions = Backups::versions(QStringLiteral("Currentpage.cbk"));
+    const QList<Backups::Version> versions = Backups::versions(path);
     QCOMPARE(versions.size(), 1);
-    QCOMPARE(QFileInfo(versions[0]).fileName(), QStringLiteral("Currentpage.cbk.2025-03-14_12-00-05.bak"));
-    QCOMPARE(readAll(versions[0]), QByteArray("the full page"));
+    const Backups::Version &kept = versions[0];
+    QCOMPARE(QFileInfo(kept.copyPath).fileName(), QStringLiteral("Currentpage.cbk.2025-03-14_12-00-05.1.bak"));
+    QCOMPARE(QFileInfo(kept.copyPath).absolutePath(), Backups::folder());
+    QCOMPARE(readAll(kept.copyPath), QByteArray("the full page"));
+    QCOMPARE(kept.pagePath, path);
+    QCOMPARE(kept.pageName, QStringLiteral("Currentpage.cbk"));
+    QCOMPARE(kept.made, Noon);
+    QCOMPARE(kept.size, qint64(13));
+    QCOMPARE(Backups::list().size(), 1);
     // The user's alone, also the folders made for it.
-    QCOMPARE(QFileInfo(versions[0]).permissions() & ModeBits, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QFileInfo(kept.copyPath).permissions() & ModeBits, QFile::ReadOwner | QFile::WriteOwner);
     for (const QString &folder : {Backups::folder(), QFileInfo(Backups::folder()).absolutePath()})
         QCOMPARE(QFileInfo(folder).permissions() & ModeBits,
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -100,11 +145,11 @@ void BackupsTest::newFileHasNothingToKeep()
     QVERIFY(saved.result.ok);
     QVERIFY(saved.backup.ok);
     QCOMPARE(readAll(path), QByteArray("first"));
-    QVERIFY(Backups::versions(QStringLiteral("new.cbk")).isEmpty());
+    QVERIFY(Backups::versions(path).isEmpty());
 }
 
 // Saves within one second: each earlier version gets a name of its own, in
-// order, "_10" after "_9".
+// order, "11" after "9".
 void BackupsTest::sameSecondNeverOverwrites()
 {
     const QString path = page(QStringLiteral("May.cbk"));
@@ -112,13 +157,14 @@ void BackupsTest::sameSecondNeverOverwrites()
     for (int i = 1; i <= 11; ++i)
         QVERIFY(Backups::replace(path, saving(path, "v" + QByteArray::number(i)), Noon).backup.ok);
 
-    const QStringList versions = Backups::versions(QStringLiteral("May.cbk"));
+    // Newest first.
+    const QList<Backups::Version> versions = Backups::versions(path);
     QCOMPARE(versions.size(), 11);
-    QCOMPARE(QFileInfo(versions[0]).fileName(), QStringLiteral("May.cbk.2025-03-14_12-00-05.bak"));
-    QCOMPARE(QFileInfo(versions[1]).fileName(), QStringLiteral("May.cbk.2025-03-14_12-00-05_2.bak"));
-    QCOMPARE(QFileInfo(versions[10]).fileName(), QStringLiteral("May.cbk.2025-03-14_12-00-05_11.bak"));
+    QCOMPARE(QFileInfo(versions[10].copyPath).fileName(), QStringLiteral("May.cbk.2025-03-14_12-00-05.1.bak"));
+    QCOMPARE(QFileInfo(versions[9].copyPath).fileName(), QStringLiteral("May.cbk.2025-03-14_12-00-05.2.bak"));
+    QCOMPARE(QFileInfo(versions[0].copyPath).fileName(), QStringLiteral("May.cbk.2025-03-14_12-00-05.11.bak"));
     for (int i = 0; i < versions.size(); ++i)
-        QCOMPARE(readAll(versions[i]), "v" + QByteArray::number(i));
+        QCOMPARE(readAll(versions[i].copyPath), "v" + QByteArray::number(10 - i));
 }
 
 void BackupsTest::keepsTheNewestTwentyPerName_data()
@@ -145,15 +191,137 @@ void BackupsTest::keepsTheNewestTwentyPerName()
         QVERIFY(Backups::replace(path, saving(path, "v" + QByteArray::number(i)), when).backup.ok);
         if (!sameSecond)
             when = when.addSecs(60);
-        QCOMPARE(Backups::versions(QStringLiteral("Currentpage.cbk")).size(), std::min(i, 20));
+        QCOMPARE(Backups::versions(path).size(), std::min(i, 20));
     }
     // v0 ... v20 were replaced; v0, the oldest, is gone.
-    const QStringList versions = Backups::versions(QStringLiteral("Currentpage.cbk"));
+    const QList<Backups::Version> versions = Backups::versions(path);
     for (int i = 0; i < 20; ++i)
-        QCOMPARE(readAll(versions[i]), "v" + QByteArray::number(i + 1));
+        QCOMPARE(readAll(versions[i].copyPath), "v" + QByteArray::number(20 - i));
     QCOMPARE(readAll(path), QByteArray("v21"));
-    QCOMPARE(Backups::versions(QStringLiteral("Currentpage.cbk.old")).size(), 1);
-    QCOMPARE(QDir(Backups::folder()).entryList(QDir::Files).size(), 21);
+    QCOMPARE(Backups::versions(other).size(), 1);
+    QCOMPARE(Backups::list().size(), 21);
+}
+
+// The versions are ordered by when they were made, whatever the clock said:
+// the newest are the ones kept, and the one just made always is. Copies
+// named by an earlier version of the program, "<name>.<time>.bak", count for
+// their page, as older than any made since.
+void BackupsTest::newestMadeAreKept_data()
+{
+    QTest::addColumn<QList<qint64>>("seconds"); // of each save, after Noon
+    QTest::addColumn<int>("earlier");           // copies already there, named the earlier way
+    QList<qint64> ahead{365LL * 24 * 3600};
+    QList<qint64> sameSecond;
+    QList<qint64> backwards;
+    for (int i = 0; i < 24; ++i) {
+        ahead << i;
+        sameSecond << 0;
+        backwards << -60LL * i;
+    }
+    QTest::newRow("the clock set a year ahead, then back") << ahead << 0;
+    QTest::newRow("more than twenty saves in one second") << sameSecond << 0;
+    QTest::newRow("the clock going back at every save") << backwards << 0;
+    QTest::newRow("copies named the earlier way") << sameSecond.mid(0, 19) << 3;
+}
+
+void BackupsTest::newestMadeAreKept()
+{
+    QFETCH(QList<qint64>, seconds);
+    QFETCH(int, earlier);
+    const QString path = page(QStringLiteral("May.cbk"));
+    QVERIFY(SafeFile::write(path, "v0"));
+    QVERIFY(Backups::makeFolder().ok);
+    for (int e = 0; e < earlier; ++e) {
+        // Three copies within one second, the second and third numbered as they were.
+        const QString name = QStringLiteral("May.cbk.2030-01-01_10-00-00%1.bak")
+                                 .arg(e ? QStringLiteral("_%1").arg(e + 1) : QString());
+        const QString copy = QDir(Backups::folder()).filePath(name);
+        QVERIFY(SafeFile::write(copy, "earlier " + QByteArray::number(e)));
+        QVERIFY(setModified(copy, Noon.addDays(-10).addSecs(e)));
+    }
+
+    for (int i = 0; i < seconds.size(); ++i) {
+        const Backups::Saved saved =
+            Backups::replace(path, saving(path, "v" + QByteArray::number(i + 1)), Noon.addSecs(seconds[i]));
+        QVERIFY(saved.result.ok);
+        QVERIFY2(saved.backup.ok, qPrintable(saved.backup.error));
+        // The version just made is the newest, and it is there.
+        QCOMPARE(readAll(Backups::versions(path).value(0).copyPath), "v" + QByteArray::number(i));
+    }
+
+    QStringList expected;
+    for (qsizetype i = seconds.size() - 1; i >= 0; --i)
+        expected << QStringLiteral("v%1").arg(i);
+    for (int e = earlier - 1; e >= 0; --e)
+        expected << QStringLiteral("earlier %1").arg(e);
+    QCOMPARE(contentsOf(Backups::versions(path)), expected.mid(0, Backups::KeptPerPage));
+}
+
+// Pages of one name in two folders each keep their own twenty.
+void BackupsTest::sameNameInTwoFoldersIsKeptApart()
+{
+    QVERIFY(QDir().mkpath(page(QStringLiteral("home"))));
+    QVERIFY(QDir().mkpath(page(QStringLiteral("usb"))));
+    const QString home = page(QStringLiteral("home/May.cbk"));
+    const QString usb = page(QStringLiteral("usb/May.cbk"));
+    QVERIFY(SafeFile::write(usb, "usb 0"));
+    QVERIFY(Backups::replace(usb, saving(usb, "usb 1"), Noon).backup.ok);
+    QVERIFY(SafeFile::write(home, "home 0"));
+    for (int i = 1; i <= 25; ++i)
+        QVERIFY(Backups::replace(home, saving(home, "home " + QByteArray::number(i)), Noon).backup.ok);
+
+    const QList<Backups::Version> ofUsb = Backups::versions(usb);
+    QCOMPARE(contentsOf(ofUsb), QStringList{QStringLiteral("usb 0")});
+    QCOMPARE(ofUsb[0].pagePath, usb);
+    const QList<Backups::Version> ofHome = Backups::versions(home);
+    QCOMPARE(ofHome.size(), Backups::KeptPerPage);
+    QCOMPARE(readAll(ofHome.first().copyPath), QByteArray("home 24"));
+    for (const Backups::Version &v : ofHome) {
+        QCOMPARE(v.pagePath, home);
+        QCOMPARE(v.pageName, QStringLiteral("May.cbk"));
+    }
+    // All of them, newest first.
+    const QList<Backups::Version> all = Backups::list();
+    QCOMPARE(all.size(), Backups::KeptPerPage + 1);
+    QCOMPARE(all.first().pagePath, home);
+    QCOMPARE(all.last().pagePath, usb);
+}
+
+// Card numbers in plain text must not outlive the file's encryption: what
+// is replaced is looked at, not only its name.
+void BackupsTest::cardDataIsNeverCopied_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("copied");
+    QByteArray encrypted(Cipher::Magic.data(), Cipher::MagicSize);
+    encrypted += QByteArray(300, '\x5a');
+    QTest::newRow("a card-safe page named as a register page") << "May.cbk" << pageOf(160) << false;
+    QTest::newRow("a card-safe page with no extension") << "cards" << pageOf(160) << false;
+    QTest::newRow("an encrypted file named as a register page") << "May.cbk" << encrypted << false;
+    QTest::newRow("a register page named .ccf") << "cards.ccf" << pageOf(225) << false;
+    QTest::newRow("a text file named .CCF") << "CARDS.CCF" << QByteArray("Visa 4111\n") << false;
+    QTest::newRow("a register page") << "May.cbk" << pageOf(225) << true;
+    QTest::newRow("a calibration file") << "laser.cal" << pageOf(1) << true;
+    QTest::newRow("a text file") << "notes.txt" << QByteArray("Visa 4111\n") << true;
+}
+
+void BackupsTest::cardDataIsNeverCopied()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, copied);
+    const QString path = page(name);
+    QVERIFY(SafeFile::write(path, content));
+    const Backups::Saved saved = Backups::replace(path, saving(path, pageOf(225)), Noon);
+    QVERIFY(saved.result.ok);
+    QVERIFY(saved.backup.ok);
+    QCOMPARE(readAll(path), pageOf(225));
+    QCOMPARE(contentsOf(Backups::versions(path)),
+             copied ? QStringList{QString::fromUtf8(content)} : QStringList());
+    if (!copied)
+        QCOMPARE(QDir(Backups::folder()).entryList({QStringLiteral("*.bak")}, QDir::Files | QDir::Hidden),
+                 QStringList());
 }
 
 // Nothing was replaced, so there is no earlier version to keep: the copy
@@ -167,9 +335,9 @@ void BackupsTest::failedSaveLeavesNoCopy()
         Backups::replace(path, [] { return Result::failure(QStringLiteral("disk full")); }, Noon.addSecs(1));
     QVERIFY(!saved.result.ok);
     QCOMPARE(saved.result.error, QStringLiteral("disk full"));
-    const QStringList versions = Backups::versions(QStringLiteral("Old.cbk"));
+    const QList<Backups::Version> versions = Backups::versions(path);
     QCOMPARE(versions.size(), 1);
-    QCOMPARE(readAll(versions[0]), QByteArray("kept"));
+    QCOMPARE(readAll(versions[0].copyPath), QByteArray("kept"));
 }
 
 void BackupsTest::failedCopyStillSaves_data()
@@ -180,15 +348,42 @@ void BackupsTest::failedCopyStillSaves_data()
     QTest::newRow("a file where the folder goes") << "file for folder" << "backups";
     QTest::newRow("the page is a named pipe") << "pipe" << "not a regular file";
     QTest::newRow("the page is unreadable") << "unreadable" << "not readable";
+    QTest::newRow("the backups folder is a symbolic link") << "linked folder" << "symbolic link";
+    QTest::newRow("another user's backups folder") << "foreign folder" << "belongs to another user";
+    QTest::newRow("a full disk") << "full disk" << "the disk is full";
 }
 
 void BackupsTest::failedCopyStillSaves()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
+    if ((kind == u"foreign folder" || kind == u"full disk") && ::geteuid() != 0)
+        QSKIP("giving a folder to another user, or mounting a small disk, needs root");
     QString path = page(QStringLiteral("Currentpage.cbk"));
-    QVERIFY(SafeFile::write(path, "old page"));
-    if (kind == u"read-only folder") {
+    QVERIFY(SafeFile::write(path, kind == u"full disk" ? QByteArray(32 * 1024, 'p') : QByteArray("old page")));
+    const QString elsewhere = page(QStringLiteral("elsewhere"));
+    const auto unmount = qScopeGuard([&kind] {
+        if (kind == u"full disk")
+            QProcess::execute(QStringLiteral("umount"), {Backups::folder()});
+    });
+    if (kind == u"linked folder") {
+        // Another user's folder, say: nothing of the page may go there.
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir().mkpath(QFileInfo(Backups::folder()).absolutePath()));
+        QVERIFY(QFile::link(elsewhere, Backups::folder()));
+    } else if (kind == u"foreign folder") {
+        QVERIFY(Backups::makeFolder().ok);
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        QCOMPARE(::chown(QFile::encodeName(Backups::folder()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    } else if (kind == u"full disk") {
+        QVERIFY(Backups::makeFolder().ok);
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=16k,mode=0700"), QStringLiteral("tmpfs"), Backups::folder()})
+            != 0)
+            QSKIP("could not mount a small file system here");
+    } else if (kind == u"read-only folder") {
         QVERIFY(Backups::makeFolder().ok);
         QVERIFY(QFile::setPermissions(Backups::folder(), QFile::ReadOwner | QFile::ExeOwner));
     } else if (kind == u"file for folder") {
@@ -212,10 +407,16 @@ void BackupsTest::failedCopyStillSaves()
     QVERIFY2(saved.result.ok, qPrintable(saved.result.error));
     QVERIFY(!saved.backup.ok);
     QVERIFY2(saved.backup.error.contains(reason), qPrintable(saved.backup.error));
+    if (kind == u"unreadable") // it keeps its bits; for us to look
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     if (kind != u"pipe")
         QCOMPARE(readAll(path), QByteArray("new page"));
-    if (kind != u"file for folder")
-        QVERIFY(Backups::versions(QFileInfo(path).fileName()).isEmpty());
+    if (kind != u"file for folder" && kind != u"foreign folder")
+        QVERIFY(Backups::versions(path).isEmpty());
+    if (kind == u"linked folder")
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    if (kind == u"foreign folder" || kind == u"full disk")
+        QCOMPARE(QDir(Backups::folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // Saving through a link replaces the file it points at: that is the earlier
@@ -227,10 +428,11 @@ void BackupsTest::linkedFileIsCopiedFromItsTarget()
     QVERIFY(SafeFile::write(target, "through the link"));
     QVERIFY(QFile::link(target, link));
     QVERIFY(Backups::replace(link, saving(link, "new"), Noon).backup.ok);
-    const QStringList versions = Backups::versions(QStringLiteral("link.cbk"));
+    const QList<Backups::Version> versions = Backups::versions(link);
     QCOMPARE(versions.size(), 1);
-    QCOMPARE(readAll(versions[0]), QByteArray("through the link"));
-    QVERIFY(!QFileInfo(versions[0]).isSymLink());
+    QCOMPARE(readAll(versions[0].copyPath), QByteArray("through the link"));
+    QVERIFY(!QFileInfo(versions[0].copyPath).isSymLink());
+    QCOMPARE(versions[0].pagePath, link);
     QCOMPARE(readAll(target), QByteArray("new"));
 }
 

@@ -2,7 +2,9 @@
 // bits, and its other names (a file with hard links is not replaced). The
 // temporary files of a save are private and named as the program's own, and
 // those a killed copy left behind are removed by the next save in their
-// folder.
+// folder. Links in shared folders are followed only as the kernel's
+// protection would follow them, and no write that fell short replaces a
+// file.
 #include "platform/safefile.h"
 #include "support/hostilefiles.h"
 
@@ -109,6 +111,8 @@ private Q_SLOTS:
     void staleTemporaryFiles_data();
     void staleTemporaryFiles();
     void killedWriterLeavesWhatTheNextSaveRemoves();
+    void linksAndShortWrites_data();
+    void linksAndShortWrites();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -293,6 +297,129 @@ void SafeFileTest::killedWriterLeavesWhatTheNextSaveRemoves()
     QVERIFY(age(path(left.first()), 600));
     QVERIFY(SafeFile::write(path(QStringLiteral("other.cbk")), "other"));
     QCOMPARE(entries(m_dir->path()), (QStringList{QStringLiteral("other.cbk"), QStringLiteral("page.cbk")}));
+}
+
+void SafeFileTest::linksAndShortWrites_data()
+{
+    // How the save names its file, and what comes of it: written through to
+    // the victim's file, or refused with a reason and every file as it was.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("needsRoot");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("another user's link in a sticky shared folder")
+        << "foreign link" << true << false << "another user (nobody)";
+    QTest::newRow("another user's link to a folder, on the way")
+        << "foreign folder link" << true << false << "another user (nobody)";
+    QTest::newRow("another user's dangling link in a sticky shared folder")
+        << "foreign dangling link" << true << false << "another user (nobody)";
+    QTest::newRow("the shared folder owner's link") << "owner's link" << true << true << "";
+    QTest::newRow("own link in a sticky shared folder") << "own link" << false << true << "";
+    QTest::newRow("own link in a folder of one's own") << "private link" << false << true << "";
+    QTest::newRow("own dangling link") << "dangling link" << false << false << "does not exist";
+    QTest::newRow("short write, not checked by the writer")
+        << "short write" << false << false << "larger than the system allows";
+    QTest::newRow("full disk") << "full disk" << true << false << "the disk is full";
+}
+
+void SafeFileTest::linksAndShortWrites()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, needsRoot);
+    QFETCH(bool, written);
+    QFETCH(QString, reason);
+    if (needsRoot && ::geteuid() != 0)
+        QSKIP("making a link or a folder another user's, or mounting a small disk, needs root");
+    const uid_t nobody = nobodyUid();
+    QVERIFY(nobody != uid_t(-1));
+
+    // The victim's notes, and a sticky folder everybody may write to (as /tmp).
+    const QString victim = path(QStringLiteral("victim"));
+    QVERIFY(QDir().mkdir(victim));
+    const QString notes = victim + QStringLiteral("/notes.txt");
+    const QByteArray before = "the victim's notes\n";
+    QVERIFY(writeAll(notes, before));
+    const QString shared = path(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const auto giveAway = [](const QString &file, uid_t to) {
+        return ::lchown(QFile::encodeName(file).constData(), to, gid_t(-1)) == 0;
+    };
+
+    QString saved = shared + QStringLiteral("/x.csv"); // what the save is given
+    QString target = notes;                            // where it leads
+    QString named = saved;                             // the link a refusal names
+    std::unique_ptr<HostileFiles::FileSizeLimit> limit;
+    const auto unmount = qScopeGuard([&] {
+        if (kind == u"full disk")
+            QProcess::execute(QStringLiteral("umount"), {victim});
+    });
+    QByteArray data = "new content\n";
+    if (kind == u"foreign link" || kind == u"own link" || kind == u"owner's link") {
+        QVERIFY(QFile::link(notes, saved));
+        if (kind == u"foreign link")
+            QVERIFY(giveAway(saved, nobody));
+        if (kind == u"owner's link") {
+            QVERIFY(giveAway(shared, nobody));
+            QVERIFY(giveAway(saved, nobody));
+        }
+    } else if (kind == u"foreign folder link") {
+        named = shared + QStringLiteral("/docs");
+        QVERIFY(QFile::link(victim, named));
+        QVERIFY(giveAway(named, nobody));
+        saved = named + QStringLiteral("/notes.txt");
+    } else if (kind == u"foreign dangling link" || kind == u"dangling link") {
+        if (kind == u"dangling link")
+            saved = path(QStringLiteral("mine.csv"));
+        target = victim + QStringLiteral("/new.txt");
+        QVERIFY(QFile::link(target, saved));
+        named = saved;
+        if (kind == u"foreign dangling link")
+            QVERIFY(giveAway(saved, nobody));
+    } else if (kind == u"private link") {
+        saved = path(QStringLiteral("mine.csv"));
+        QVERIFY(QFile::link(notes, saved));
+    } else if (kind == u"short write") {
+        saved = named = notes;
+        data = QByteArray(64 * 1024, 'n');
+        limit = std::make_unique<HostileFiles::FileSizeLimit>(16 * 1024);
+    } else if (kind == u"full disk") {
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                       QStringLiteral("-o"), QStringLiteral("size=64k"),
+                                                       QStringLiteral("tmpfs"), victim})
+            != 0)
+            QSKIP("could not mount a small file system here");
+        QVERIFY(writeAll(notes, before));
+        QVERIFY(writeAll(victim + QStringLiteral("/filler"), QByteArray(48 * 1024, 'f')));
+        saved = named = notes;
+        data = QByteArray(32 * 1024, 'n');
+    }
+    const QStringList victimBefore = entries(victim);
+    const QStringList sharedBefore = entries(shared);
+
+    // The data goes through the writer's device, which does not look at
+    // what each write returns (as QPdfWriter does not): commit() must.
+    SafeFile::Writer writer;
+    Result result = writer.open(saved);
+    if (result) {
+        writer.device()->write(data);
+        result = writer.commit();
+    }
+    limit.reset();
+
+    QCOMPARE(bool(result), written);
+    if (written) {
+        QCOMPARE(readAll(notes), data);
+        QVERIFY(QFileInfo(saved).isSymLink()); // still the link, to the same file
+        return;
+    }
+    QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+    // The refusal names the link that was not followed, and the file named.
+    QVERIFY2(result.error.contains(QDir::toNativeSeparators(named)), qPrintable(result.error));
+    QCOMPARE(readAll(notes), before);
+    QVERIFY(!QFileInfo::exists(victim + QStringLiteral("/new.txt")));
+    QCOMPARE(entries(victim), victimBefore); // no temporary file left behind either
+    QCOMPARE(entries(shared), sharedBefore);
 }
 
 int main(int argc, char **argv)

@@ -85,7 +85,7 @@ void EarlierVersionsTest::savingOverAPageKeepsItAndOpensItAgain()
     const QStringList full = allCells();
     dialogs.accept(QStringLiteral("Currentpage.cbk"));
     menu(reg(), "mnuSave")->trigger();
-    QVERIFY(Backups::versions(QStringLiteral("Currentpage.cbk")).isEmpty()); // a new file
+    QVERIFY(Backups::versions(docs(QStringLiteral("Currentpage.cbk"))).isEmpty()); // a new file
 
     reg()->clearPage();
     const QStringList cleared = allCells();
@@ -94,12 +94,12 @@ void EarlierVersionsTest::savingOverAPageKeepsItAndOpensItAgain()
     QCOMPARE(boxes.count(), 1); // only "already exists, replace it?"
     QCOMPARE(RegisterFile::load(docs(QStringLiteral("Currentpage.cbk"))).texts[LineMap::OpeningBalance], QString());
 
-    const QStringList versions = Backups::versions(QStringLiteral("Currentpage.cbk"));
+    const QList<Backups::Version> versions = Backups::versions(docs(QStringLiteral("Currentpage.cbk")));
     QCOMPARE(versions.size(), 1);
 
     // File, "Open an Earlier Version...": the dialog starts among the
     // versions; the chosen one opens as File, "Open" would open it.
-    dialogs.accept(versions[0]);
+    dialogs.accept(versions[0].copyPath);
     menu(reg(), "mnuOpenBackup")->trigger();
     const CommonDialog::Request asked = dialogs.last();
     QVERIFY(!asked.save);
@@ -109,7 +109,7 @@ void EarlierVersionsTest::savingOverAPageKeepsItAndOpensItAgain()
     QCOMPARE(asked.filters[0].pattern, QStringLiteral("*.bak"));
     QCOMPARE(asked.filters[1].pattern, QStringLiteral("*.*"));
     QCOMPARE(allCells(), full);
-    QCOMPARE(m_app->frame()->caption(), versions[0]);
+    QCOMPARE(m_app->frame()->caption(), versions[0].copyPath);
 
     // Cancelled: nothing changes.
     reg()->clearPage();
@@ -163,10 +163,10 @@ void EarlierVersionsTest::calibrationSaveKeepsTheEarlierFile()
     dialogs.accept(path);
     menu(sheet, "mnuSave")->trigger();
 
-    const QStringList versions = Backups::versions(QStringLiteral("laser.cal"));
+    const QList<Backups::Version> versions = Backups::versions(path);
     QCOMPARE(versions.size(), 1);
     PageStore kept;
-    QVERIFY(PageFile::load(versions[0], kept));
+    QVERIFY(PageFile::load(versions[0].copyPath, kept));
     QCOMPARE(kept.ReadProperty(QStringLiteral("Name1")), std::optional<QString>(QStringLiteral("-3")));
     PageStore now;
     QVERIFY(PageFile::load(path, now));
@@ -187,7 +187,7 @@ void EarlierVersionsTest::cardSafeSavesAreNeverCopied()
         menu(safe, "mnuSave")->trigger();
     }
     QCOMPARE(CardSafeFile::load(docs(QStringLiteral("cards.ccf"))).texts[1], QStringLiteral("5500 0000 0000 0004"));
-    QVERIFY(Backups::versions(QStringLiteral("cards.ccf")).isEmpty());
+    QVERIFY(Backups::list().isEmpty());
     QVERIFY(QDir(Backups::folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

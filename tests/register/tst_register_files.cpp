@@ -41,6 +41,7 @@ private Q_SLOTS:
     void failedSavesAreReported_data();
     void failedSavesAreReported();
     void theRealDialog();
+    void longCellOpensAndSavesWhole();
 
 private:
     RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
@@ -313,14 +314,19 @@ void RegisterFilesTest::badFilesChangeNoCell()
         feeder.emplace(path, fed.Contents());
     fillPage();
     const QStringList before = allCells();
+    const QString caption = m_app->frame()->caption();
     MessageBoxSpy boxes;
     FileDialogStub dialogs;
     dialogs.accept(path);
     menu("mnuOpen")->trigger();
     QCOMPARE(allCells(), before);
-    QCOMPARE(boxes.count(), 0); // a failed open stays silent
-    QCOMPARE(m_app->frame()->caption(), path);
+    QCOMPARE(m_app->frame()->caption(), caption);
     QVERIFY(!reg()->timer1()->isActive());
+    // One box says why, naming the file.
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
+    QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The page was not opened.\n\n")), qPrintable(boxes.last().text));
+    QVERIFY2(boxes.last().text.contains(QDir::toNativeSeparators(path)), qPrintable(boxes.last().text));
     if (feeder)
         QCOMPARE(feeder->fed(), 0);
     // A save right after it works.
@@ -384,6 +390,35 @@ void RegisterFilesTest::theRealDialog()
     PageStore page;
     QVERIFY(PageFile::load(docs(QStringLiteral("Real.cbk")), page));
     QCOMPARE(*page.ReadProperty(QStringLiteral("Name4")), QStringLiteral("typed in the real dialog"));
+}
+
+// A cell far longer than a line edit holds by default (32767 characters)
+// opens whole and is saved whole: the same bytes.
+void RegisterFilesTest::longCellOpensAndSavesWhole()
+{
+    PageStore page;
+    for (int n = 1; n <= LineMap::CellCount; ++n)
+        page.WriteProperty(PageStore::cellKey(n), QString());
+    QString longText;
+    for (int i = 0; longText.size() < 100000; ++i)
+        longText += QStringLiteral("%1 rent ").arg(i);
+    longText.truncate(100000);
+    const int cell = LineMap::cell(7, LineMap::Description);
+    page.WriteProperty(PageStore::cellKey(cell), longText);
+    const QString path = docs(QStringLiteral("long.cbk"));
+    QVERIFY(PageFile::save(path, page));
+    const QByteArray bytes = readFile(path);
+
+    FileDialogStub dialogs;
+    dialogs.accept(path);
+    menu("mnuOpen")->trigger();
+    QCOMPARE(reg()->cellText(cell).size(), 100000);
+    QCOMPARE(reg()->cellText(cell), longText);
+
+    MessageBoxSpy boxes(MessageBox::Answer::Yes); // yes, replace it
+    dialogs.accept(path);
+    menu("mnuSave")->trigger();
+    QCOMPARE(readFile(path), bytes);
 }
 
 VANTREL_TEST_MAIN(RegisterFilesTest)

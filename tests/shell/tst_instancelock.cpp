@@ -114,6 +114,8 @@ class InstanceLockTest : public QObject
 private Q_SLOTS:
     void oneHolderAtATime();
     void missingFolderIsUnavailable();
+    void notTakenForCertainSaysWhy_data();
+    void notTakenForCertainSaysWhy();
     void staleLockIsTakenOver_data();
     void staleLockIsTakenOver();
     void lockFolder_data();
@@ -149,6 +151,38 @@ void InstanceLockTest::missingFolderIsUnavailable()
     QTemporaryDir dir;
     InstanceLock lock(dir.filePath(QStringLiteral("no such folder/vantrel.lock")));
     QCOMPARE(lock.acquire(), InstanceLock::Result::Unavailable);
+}
+
+void InstanceLockTest::notTakenForCertainSaysWhy_data()
+{
+    // The lock cannot be taken for certain: the program must not start, and
+    // the user is told why and what to do.
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no folder only the user may write to") << "no name";
+    QTest::newRow("no such folder") << "missing";
+    QTest::newRow("a folder with files in the lock's place") << "full folder";
+}
+
+void InstanceLockTest::notTakenForCertainSaysWhy()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("vantrel.lock"));
+    if (kind == u"no name") {
+        path.clear(); // what defaultFileName() gives when no folder will do
+    } else if (kind == u"missing") {
+        path = dir.filePath(QStringLiteral("no such folder/vantrel.lock"));
+    } else {
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    }
+    InstanceLock lock(path);
+    QCOMPARE(lock.acquire(), InstanceLock::Result::Unavailable);
+    QVERIFY(!lock.isHeld());
+    QVERIFY2(lock.problem().contains(QStringLiteral("start Vantrel again")), qPrintable(lock.problem()));
+    if (!path.isEmpty())
+        QVERIFY2(lock.problem().contains(QDir::toNativeSeparators(path)), qPrintable(lock.problem()));
+    if (kind == u"full folder")
+        QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir()); // left alone
 }
 
 void InstanceLockTest::staleLockIsTakenOver_data()

@@ -146,6 +146,7 @@ private Q_SLOTS:
     void changeRefused();
     void passwordAcrossRuns();
     void alreadyRunning();
+    void lockThatCannotBeTakenEndsTheProgram();
     void realMessageBoxes();
     void unreadableSettingsAreSaid_data();
     void unreadableSettingsAreSaid();
@@ -460,7 +461,7 @@ void LoginTest::passwordAcrossRuns()
     // Remove it: empty new passwords.
     changeRun(QStringLiteral("Second"), QString(), false);
     QVERIFY(!QTest::currentTestFailed());
-    QVERIFY(!readAll(settingsFile()).contains("PassSet"));
+    QVERIFY(readAll(settingsFile()).contains("\nPassSet=\"\"\n")); // no password, said so
     QVERIFY(!loginRun(QStringLiteral("Second")));
     QVERIFY(loginRun(QString()));
 }
@@ -483,6 +484,34 @@ void LoginTest::alreadyRunning()
     QVERIFY(!app.frame());
     QVERIFY(other.isHeld());
     QVERIFY(QFile::exists(other.fileName()));
+}
+
+void LoginTest::lockThatCannotBeTakenEndsTheProgram()
+{
+    // A folder with files in it where the lock file goes: the lock cannot be
+    // taken, so this copy cannot be sure it is the only one, and ends with
+    // a message that says why and what to do.
+    const QString lockFile = InstanceLock::defaultFileName();
+    QVERIFY(QDir().mkpath(lockFile));
+    const auto cleanUp = qScopeGuard([&lockFile] { QDir(lockFile).removeRecursively(); });
+    QFile inside(lockFile + QStringLiteral("/kept"));
+    QVERIFY(inside.open(QIODevice::WriteOnly));
+    inside.close();
+
+    MessageBoxSpy spy;
+    App app;
+    app.start();
+    QVERIFY(!app.anotherCopyRunning());
+    QCOMPARE(spy.count(), 1);
+    const MessageBox::Request box = spy.last();
+    QVERIFY2(box.text.startsWith(LoginWindow::LockProblemText), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QDir::toNativeSeparators(lockFile)), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("start Vantrel again")), qPrintable(box.text));
+    QCOMPARE(box.title, MessageBox::appTitle());
+    QCOMPARE(box.icon, MessageBox::Icon::Critical);
+    QVERIFY(app.hasEnded());
+    QVERIFY(!app.frame());
+    QVERIFY(QFile::exists(inside.fileName())); // what was in the way is left alone
 }
 
 void LoginTest::realMessageBoxes()
@@ -643,7 +672,10 @@ void LoginTest::pipeInPlaceOfTheWorkingPage()
     auto *page = app.find<RegisterPage>();
     QVERIFY(page && page->isVisible());
     QCOMPARE(page->cellText(PageCell), QString());
-    QCOMPARE(spy.count(), 0);
+    // It says why the working page was not opened.
+    QCOMPARE(spy.count(), 1);
+    QVERIFY2(spy.last().text.startsWith(QStringLiteral("The page was not opened.")), qPrintable(spy.last().text));
+    QVERIFY2(spy.last().text.contains(QStringLiteral("not a regular file")), qPrintable(spy.last().text));
     QCOMPARE(feeder.fed(), 0);
 }
 

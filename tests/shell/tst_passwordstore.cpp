@@ -102,6 +102,10 @@ private Q_SLOTS:
     void unusableValueFailsClosed();
     void unreadableSettingsFailClosed_data();
     void unreadableSettingsFailClosed();
+    void damagedNamesFailClosed_data();
+    void damagedNamesFailClosed();
+    void earlierFilesReadAsTheyMeant_data();
+    void earlierFilesReadAsTheyMeant();
     void settingsFolderClosedToTheUser();
     void oldHashIsRenewedOnGoodPassword_data();
     void oldHashIsRenewedOnGoodPassword();
@@ -129,7 +133,6 @@ void PasswordStoreTest::noPasswordSet_data()
 {
     QTest::addColumn<QByteArray>("contents"); // null: no settings file at all
     QTest::newRow("no settings file") << QByteArray();
-    QTest::newRow("no entry") << QByteArray("[Settings]\nOther=1\n");
     QTest::newRow("empty entry") << QByteArray("[Settings]\nPassSet=\n");
     QTest::newRow("empty quoted entry") << QByteArray("[Settings]\nPassSet=\"\"\n");
 }
@@ -187,7 +190,7 @@ void PasswordStoreTest::fileHoldsHashOnlyAndIsPrivate_data()
     QTest::addColumn<QByteArray>("before"); // null: no file yet
     QTest::addColumn<int>("modeBefore");
     QTest::newRow("new file") << QByteArray() << 0;
-    QTest::newRow("existing readable file") << QByteArray("[Settings]\nOther=kept\n") << 0644;
+    QTest::newRow("existing readable file") << QByteArray("[Settings]\n") << 0644;
     QTest::newRow("existing file, plain password") << QByteArray("[Settings]\nPassSet=Secret\n") << 0666;
 }
 
@@ -209,8 +212,6 @@ void PasswordStoreTest::fileHoldsHashOnlyAndIsPrivate()
     QCOMPARE(modeOf(m_file), 0600);
     if (before.isNull())
         QCOMPARE(modeOf(QFileInfo(m_file).absolutePath()), 0700);
-    if (before.contains("Other"))
-        QVERIFY(contents.contains("Other=kept"));
     QVERIFY(store.verify(QStringLiteral("Secret")));
 }
 
@@ -221,7 +222,8 @@ void PasswordStoreTest::emptyPasswordRemovesProtection()
     QVERIFY(!store.verify(QString()));
     QVERIFY(store.save(QString()));
     QCOMPARE(store.state(), PasswordStore::State::NotSet);
-    QVERIFY(!readAll(m_file).contains("PassSet"));
+    // Said explicitly: no password.
+    QVERIFY(readAll(m_file).contains("\nPassSet=\"\"\n"));
     QVERIFY(store.verify(QString()));
     QVERIFY(!store.verify(QStringLiteral("pw")));
     QCOMPARE(modeOf(m_file), 0600);
@@ -326,6 +328,96 @@ void PasswordStoreTest::unreadableSettingsFailClosed()
         QCOMPARE(readAll(m_file), contents);
     if (feeder)
         QCOMPARE(feeder->fed(), 0);
+}
+
+void PasswordStoreTest::damagedNamesFailClosed_data()
+{
+    // A settings file as the program writes it, damaged in one place: it is
+    // not read as "no password", nor as any password; the message names the
+    // line.
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("line");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Vantrel.conf"));
+    QVERIFY(PasswordStore(file).save(QStringLiteral("Secret")));
+    const QByteArray good = readAll(file);
+    const QByteArray marker = good.left(good.indexOf('\n') + 1);
+    QCOMPARE(good.mid(marker.size(), 20), QByteArray("[Settings]\nPassSet=\""));
+    const auto changed = [&good](const char *from, const QByteArray &to) {
+        return QByteArray(good).replace(from, to);
+    };
+    const QByteArray hash = "\"" + hashOf("Secret") + "\"";
+    QTest::newRow("one bit in the key: passSet") << changed("\nPassSet", "\npassSet") << 3;
+    QTest::newRow("a NUL inside the key") << changed("\nPassSet", QByteArray("\nPass\0Set", 9)) << 3;
+    QTest::newRow("a blank before the key") << changed("\nPassSet", "\n PassSet") << 3;
+    QTest::newRow("a NUL inside the section name") << changed("[Settings]", QByteArray("[Set\0tings]", 11)) << 2;
+    QTest::newRow("the section in small letters") << changed("[Settings]", "[settings]") << 2;
+    QTest::newRow("one bit in the first line") << changed("Vantrel", "Vantrem") << 1;
+    QTest::newRow("Windows line ends") << changed("\n", "\r\n") << 1;
+    QTest::newRow("cut right after the section") << marker + "[Settings]" << 2;
+    QTest::newRow("cut right after the section's line") << marker + "[Settings]\n" << 2;
+    QTest::newRow("cut in the middle of the hash") << good.left(good.indexOf("$argon2id") + 30) << 3;
+    QTest::newRow("cut before the last line break") << good.chopped(1) << 3;
+    QTest::newRow("one bit in the hash") << changed("$argon2id$", "$argon2ie$") << 3;
+    QTest::newRow("a line more") << good + "Other=1\n" << 4;
+    QTest::newRow("an earlier file: one bit in the key") << "[Settings]\npassSet=" + hash + "\n" << 2;
+    QTest::newRow("an earlier file: another key") << QByteArray("[Settings]\nOther=1\n") << 2;
+    QTest::newRow("an earlier file: another section first") << "[General]\n[Settings]\nPassSet=" + hash + "\n" << 1;
+    QTest::newRow("an earlier file, cut right after the section") << QByteArray("[Settings]") << 1;
+    QTest::newRow("an earlier file, cut after the key") << QByteArray("[Settings]\nPassSet=") << 2;
+}
+
+void PasswordStoreTest::damagedNamesFailClosed()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, line);
+    QVERIFY(writeAll(m_file, contents));
+    PasswordStore store(m_file);
+    QCOMPARE(store.state(), PasswordStore::State::Unreadable);
+    for (const QString &typed : {QString(), QStringLiteral("Secret")}) {
+        QString unreadable;
+        QVERIFY(!store.verify(typed, &unreadable));
+        QVERIFY2(unreadable.contains(QStringLiteral("cannot be read")), qPrintable(unreadable));
+        QVERIFY2(unreadable.contains(QDir::toNativeSeparators(m_file)), qPrintable(unreadable));
+        QVERIFY2(unreadable.contains(QStringLiteral("line %1 ").arg(line)), qPrintable(unreadable));
+    }
+    QVERIFY(!store.save(QStringLiteral("New")));
+    QCOMPARE(readAll(m_file), contents);
+}
+
+void PasswordStoreTest::earlierFilesReadAsTheyMeant_data()
+{
+    // What this program wrote before its files said whether a password is
+    // set. Each reads as it was meant; once a password is good, the file is
+    // written anew, saying so.
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("password"); // null: none set
+    const QByteArray hash = hashOf("Secret");
+    QTest::newRow("a password") << "[Settings]\nPassSet=\"" + hash + "\"\n" << QStringLiteral("Secret");
+    QTest::newRow("the password removed") << QByteArray("[Settings]\n") << QString();
+    QTest::newRow("an empty password stored") << QByteArray("") << QString();
+}
+
+void PasswordStoreTest::earlierFilesReadAsTheyMeant()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, password);
+    QVERIFY(writeAll(m_file, contents));
+    PasswordStore store(m_file);
+    QCOMPARE(store.state(), password.isNull() ? PasswordStore::State::NotSet : PasswordStore::State::Set);
+    QVERIFY(!store.verify(QStringLiteral("secret")));
+    QCOMPARE(readAll(m_file), contents); // a refusal writes nothing
+    QVERIFY(store.verify(password));
+
+    const QByteArray now = readAll(m_file);
+    QVERIFY2(now.startsWith(";") && now.contains("\n[Settings]\nPassSet=\""), now.constData());
+    if (!password.isNull())
+        QCOMPARE(storedValue(m_file).toLatin1(), contents.mid(20, contents.size() - 22)); // the same hash
+    else
+        QCOMPARE(storedValue(m_file), QString());
+    QCOMPARE(modeOf(m_file), 0600);
+    QVERIFY(store.verify(password));
+    QVERIFY(!store.verify(QStringLiteral("x")));
 }
 
 void PasswordStoreTest::settingsFolderClosedToTheUser()

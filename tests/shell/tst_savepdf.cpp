@@ -15,6 +15,7 @@
 #include "register/registerpage.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "support/hostilefiles.h"
 #include "support/pdftools.h"
 #include "support/printservicestub.h"
 #include "support/testsupport.h"
@@ -29,6 +30,8 @@
 #include <QTimer>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace TestSupport;
 
@@ -86,6 +89,8 @@ private Q_SLOTS:
     void cover();
     void cardSafe();
     void failedWriteSaysWhy();
+    void shortWriteKeepsTheOldPdf();
+    void cardSafePdfIsTheUsersAlone();
     void namesAndReplacing();
 
 private:
@@ -407,6 +412,75 @@ void SavePdfTest::failedWriteSaysWhy()
     QVERIFY2(boxes.last().text.contains(QStringLiteral("read-only")), qPrintable(boxes.last().text));
     QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(Look::of(reg) == before);
+}
+
+// A disk that takes only part of the PDF: the PDF saved before stays as it
+// was, and the box says why.
+void SavePdfTest::shortWriteKeepsTheOldPdf()
+{
+    auto *reg = m_app->find<RegisterPage>();
+    QAction *save = reg->findChild<QAction *>(QStringLiteral("mnuSavePdf"));
+    MessageBoxSpy boxes(MessageBox::Answer::Yes); // yes, replace it
+    FileDialogStub dialogs;
+    dialogs.accept(QStringLiteral("March.pdf"));
+    save->trigger();
+    const QString pdf = docs(QStringLiteral("March.pdf"));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    QVERIFY(good.size() > 8192);
+    QCOMPARE(boxes.count(), 0);
+
+    reg->setCellText(LineMap::cell(3, LineMap::Description), QStringLiteral("a later page"));
+    {
+        const HostileFiles::FileSizeLimit limit(4096);
+        dialogs.accept(QStringLiteral("March.pdf"));
+        save->trigger();
+    }
+    QCOMPARE(boxes.count(), 2); // "replace it?", then why it was not
+    QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
+    QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The PDF was not saved.\n\n")), qPrintable(boxes.last().text));
+    QVERIFY2(boxes.last().text.contains(QStringLiteral("larger than the system allows")), qPrintable(boxes.last().text));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), good);
+    QCOMPARE(QDir(documentsFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("March.pdf")});
+}
+
+// The card safe's PDF holds the card numbers: it is readable by the user
+// alone, also when it replaces a file others could read. Other screens'
+// PDFs get the usual bits.
+void SavePdfTest::cardSafePdfIsTheUsersAlone()
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    MessageBoxSpy boxes(MessageBox::Answer::Yes); // yes, replace it
+    FileDialogStub dialogs;
+    dialogs.accept(QStringLiteral("Register.pdf"));
+    m_app->find<RegisterPage>()->findChild<QAction *>(QStringLiteral("mnuSavePdf"))->trigger();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(modeOf(docs(QStringLiteral("Register.pdf"))), int(0666 & ~mask));
+
+    m_app->find<RegisterPage>()->findChild<QPushButton *>(QStringLiteral("Command9"))->click();
+    auto *safe = m_app->find<CardSafePage>();
+    QVERIFY(safe);
+    safe->setCellText(1, QStringLiteral("4111-1111-1111-1111"));
+    QAction *save = safe->findChild<QAction *>(QStringLiteral("mnuSavePdf"));
+    dialogs.accept(QStringLiteral("Cards.pdf"));
+    save->trigger();
+    QCOMPARE(modeOf(docs(QStringLiteral("Cards.pdf"))), 0600);
+
+    QVERIFY(QFile::setPermissions(docs(QStringLiteral("Register.pdf")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    dialogs.accept(QStringLiteral("Register.pdf"));
+    save->trigger();
+    QCOMPARE(modeOf(docs(QStringLiteral("Register.pdf"))), 0600);
+    QVERIFY(PdfTools::text(docs(QStringLiteral("Register.pdf"))).contains(QLatin1String("4111-1111-1111-1111")));
+    for (const MessageBox::Request &box : boxes.requests())
+        QCOMPARE(box.buttons, MessageBox::Buttons::YesNo); // only "replace it?"
 }
 
 void SavePdfTest::namesAndReplacing()

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/resource.h>
+
 // Files a hostile user (or an accident) puts where the program expects an
 // ordinary file.
 namespace HostileFiles {
@@ -40,6 +42,22 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_fed{0};
     std::thread m_thread;
+};
+
+// Keeps every write of this process below a file size while it lives, as a
+// disk that takes no more would: the write that crosses it falls short, and
+// the next one fails.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
 };
 
 } // namespace HostileFiles
