@@ -55,7 +55,6 @@ const QString CardSafePage::HelpText = QStringLiteral(
 const QString CardSafePage::ClearQuestion = QStringLiteral("Do you want to Clear Column titles too?");
 
 const QString CardSafePage::EncryptedText = QStringLiteral(
-    "This file is encrypted, so it cannot be opened as it is.\n\n"
     "To open it, press \"Decrypt  File\", type the file's password and press \"Decrypt\"; "
     "then open the file again. Its name is already filled in.");
 
@@ -276,7 +275,9 @@ void CardSafePage::openFile()
         // An encrypted file is what a user is most likely to meet here; an
         // empty grid without a word would look like lost cards.
         if (FileCrypt::isEncrypted(dialog.FileName))
-            MessageBox::show(this, EncryptedText, MessageBox::appTitle(), MessageBox::Icon::Information);
+            MessageBox::show(this, QStringLiteral("The file was not opened.\n\n") + loaded.result.error
+                                 + QStringLiteral("\n\n") + EncryptedText,
+                             MessageBox::appTitle(), MessageBox::Icon::Information);
         else
             reportOpen(loaded.result, QStringLiteral("The file"));
         return;

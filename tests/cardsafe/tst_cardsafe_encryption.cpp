@@ -234,7 +234,7 @@ void CardSafeEncryptionTest::encryptedFileComesBackWhole()
     dialogs.accept(path);
     run.menu("mnuOpen");
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.last().text, CardSafePage::EncryptedText);
+    QVERIFY(boxes.last().text.endsWith(CardSafePage::EncryptedText));
     QVERIFY(boxes.last().text.contains(QStringLiteral("encrypted")));
     QVERIFY(boxes.last().text.contains(QStringLiteral("\"Decrypt  File\"")));
     QCOMPARE(boxes.last().title, MessageBox::appTitle());

@@ -230,6 +230,7 @@ void AppTest::enterAndEscapeReachTheScreenButtons()
     cell->setFocus();
     QTest::keyClick(cell, Qt::Key_Return); // the register has no default button
     QCOMPARE(clicked.count(), 0);
+    cell->setFocus(); // Enter took it to the next line
     QTest::keyClick(cell, Qt::Key_Escape, Qt::ShiftModifier); // not plain Esc
     QCOMPARE(clicked.count(), 0);
     QTest::keyClick(cell, Qt::Key_Escape);

@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QProxyStyle>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -299,7 +300,10 @@ private:
 
 void ContrastTest::initTestCase()
 {
-    QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
+    const QStyle *style = QApplication::style();
+    if (const auto *proxy = qobject_cast<const QProxyStyle *>(style))
+        style = proxy->baseStyle();
+    QCOMPARE(style->name(), QStringLiteral("fusion"));
     m_light = QApplication::palette();
     // The desktop's light palette reads, and the dark one is dark.
     QVERIFY(contrast(m_light.color(QPalette::Text), m_light.color(QPalette::Base)) >= LeastContrast);
