@@ -52,6 +52,7 @@ void ReconcileWindow::build()
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setAllColumnsShowFocus(true);
     m_list->installEventFilter(this);
     connect(m_list, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {

@@ -9,7 +9,9 @@
 #include "platform/safefile.h"
 #include "platform/twips.h"
 #include "register/linemap.h"
+#include "register/earlierversionsdialog.h"
 #include "register/pagemodel.h"
+#include "register/pageversions.h"
 #include "register/recovery.h"
 #include "register/registercsv.h"
 #include "register/registerxlsx.h"
@@ -792,15 +794,36 @@ void RegisterPage::openPage()
 
 void RegisterPage::openEarlierVersion()
 {
-    CommonDialog dialog;
-    // Made when missing, so the dialog can start there.
-    (void)Backups::makeFolder();
-    dialog.InitDir = Backups::folder();
-    dialog.DialogTitle = QStringLiteral("Open an Earlier Version");
-    dialog.Filter = QStringLiteral("Backups (*.bak)|*.bak|All files(*.*)|*.*");
-    if (!dialog.ShowOpen(this))
+    const QList<PageVersion> versions = PageVersions::list(m_recovery->copyPath());
+    if (versions.isEmpty()) {
+        MessageBox::show(this, QStringLiteral("There is no earlier version of a page yet: one is kept each time a "
+                                              "save replaces a page."),
+                         MessageBox::appTitle(), MessageBox::Icon::Information);
         return;
-    openChosen(dialog.FileName);
+    }
+    const int chosen = EarlierVersionsDialog::choose(this, versions);
+    if (chosen < 0)
+        return;
+    const PageVersion &version = versions[chosen];
+    if (version.unsaved) {
+        const Recovery::Read read = Recovery::read(version.path);
+        if (!read.result) {
+            reportOpen(read.result, QStringLiteral("The page"));
+            return;
+        }
+        openRecoveryCopy(read.copy);
+        return;
+    }
+    const RegisterFile::Loaded loaded = RegisterFile::load(version.path);
+    if (!loaded.result) {
+        reportOpen(loaded.result, QStringLiteral("The page"));
+        return;
+    }
+    // The caption says which version is on screen; its unsaved changes are
+    // kept apart from the page's own.
+    const QString caption = version.pageName + QStringLiteral(", version of ") + PageVersions::timeInWords(version.made);
+    frame().setCaption(caption);
+    switchPage(loaded.texts, loaded.marks, QStringLiteral("Open Page"), {version.path, QString(), caption}, true);
 }
 
 void RegisterPage::refreshRecoverItem()
@@ -848,10 +871,14 @@ void RegisterPage::recoverUnsavedChanges()
         }
         chosen = read.copy;
     }
-    const QString caption = chosen.pagePath + QStringLiteral(" (recovered unsaved changes of ")
-        + inWords(chosen.written) + u')';
-    switchPage(chosen.texts, chosen.marks, QStringLiteral("Recover Unsaved Changes"),
-               {chosen.pagePath, chosen.path, caption}, false);
+    openRecoveryCopy(chosen);
+}
+
+void RegisterPage::openRecoveryCopy(const Recovery::Copy &copy)
+{
+    const QString caption = copy.pagePath + QStringLiteral(" (recovered unsaved changes of ") + inWords(copy.written) + u')';
+    switchPage(copy.texts, copy.marks, QStringLiteral("Recover Unsaved Changes"), {copy.pagePath, copy.path, caption},
+               false);
     refreshRecoverItem();
 }
 

@@ -2,6 +2,7 @@
 
 #include "register/book.h"
 #include "register/pagehistory.h"
+#include "register/recovery.h"
 #include "register/registerlink.h"
 #include "shell/paperchanges.h"
 #include "shell/screen.h"
@@ -113,6 +114,8 @@ private:
     void onStepDone(const PageStep &step);
     void syncUnsaved();
     void refreshRecoverItem();
+    // A copy of unsaved changes on screen, as an unsaved page of its own.
+    void openRecoveryCopy(const Recovery::Copy &copy);
 
     // Opens a chosen page file as File, "Open" does (loadPageFile).
     void openChosen(const QString &path);

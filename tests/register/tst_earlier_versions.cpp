@@ -9,7 +9,9 @@
 #include "platform/pagestore.h"
 #include "platform/safefile.h"
 #include "platform/screeninfo.h"
+#include "register/earlierversionsdialog.h"
 #include "register/linemap.h"
+#include "register/recovery.h"
 #include "register/registerfile.h"
 #include "register/registerpage.h"
 #include "shell/app.h"
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QUndoStack>
 
 using namespace TestSupport;
 
@@ -33,6 +36,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void savingOverAPageKeepsItAndOpensItAgain();
+    void unsavedChangesAreListedToo();
     void failedCopyIsReportedOnceAndThePageIsSaved();
     void calibrationSaveKeepsTheEarlierFile();
     void cardSafeSavesAreNeverCopied();
@@ -76,6 +80,30 @@ void EarlierVersionsTest::cleanup()
     QFile::setPermissions(Backups::folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// Copies of unsaved changes stand among the versions, marked as such, and
+// open as unsaved pages.
+void EarlierVersionsTest::unsavedChangesAreListedToo()
+{
+    RegisterFile::Texts texts;
+    texts[LineMap::OpeningBalance] = QStringLiteral("77");
+    const Recovery::Written copy = Recovery::write({}, docs(QStringLiteral("Other.cbk")), texts, {});
+    QVERIFY(copy.result.ok);
+    QList<PageVersion> offered;
+    EarlierVersionsDialog::setHandler([&](const QList<PageVersion> &list) {
+        offered = list;
+        return 0;
+    });
+    const auto restore = qScopeGuard([] { EarlierVersionsDialog::setHandler({}); });
+    menu(reg(), "mnuOpenBackup")->trigger();
+    QCOMPARE(offered.size(), 1);
+    QVERIFY(offered[0].unsaved);
+    QCOMPARE(offered[0].pageName, QStringLiteral("Other.cbk"));
+    QCOMPARE(offered[0].lastBalance, QStringLiteral("77"));
+    QCOMPARE(reg()->cellText(LineMap::OpeningBalance), QStringLiteral("77"));
+    QVERIFY(m_app->frame()->caption().contains(QStringLiteral("recovered")));
+    QVERIFY(!reg()->history().isClean());
+}
+
 // The likeliest loss: a cleared page saved over the working page.
 void EarlierVersionsTest::savingOverAPageKeepsItAndOpensItAgain()
 {
@@ -97,23 +125,29 @@ void EarlierVersionsTest::savingOverAPageKeepsItAndOpensItAgain()
     const QList<Backups::Version> versions = Backups::versions(docs(QStringLiteral("Currentpage.cbk")));
     QCOMPARE(versions.size(), 1);
 
-    // File, "Open an Earlier Version...": the dialog starts among the
-    // versions; the chosen one opens as File, "Open" would open it.
-    dialogs.accept(versions[0].copyPath);
+    // File, "Open an Earlier Version...": the list of versions, newest
+    // first, with what tells them apart; the chosen one opens as a page,
+    // its caption saying which version it is.
+    QList<PageVersion> offered;
+    int answer = 0;
+    EarlierVersionsDialog::setHandler([&](const QList<PageVersion> &list) {
+        offered = list;
+        return answer;
+    });
+    const auto restore = qScopeGuard([] { EarlierVersionsDialog::setHandler({}); });
     menu(reg(), "mnuOpenBackup")->trigger();
-    const CommonDialog::Request asked = dialogs.last();
-    QVERIFY(!asked.save);
-    QCOMPARE(asked.folder, Backups::folder());
-    QCOMPARE(asked.filters.size(), 2);
-    QCOMPARE(asked.filters[0].description, QStringLiteral("Backups (*.bak)"));
-    QCOMPARE(asked.filters[0].pattern, QStringLiteral("*.bak"));
-    QCOMPARE(asked.filters[1].pattern, QStringLiteral("*.*"));
+    QCOMPARE(offered.size(), 1);
+    QCOMPARE(offered[0].path, versions[0].copyPath);
+    QCOMPARE(offered[0].pageName, QStringLiteral("Currentpage.cbk"));
+    QCOMPARE(offered[0].lastBalance, QStringLiteral("1000"));
+    QVERIFY(!offered[0].unsaved);
     QCOMPARE(allCells(), full);
-    QCOMPARE(m_app->frame()->caption(), versions[0].copyPath);
+    QCOMPARE(m_app->frame()->caption(),
+             QStringLiteral("Currentpage.cbk, version of ") + PageVersions::timeInWords(versions[0].made));
 
     // Cancelled: nothing changes.
     reg()->clearPage();
-    dialogs.cancel();
+    answer = -1;
     menu(reg(), "mnuOpenBackup")->trigger();
     QCOMPARE(allCells(), cleared);
 }
