@@ -9,6 +9,13 @@
 //   box      <icon> <title> <text>         a message box was shown
 //   settled  <objectName>                  the program went back to its event
 //                                          loop after showing that window
+//   typed    <objectName>                  the keys below were typed
+//
+// Two more things a test may ask for in the environment:
+//   VANTREL_ANSWERER_LOGIN=1            click the login window's OK
+//   VANTREL_ANSWERER_TYPE=<name>=<keys> once the main frame is up, type the
+//                                       keys into the widget of that name
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -57,26 +64,59 @@ protected:
                     box->windowTitle(), box->text()});
             // Pressed once the box runs its own event loop.
             QMetaObject::invokeMethod(
-                this, [box = QPointer<QMessageBox>(box)] { pressEnter(box); }, Qt::QueuedConnection);
+                this, [box = QPointer<QWidget>(box)] { pressEnter(box); }, Qt::QueuedConnection);
             return false;
         }
         report({QStringLiteral("shown"), widget->objectName(), widget->windowTitle()});
         const QString name = widget->objectName();
         QMetaObject::invokeMethod(
-            this, [name] { report({QStringLiteral("settled"), name}); }, Qt::QueuedConnection);
+            this, [name, window = QPointer<QWidget>(widget)] {
+                report({QStringLiteral("settled"), name});
+                if (name == u"frmLogin" && qEnvironmentVariableIntValue("VANTREL_ANSWERER_LOGIN") == 1 && window) {
+                    // The login has no default button: its OK is clicked.
+                    if (auto *ok = window->findChild<QAbstractButton *>(QStringLiteral("cmdOK")))
+                        ok->click();
+                }
+                if (name == u"MDIForm1")
+                    typeAsked();
+            },
+            Qt::QueuedConnection);
         return false;
     }
 
 private:
-    static void pressEnter(QMessageBox *box)
+    static void pressEnter(QWidget *window)
     {
-        if (!box)
+        if (!window)
             return;
-        QWidget *target = box->focusWidget() ? box->focusWidget() : box;
+        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &press);
         QCoreApplication::sendEvent(target, &release);
+    }
+
+    static void typeAsked()
+    {
+        const QString asked = qEnvironmentVariable("VANTREL_ANSWERER_TYPE");
+        const qsizetype at = asked.indexOf(QLatin1Char('='));
+        if (at <= 0)
+            return;
+        const QString name = asked.left(at);
+        const QString keys = asked.mid(at + 1);
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (widget->objectName() != name)
+                continue;
+            widget->setFocus();
+            for (QChar c : keys) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(widget, &press);
+                QCoreApplication::sendEvent(widget, &release);
+            }
+            report({QStringLiteral("typed"), name});
+            return;
+        }
     }
 };
 

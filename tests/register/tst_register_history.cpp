@@ -11,6 +11,7 @@
 #include "register/registerpage.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "support/programcopy.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void theProgramStartsWithAnEmptyHistory();
     void unsavedTypingIsKeptAndGoesWhenSaved();
     void anExitKeepsTheLastTyping();
+    void aKilledProgramLosesAtMostTheLastSecond();
     void recoverOneCopy_data();
     void recoverOneCopy();
     void recoverAmongSeveralCopies();
@@ -273,6 +275,31 @@ void RegisterHistoryTest::anExitKeepsTheLastTyping()
     QCOMPARE(copies().size(), 1);
     const QList<Recovery::Copy> kept = Recovery::list();
     QCOMPARE(kept.first().texts[cell(6, LineMap::Description)], QStringLiteral("typed just before EXIT"));
+}
+
+// The real program, killed a moment after typing: what it typed a second
+// before is on disk, and the next start offers it back.
+void RegisterHistoryTest::aKilledProgramLosesAtMostTheLastSecond()
+{
+    if (ProgramCopy::programPath().isEmpty())
+        QSKIP("the program is started from the build tree by ctest");
+    m_app.reset();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VANTREL_ANSWERER_LOGIN"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VANTREL_ANSWERER_TYPE"), QStringLiteral("Text5=120")); // line 1's payment
+    ProgramCopy program;
+    program.start(env);
+    QVERIFY2(program.waitForLine(QStringLiteral("typed\tText5")), qPrintable(program.lines().join(u'\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(!Recovery::list().isEmpty(), 20000);
+    program.process().kill();
+    QVERIFY(program.waitForEnd());
+    const QList<Recovery::Copy> kept = Recovery::list();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().pagePath, docs(QStringLiteral("Currentpage.cbk")));
+    QCOMPARE(kept.first().texts[cell(1, LineMap::Payment)], QStringLiteral("120"));
+    QCOMPARE(kept.first().texts[cell(1, LineMap::Balance)], QStringLiteral("-120"));
+    startProgram();
+    QVERIFY(item("mnuRecover")->isEnabled());
 }
 
 void RegisterHistoryTest::recoverOneCopy_data()

@@ -1,6 +1,7 @@
 #include "shell/instancelock.h"
 
 #include "support/hostilefiles.h"
+#include "support/programcopy.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -32,77 +33,6 @@ int modeOf(const QString &path)
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
-
-// A real copy of the program, started as its own process on the offscreen
-// platform with the box answerer preloaded: it reports every window the
-// program shows and presses Enter on every message box.
-class ProgramCopy
-{
-public:
-    static QString programPath()
-    {
-        const QString dir = qEnvironmentVariable("VANTREL_TEST_BINARY_DIR");
-        return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("src/vantrel"));
-    }
-
-    ~ProgramCopy()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    void start(QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
-    {
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VANTREL_BOXANSWERER));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(programPath(), {});
-    }
-
-    // Waits until the program has written this line; false when it ends or
-    // hangs without it.
-    bool waitForLine(const QString &line)
-    {
-        const QDeadlineTimer deadline(60000);
-        for (;;) {
-            collect();
-            if (lines().contains(line))
-                return true;
-            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired())
-                return false;
-            m_process.waitForReadyRead(200);
-        }
-    }
-
-    bool waitForEnd()
-    {
-        const bool ended = m_process.waitForFinished(60000);
-        collect();
-        return ended;
-    }
-
-    QStringList lines() const { return QString::fromUtf8(m_output).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-    QStringList linesStartingWith(const QString &prefix) const
-    {
-        QStringList found;
-        for (const QString &line : lines()) {
-            if (line.startsWith(prefix))
-                found << line;
-        }
-        return found;
-    }
-
-    QProcess &process() { return m_process; }
-
-private:
-    void collect() { m_output += m_process.readAllStandardOutput(); }
-
-    QProcess m_process;
-    QByteArray m_output;
-};
 
 const QString LoginSettled = QStringLiteral("settled\tfrmLogin");
 
