@@ -1,7 +1,8 @@
 #!/bin/sh
 # Sets up a Debian 12 machine for Vantrel and builds it.
 #
-#   scripts/vantrel.sh run      install what is missing, build (Release), start
+#   scripts/vantrel.sh run      install what is missing, build the program
+#                               (Release; not the tests), start it
 #   scripts/vantrel.sh test     install what is missing, build (Release), run
 #                               every test (also a print service for the
 #                               printing tests, and the tools that check the
@@ -118,7 +119,12 @@ esac
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset release
-cmake --build --preset release -j "$jobs"
+# A first start waits for the program alone, not for the tests.
+if [ "$mode" = run ]; then
+    cmake --build --preset release -j "$jobs" --target vantrel
+else
+    cmake --build --preset release -j "$jobs"
+fi
 
 case "$mode" in
 test)
