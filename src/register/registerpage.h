@@ -11,11 +11,9 @@
 
 class CommandButton;
 class Label;
+class PageGrid;
 class PageModel;
 class QAction;
-class QFrame;
-class QKeyEvent;
-class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -93,24 +91,13 @@ Q_SIGNALS:
     void importStatementRequested();
 
 private:
-    void buildGrid();
     void buildCommands();
     void buildMenus();
-    void wireCells();
+    void wireModel();
     void refreshLastBalanceLabels();
     void onSavePromptTimer();
 
-    // Model to boxes, and boxes to model.
-    void showCell(int n);
-    void onCellEdited(int n);
-    void showReading(int n);
-    void showMark(int line);
-    // The ground the design gives cell n (white, or grey in shaded lines).
-    static QColor designGround(int n);
-    // Asks before a change takes a line out of its reconciliation.
-    bool mayChange(int n);
-    // Ctrl+Space and the cells' "Cleared" item.
-    void toggleCleared(int line);
+    // Each change of the model, a step of the history.
     void onStepDone(const PageStep &step);
     void syncUnsaved();
     void refreshRecoverItem();
@@ -132,28 +119,15 @@ private:
     // Undo and redo as the Edit menu, Ctrl+Z and a cell's own menu do them.
     void undo();
     void redo();
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    // The keys of the grid in cell n: Enter, Up and Down move; some keys
-    // change a check number or a date whole. True when the key was used.
-    bool cellKey(int n, const QKeyEvent *key);
-    void focusCell(int n);
-    // The check number of the first line without a check number or date.
-    void focusFirstFreeLine();
-    void showCellMenu(int n, const QPoint &at);
 
     PageModel *m_model = nullptr;
     QUndoStack *m_history = nullptr;
     RecoveryKeeper *m_recovery = nullptr;
-    int m_typingSession = 0; // counts up whenever the focus leaves a cell
-    int m_editingCell = 0;   // the cell whose typing the model is taking
-    bool m_showing = false;  // the boxes are being brought up to the model
+    PageGrid *m_grid = nullptr; // the cells, showing m_model
     bool m_switching = false; // another page is taking this one's place
     PageStep m_switchStep;   // what the switch did
     QString m_caption;       // what the frame's caption says of the page
 
-    std::array<QWidget *, LineMap::CellCount + 1> m_cells{};
-    std::array<QLabel *, LineMap::LineCount + 1> m_markLabels{}; // "lblMark<L>"
-    QFrame *m_panel = nullptr;                  // "Picture1"
     Label *m_lastBalanceCaption = nullptr;      // "Label1": "Last Balance"
     Label *m_lastBalance = nullptr;             // "Label2"
     Label *m_transferHint = nullptr;            // "Label3": "Click to Transfer"
