@@ -562,7 +562,7 @@ void RegisterPage::exportSpreadsheet()
     dialog.Filter = QStringLiteral("Excel workbooks (*.xlsx)|*.xlsx");
     if (!dialog.ShowSave(this))
         return;
-    reportSave(RegisterXlsx::save(dialog.FileName, texts()), QStringLiteral("The spreadsheet"));
+    reportSave(RegisterXlsx::save(dialog.FileName, m_model->texts()), QStringLiteral("The spreadsheet"));
 }
 
 void RegisterPage::openPage()
