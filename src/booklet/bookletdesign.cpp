@@ -163,6 +163,10 @@ const std::array<InchLabel, 7> InchLabels{{
 
 } // namespace
 
+const QString HelpText = QStringLiteral(
+    "   If this does not print good, your print settings might have to be changed. Best "
+    "results are on a Laser Printer.");
+
 const Sheet &shaded()
 {
     return Shaded;

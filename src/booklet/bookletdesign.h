@@ -81,4 +81,7 @@ struct InchLabel {
 };
 const std::array<InchLabel, 7> &inchLabels();
 
+// The help of the booklet sheets and of the cover.
+extern const QString HelpText;
+
 } // namespace BookletDesign

@@ -72,10 +72,6 @@ QString name(const char *prefix, int n)
 
 const QString BookletSheet::Title = QStringLiteral(" Vezaruzuv Ivovavad Erizode");
 
-const QString BookletSheet::HelpText = QStringLiteral(
-    "   If this does not print good, your print settings might have to be changed. Best "
-    "results are on a Laser Printer.");
-
 const QString BookletSheet::NarrowScreenText = QStringLiteral(
     "RizudIzorAdarovidIrezide only works on Screen Resolutions equal to, or greater than, "
     "1024x768)");
@@ -407,7 +403,7 @@ void BookletSheet::switchShading()
 
 void BookletSheet::showHelp()
 {
-    MessageBox::show(this, HelpText);
+    MessageBox::show(this, BookletDesign::HelpText);
 }
 
 // ------------------------------------------------------------- calibration

@@ -65,7 +65,6 @@ public:
     LineControl *foldLine() const { return m_line5; }
 
     static const QString Title;
-    static const QString HelpText;
     static const QString NarrowScreenText;
 
 protected:

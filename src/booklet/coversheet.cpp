@@ -1,7 +1,7 @@
 #include "booklet/coversheet.h"
 
 #include "booklet/bookletart.h"
-#include "booklet/bookletsheet.h"
+#include "booklet/bookletdesign.h"
 #include "booklet/lineshape.h"
 #include "platform/controls.h"
 #include "platform/fonts.h"
@@ -141,7 +141,7 @@ void CoverSheet::prepareForPaper(PaperChanges &changes, Paper)
 
 void CoverSheet::showHelp()
 {
-    MessageBox::show(this, BookletSheet::HelpText);
+    MessageBox::show(this, BookletDesign::HelpText);
 }
 
 QAbstractButton *CoverSheet::printFlag() const
