@@ -1,5 +1,6 @@
 #include "booklet/bookletart.h"
 
+#include "booklet/bookletdesign.h"
 #include "booklet/pixelgrid.h"
 #include "platform/fonts.h"
 
@@ -11,23 +12,33 @@
 
 namespace {
 
-// The page picture is designed in twips.
-constexpr double PageWidth = 7800;
-constexpr double PageHeight = 8175;
+// The page picture is designed in the twips of the shaded sheet's page
+// picture, and scaled to whatever box shows it.
+constexpr BookletDesign::Box Page = BookletDesign::rowOf(BookletDesign::SheetBoxes, "Picture1").shaded;
+constexpr double PageWidth = Page.width;
+constexpr double PageHeight = Page.height;
 constexpr double HeaderHeight = 708;
 constexpr int LineCount = 31;
 constexpr double LineHeight = (PageHeight - HeaderHeight) / LineCount;
-// Column edges, left to right.
-constexpr std::array<double, 8> ColumnEdges{0, 600, 1440, 4140, 5250, 6360, 6660, 7800};
+// Column edges, left to right: the balance takes the rest of the page.
+constexpr std::array<double, 8> ColumnEdges{0, 600, 1440, 4140, 5250, 6360, 6660, PageWidth};
 // The money columns (Payment, Deposit, Balance) split off their cents here,
 // this far left of their right edge.
 constexpr std::array<int, 3> MoneyColumns{3, 4, 6};
 constexpr double CentsWidth = 330;
 // The fold lies between lines 14 and 15, in the middle of the page.
 constexpr int LastLineAboveFold = 14;
-// The staple marks along the fold: their lefts on the page and their width.
-constexpr std::array<double, 6> StapleLefts{3540, 870, 6205, 4155, 1455, 6765};
-constexpr double StapleWidth = 300;
+// The staple marks along the fold, where the shaded sheet's stand on its
+// page: their lefts on the page and their width.
+constexpr std::array<double, 6> StapleLefts = [] {
+    std::array<double, 6> lefts{};
+    for (size_t i = 0; i < lefts.size(); ++i)
+        lefts[i] = BookletDesign::rowOf(BookletDesign::SheetBoxes, BookletDesign::StapleMarks[i]).shaded.left
+            - Page.left;
+    return lefts;
+}();
+constexpr double StapleWidth =
+    BookletDesign::rowOf(BookletDesign::SheetBoxes, BookletDesign::StapleMarks[0]).shaded.width;
 
 const QColor Shade(192, 192, 192);
 

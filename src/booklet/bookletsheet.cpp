@@ -63,11 +63,6 @@ constexpr int StepInterval = 100; // ms, both calibration timers
 
 const QColor PanelGrey(224, 224, 224);
 
-QString name(const char *prefix, int n)
-{
-    return QLatin1String(prefix) + QString::number(n);
-}
-
 } // namespace
 
 const QString BookletSheet::Title = QStringLiteral(" Vezaruzuv Ivovavad Erizode");
@@ -82,7 +77,8 @@ BookletSheet::BookletSheet(const BookletDesign::Sheet &design)
 {
     setWindowTitle(QStringLiteral("VezarUzuv Ivovavad Erizode"));
     setBackground(this, Qt::white);
-    placeScreen(-45, 300, 20910, 14580);
+    const BookletDesign::Box &screen = BookletDesign::SheetScreen;
+    placeScreen(screen.left, screen.top, screen.width, screen.height);
     // Pointer movement over the screen's own surface asks for the apply step.
     setMouseTracking(true);
 
@@ -92,8 +88,7 @@ BookletSheet::BookletSheet(const BookletDesign::Sheet &design)
     buildPanel();
 
     // The print-request flag, outside the visible area.
-    m_command1 = add(new QPushButton(QStringLiteral("Command1"), this), QStringLiteral("Command1"),
-                     {23620, 1635, 1260, 930});
+    m_command1 = add(new QPushButton(QStringLiteral("Command1"), this), "Command1");
     m_command1->setFocusPolicy(Qt::NoFocus);
 
     m_timer1 = new QTimer(this);
@@ -128,81 +123,79 @@ BookletSheet::BookletSheet(const BookletDesign::Sheet &design)
 
 BookletSheet::~BookletSheet() = default;
 
-template <class T>
-T *BookletSheet::add(T *widget, const QString &name, const BookletDesign::Box &box)
+template <class T> T *BookletSheet::add(T *widget, const char *name)
 {
-    widget->setObjectName(name);
+    widget->setObjectName(QLatin1String(name));
+    const BookletDesign::Box box = m_design.box(name);
     Twips::place(widget, box.left, box.top, box.width, box.height);
     return widget;
 }
 
-Label *BookletSheet::addLabel(const QString &name, const QString &text, const BookletDesign::Box &box,
-                              Qt::Alignment alignment)
+Label *BookletSheet::addLabel(const char *name, const QString &text, Qt::Alignment alignment)
 {
-    auto *label = add(new Label(text, this), name, box);
+    auto *label = add(new Label(text, this), name);
     label->setAlignment(alignment | Qt::AlignTop);
     setBackground(label, Qt::white);
     setForeground(label, Qt::black);
     return label;
 }
 
-MultiLineTextBox *BookletSheet::addMultiLine(const QString &name, const BookletDesign::Box &box,
-                                             Qt::Alignment alignment)
+TextBox *BookletSheet::addTextBox(const char *name, const QColor &background)
 {
-    auto *text = add(new MultiLineTextBox(this), name, box);
+    // One line, centred, without a border.
+    auto *box = add(new TextBox(this), name);
+    box->setFrame(false);
+    box->setAlignment(Qt::AlignCenter);
+    setBackground(box, background);
+    return box;
+}
+
+MultiLineTextBox *BookletSheet::addMultiLine(const char *name, Qt::Alignment alignment)
+{
+    auto *text = add(new MultiLineTextBox(this), name);
     text->setFrameShape(QFrame::NoFrame);
     text->setAlignment(alignment);
     setBackground(text, Qt::white);
     return text;
 }
 
-LineControl *BookletSheet::addLine(const QString &name, const BookletDesign::Ends &ends)
+LineControl *BookletSheet::addLine(const char *name)
 {
     auto *line = new LineControl(this);
-    line->setObjectName(name);
+    line->setObjectName(QLatin1String(name));
+    const BookletDesign::Ends ends = m_design.ends(name);
     line->setEnds(ends.x1, ends.y1, ends.x2, ends.y2);
     return line;
 }
 
 void BookletSheet::buildSheet()
 {
-    const BookletDesign::Sheet &d = m_design;
-    m_picture1 = add(new ArtPicture(ArtPicture::Art::RegisterPage, this), QStringLiteral("Picture1"),
-                     d.picture1);
-    m_picture1->setShaded(d.shaded);
-    m_picture1->setBorder(d.pictureBorder);
+    m_picture1 = add(new ArtPicture(ArtPicture::Art::RegisterPage, this), "Picture1");
+    m_picture1->setShaded(m_design.shaded);
+    m_picture1->setBorder(m_design.pictureBorder);
 
     // The cut lines frame the page; they cross the whole screen.
-    const std::array<BookletDesign::Ends, 4> cuts{d.line1, d.line2, d.line3, d.line4};
-    for (int i = 0; i < 4; ++i)
-        m_cutLines[i] = addLine(name("Line", i + 1), cuts[i]);
-    m_line5 = addLine(QStringLiteral("Line5"), d.line5);
+    for (size_t i = 0; i < m_cutLines.size(); ++i)
+        m_cutLines[i] = addLine(BookletDesign::CutLines[i]);
+    m_line5 = addLine(BookletDesign::FoldLine);
     m_line5->setDashDot(true);
 
-    m_label24 = addLabel(QStringLiteral("Label24"), QStringLiteral("Fold / Staple"), d.label24,
-                         Qt::AlignHCenter);
-    for (int i = 0; i < 6; ++i) {
-        m_staples[i] = add(new ArtPicture(ArtPicture::Art::StapleMark, this), name("Picture", 6 + i),
-                           {d.stapleLefts[i], d.stapleTop, d.stapleWidth, d.stapleHeight});
-    }
-    for (int i = 0; i < 4; ++i)
-        add(new ArtPicture(ArtPicture::Art::CutMark, this), name("Picture", 2 + i), d.cornerMarks[i]);
-    for (int i = 0; i < 4; ++i)
-        m_sideMarks[i] = add(new ArtPicture(ArtPicture::Art::CutMark, this), name("Label", 25 + i),
-                             d.sideMarks[i]);
+    m_label24 = addLabel("Label24", QStringLiteral("Fold / Staple"), Qt::AlignHCenter);
+    for (size_t i = 0; i < m_staples.size(); ++i)
+        m_staples[i] = add(new ArtPicture(ArtPicture::Art::StapleMark, this), BookletDesign::StapleMarks[i]);
+    for (const char *name : BookletDesign::CornerMarks)
+        add(new ArtPicture(ArtPicture::Art::CutMark, this), name);
+    for (size_t i = 0; i < m_sideMarks.size(); ++i)
+        m_sideMarks[i] = add(new ArtPicture(ArtPicture::Art::CutMark, this), BookletDesign::SideMarks[i]);
 
-    m_text3 = add(new TextBox(this), QStringLiteral("Text3"), d.text3);
-    m_text3->setFrame(false);
-    m_text3->setAlignment(Qt::AlignCenter);
-    setBackground(m_text3, Qt::white);
+    m_text3 = addTextBox("Text3");
     m_text3->hide();
 }
 
 void BookletSheet::buildSliderColumn()
 {
-    const BookletDesign::Sheet &d = m_design;
-    add(new ShapeControl(this), QStringLiteral("Shape5"), d.shape5);
-    m_slider = add(new QSlider(Qt::Vertical, this), QStringLiteral("Slider1"), d.slider1);
+    add(new ShapeControl(this), "Shape5");
+    m_slider = add(new QSlider(Qt::Vertical, this), "Slider1");
     m_slider->setRange(OffsetTables::Lowest, OffsetTables::Highest);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(5);
@@ -217,26 +210,20 @@ void BookletSheet::buildSliderColumn()
     sliderPalette.setColor(QPalette::Highlight, QColor(128, 128, 128));
     m_slider->setPalette(sliderPalette);
     m_slider->installEventFilter(this);
-    if (d.sliderRequest == BookletDesign::SliderRequest::PointerMove)
+    if (m_design.sliderRequest == BookletDesign::SliderRequest::PointerMove)
         m_slider->setMouseTracking(true);
 
-    m_text1 = add(new TextBox(this), QStringLiteral("Text1"), d.text1);
-    m_text1->setFrame(false);
-    m_text1->setAlignment(Qt::AlignCenter);
-    setBackground(m_text1, Qt::white);
+    m_text1 = addTextBox("Text1");
     m_text1->hide(); // shown by the creation rule
 
-    addLabel(QStringLiteral("Label240"), QStringLiteral("Up"), d.label240);
-    addLabel(QStringLiteral("Label1"), QStringLiteral("Down"), d.label1);
-    const auto &numbers = BookletDesign::numberLabels();
-    for (int v = 0; v < OffsetTables::Steps; ++v)
-        addLabel(name("Label", numbers[v].index), QString::fromUtf16(numbers[v].text), d.numberLabels[v]);
+    addLabel("Label240", QStringLiteral("Up"));
+    addLabel("Label1", QStringLiteral("Down"));
+    for (const BookletDesign::Caption &number : BookletDesign::NumberLabels)
+        addLabel(number.name, QString::fromUtf16(number.text));
 
     const QFont small = Fonts::design(QStringLiteral("Small Fonts"), 6.75);
-    const auto &inches = BookletDesign::inchLabels();
-    for (size_t i = 0; i < inches.size(); ++i) {
-        Label *label = addLabel(name("Label", inches[i].index), QString::fromUtf16(inches[i].text),
-                                {d.inchLeft, d.inchTops[i], inches[i].width, 255});
+    for (const BookletDesign::Caption &inch : BookletDesign::InchLabels) {
+        Label *label = addLabel(inch.name, QString::fromUtf16(inch.text));
         label->setFont(small);
         label->setWordWrap(false);
         m_inchLabels.append(label);
@@ -245,91 +232,77 @@ void BookletSheet::buildSliderColumn()
 
 void BookletSheet::buildHeading()
 {
-    const BookletDesign::Sheet &d = m_design;
-    m_text2 = addMultiLine(QStringLiteral("Text2"), d.text2, Qt::AlignHCenter);
+    m_text2 = addMultiLine("Text2", Qt::AlignHCenter);
     m_text2->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 18));
-    m_text100 = addMultiLine(QStringLiteral("Text100"), d.text100, Qt::AlignHCenter);
+    m_text100 = addMultiLine("Text100", Qt::AlignHCenter);
     m_text100->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12));
-    m_text4 = addMultiLine(QStringLiteral("Text4"), d.text4, Qt::AlignLeft);
-    if (d.showsResolution) {
-        Label *label2 = addLabel(QStringLiteral("Label2"), QStringLiteral("Screen Resolution"), d.label2,
-                                 Qt::AlignHCenter);
-        setBackground(label2, PanelGrey);
-        m_restxt = add(new TextBox(this), QStringLiteral("Restxt"), d.restxt);
-        m_restxt->setFrame(false);
-        m_restxt->setAlignment(Qt::AlignCenter);
-        setBackground(m_restxt, PanelGrey);
+    m_text4 = addMultiLine("Text4", Qt::AlignLeft);
+    if (m_design.showsResolution) {
+        Label *heading = addLabel("Label2", QStringLiteral("Screen Resolution"), Qt::AlignHCenter);
+        setBackground(heading, PanelGrey);
+        m_restxt = addTextBox("Restxt", PanelGrey);
     }
 }
 
 void BookletSheet::buildPanel()
 {
-    const BookletDesign::Sheet &d = m_design;
     auto panel = [this](QWidget *w) {
         m_panel.append(w);
         return w;
     };
-    auto shape = [&](const char *n, const BookletDesign::Box &box) {
-        panel(add(new ShapeControl(this), QLatin1String(n), box));
+    auto shape = [&](const char *name) { panel(add(new ShapeControl(this), name)); };
+    auto caption = [&](const char *name, const char16_t *text) {
+        panel(addLabel(name, QString::fromUtf16(text), Qt::AlignHCenter));
     };
-    auto caption = [&](const char *n, const char16_t *text, const BookletDesign::Box &box) {
-        panel(addLabel(QLatin1String(n), QString::fromUtf16(text), box, Qt::AlignHCenter));
-    };
-    auto picture = [&](const char *n, ArtPicture::Art art, const BookletDesign::Box &box, bool upsideDown) {
-        auto *p = add(new ArtPicture(art, this), QLatin1String(n), box);
-        p->setShaded(d.shaded);
+    auto picture = [&](const char *name, ArtPicture::Art art, bool upsideDown) {
+        auto *p = add(new ArtPicture(art, this), name);
+        p->setShaded(m_design.shaded);
         p->setUpsideDown(upsideDown);
         p->setBorder(art != ArtPicture::Art::OpenBooklet && art != ArtPicture::Art::ClosedBooklet);
         panel(p);
     };
 
-    m_text304 = add(new TextBox(this), QStringLiteral("Text304"), d.text304);
-    m_text304->setFrame(false);
-    m_text304->setAlignment(Qt::AlignCenter);
+    m_text304 = addTextBox("Text304");
     m_text304->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12, true));
-    setBackground(m_text304, Qt::white);
     panel(m_text304);
-    m_text305 = addMultiLine(QStringLiteral("Text305"), d.text305, Qt::AlignLeft);
+    m_text305 = addMultiLine("Text305", Qt::AlignLeft);
     panel(m_text305);
 
     // The two samples of a test print, front and back.
-    shape("Shape3", d.shape3);
-    shape("Shape4", d.shape4);
-    caption("Label202", u"Front of Page", d.label202);
-    picture("Picture16", ArtPicture::Art::OutlineSheet, d.picture16, false);
-    caption("Label206", u"Rightside Up", d.label206);
-    caption("Label203", u"Back  of Page", d.label203);
-    picture("Picture17", ArtPicture::Art::OutlineSheet, d.picture17, true);
-    caption("Label207", u"Upside Down", d.label207);
+    shape("Shape3");
+    shape("Shape4");
+    caption("Label202", u"Front of Page");
+    picture("Picture16", ArtPicture::Art::OutlineSheet, false);
+    caption("Label206", u"Rightside Up");
+    caption("Label203", u"Back  of Page");
+    picture("Picture17", ArtPicture::Art::OutlineSheet, true);
+    caption("Label207", u"Upside Down");
 
-    m_text300 = add(new TextBox(this), QStringLiteral("Text300"), d.text300);
-    m_text300->setFrame(false);
-    m_text300->setAlignment(Qt::AlignCenter);
-    setBackground(m_text300, Qt::white);
+    m_text300 = addTextBox("Text300");
     panel(m_text300);
 
     // The two samples of the real print.
-    shape("Shape1", d.shape1);
-    shape("Shape2", d.shape2);
-    caption("Label200", u"Front of Page", d.label200);
-    picture("Picture15", ArtPicture::Art::RegisterSheet, d.picture15, false);
-    caption("Label204", u"Rightside Up", d.label204);
-    caption("Label201", u"Back  of Page", d.label201);
-    picture("Picture12", ArtPicture::Art::RegisterSheet, d.picture12, true);
-    caption("Label205", u"Upside Down", d.label205);
+    shape("Shape1");
+    shape("Shape2");
+    caption("Label200", u"Front of Page");
+    picture("Picture15", ArtPicture::Art::RegisterSheet, false);
+    caption("Label204", u"Rightside Up");
+    caption("Label201", u"Back  of Page");
+    picture("Picture12", ArtPicture::Art::RegisterSheet, true);
+    caption("Label205", u"Upside Down");
 
     // The crop lines across the four samples.
-    for (int i = 0; i < 16; ++i)
-        panel(addLine(name("Line", 6 + i), d.cropLines[i]));
+    for (const char *name : BookletDesign::CropLines)
+        panel(addLine(name));
 
-    m_text301 = addMultiLine(QStringLiteral("Text301"), d.text301, Qt::AlignLeft);
+    m_text301 = addMultiLine("Text301", Qt::AlignLeft);
     panel(m_text301);
-    m_text302 = addMultiLine(QStringLiteral("Text302"), d.text302, Qt::AlignLeft);
+    m_text302 = addMultiLine("Text302", Qt::AlignLeft);
     panel(m_text302);
-    picture("Picture13", ArtPicture::Art::OpenBooklet, d.picture13, false);
-    m_text303 = addMultiLine(QStringLiteral("Text303"), d.text303, Qt::AlignHCenter);
+    picture("Picture13", ArtPicture::Art::OpenBooklet, false);
+    m_text303 = addMultiLine("Text303", Qt::AlignHCenter);
     panel(m_text303);
-    picture("Picture14", ArtPicture::Art::ClosedBooklet, d.picture14, false);
+    picture("Picture14", ArtPicture::Art::ClosedBooklet, false);
 }
 
 void BookletSheet::buildMenus()
@@ -433,7 +406,7 @@ void BookletSheet::placeMoving(const OffsetTables::Row &row)
 void BookletSheet::applyStep()
 {
     const int v = m_slider->value();
-    const OffsetTables::Row row = OffsetTables::applyRow(m_design.offsets, v);
+    const OffsetTables::Row row = OffsetTables::applyRow(m_design.which, v);
     placeMoving(row);
     m_text1->setText(OffsetTables::numberFor(v));
     if (row.testBox)
@@ -444,7 +417,7 @@ void BookletSheet::applyStep()
 void BookletSheet::restoreStep()
 {
     if (const std::optional<int> v = OffsetTables::valueFor(m_text1->text())) {
-        placeMoving(OffsetTables::restoreRow(m_design.offsets, *v));
+        placeMoving(OffsetTables::restoreRow(m_design.which, *v));
         m_slider->setValue(*v);
     }
     m_timer3->stop();

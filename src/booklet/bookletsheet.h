@@ -23,7 +23,8 @@ class TextBox;
 // hide what must not go on paper and then ask for the printer dialog.
 //
 // Both booklet screens are this class; their differences are the data of
-// BookletDesign::Sheet.
+// BookletDesign::Sheet, and every control stands where BookletDesign's table
+// puts its objectName.
 class BookletSheet : public Screen
 {
     Q_OBJECT
@@ -82,12 +83,12 @@ private:
     // printer dialog.
     void requestPrint(Paper paper);
 
-    template <class T> T *add(T *widget, const QString &name, const BookletDesign::Box &box);
-    Label *addLabel(const QString &name, const QString &text, const BookletDesign::Box &box,
-                    Qt::Alignment alignment = Qt::AlignLeft);
-    MultiLineTextBox *addMultiLine(const QString &name, const BookletDesign::Box &box,
-                                   Qt::Alignment alignment);
-    LineControl *addLine(const QString &name, const BookletDesign::Ends &ends);
+    // A control named `name`, at this sheet's place for that name.
+    template <class T> T *add(T *widget, const char *name);
+    Label *addLabel(const char *name, const QString &text, Qt::Alignment alignment = Qt::AlignLeft);
+    TextBox *addTextBox(const char *name, const QColor &background = Qt::white);
+    MultiLineTextBox *addMultiLine(const char *name, Qt::Alignment alignment);
+    LineControl *addLine(const char *name);
 
     const BookletDesign::Sheet &m_design;
 
