@@ -23,25 +23,25 @@
 
 namespace {
 
-const QString Text100 = QStringLiteral(
+const QString IntroductionText = QStringLiteral(
     " All Printers feed paper differently, so you need to setup an adjustment of the "
     "Checkbook Registry to the center of the Page. We have to do this because we will print "
     "one side, and then load the pages back into the printer, face up, and print the other "
     "side. We do this by using the Test Print function on the Menu Bar. It will only print "
     "an outline box in Test Print so you wont waste printer ink during calibration.");
-const QString Text300 =
+const QString PrintStepText =
     QStringLiteral("You need to Print about 20 Pages just like this Front Page example below. ");
-const QString Text301 = QStringLiteral(
+const QString BackSideStepText = QStringLiteral(
     "Then you need to load them back into the printer face up. Print 20 pages again. After "
     "this is done, you will have 20 pages printed on both sides. You will be able to flip "
     "throught the pages like a checkbook registry.");
-const QString Text302 = QStringLiteral(
+const QString FinishingStepText = QStringLiteral(
     "After you print both sides of the 20 copies, trim the access paper from all 4 sides, "
     "and fold them in half. Do the same for the cover Page. Put 3  staples through the "
     "center of the pages.");
-const QString Text303 = QStringLiteral("Finished Product, a new CheckBook Registry.");
-const QString Text304 = QStringLiteral("Directions:");
-const QString Text305 = QStringLiteral(
+const QString FinishedCaptionText = QStringLiteral("Finished Product, a new CheckBook Registry.");
+const QString PanelHeadingText = QStringLiteral("Directions:");
+const QString CalibrationStepsText = QStringLiteral(
     "It's best to do the calibration first so we don't use a lot of ink trying to set the "
     "image to the center of the page. Go to Test Print on the Menu Bar and print one sheet. "
     "Then load it back into the printer face up, bottom end in first. Test Print that sheet "
@@ -88,36 +88,36 @@ BookletSheet::BookletSheet(const BookletDesign::Sheet &design)
     buildPanel();
 
     // The print-request flag, outside the visible area.
-    m_command1 = add(new QPushButton(QStringLiteral("Command1"), this), "Command1");
-    m_command1->setFocusPolicy(Qt::NoFocus);
+    m_printFlag = add(new QPushButton(QStringLiteral("Command1"), this), "Command1");
+    m_printFlag->setFocusPolicy(Qt::NoFocus);
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setSingleShot(true);
-    m_timer1->setInterval(StepInterval);
-    connect(m_timer1, &QTimer::timeout, this, &BookletSheet::applyStep);
-    m_timer3 = new QTimer(this);
-    m_timer3->setObjectName(QStringLiteral("Timer3"));
-    m_timer3->setSingleShot(true);
-    m_timer3->setInterval(StepInterval);
-    connect(m_timer3, &QTimer::timeout, this, &BookletSheet::restoreStep);
+    m_applyTimer = new QTimer(this);
+    m_applyTimer->setObjectName(QStringLiteral("Timer1"));
+    m_applyTimer->setSingleShot(true);
+    m_applyTimer->setInterval(StepInterval);
+    connect(m_applyTimer, &QTimer::timeout, this, &BookletSheet::applyStep);
+    m_restoreTimer = new QTimer(this);
+    m_restoreTimer->setObjectName(QStringLiteral("Timer3"));
+    m_restoreTimer->setSingleShot(true);
+    m_restoreTimer->setInterval(StepInterval);
+    connect(m_restoreTimer, &QTimer::timeout, this, &BookletSheet::restoreStep);
 
     buildMenus();
 
     // Creation: the number box, the directions and title, the slider in the
     // middle, the panel and the notes; the apply step places the sheet for
     // the middle a moment later.
-    m_text1->show();
-    m_text100->setText(Text100);
-    m_text2->setText(Title);
+    m_numberBox->show();
+    m_introduction->setText(IntroductionText);
+    m_title->setText(Title);
     m_slider->setValue(OffsetTables::Middle);
-    m_text300->setText(Text300);
-    m_text301->setText(Text301);
-    m_text302->setText(Text302);
-    m_text303->setText(Text303);
-    m_text304->setText(Text304);
-    m_text305->setText(Text305);
-    m_text4->setText(QString::fromUtf16(m_design.notes));
+    m_printStep->setText(PrintStepText);
+    m_backSideStep->setText(BackSideStepText);
+    m_finishingStep->setText(FinishingStepText);
+    m_finishedCaption->setText(FinishedCaptionText);
+    m_panelHeading->setText(PanelHeadingText);
+    m_calibrationSteps->setText(CalibrationStepsText);
+    m_notes->setText(QString::fromUtf16(m_design.notes));
     requestApply();
 }
 
@@ -170,17 +170,17 @@ LineControl *BookletSheet::addLine(const char *name)
 
 void BookletSheet::buildSheet()
 {
-    m_picture1 = add(new ArtPicture(ArtPicture::Art::RegisterPage, this), "Picture1");
-    m_picture1->setShaded(m_design.shaded);
-    m_picture1->setBorder(m_design.pictureBorder);
+    m_page = add(new ArtPicture(ArtPicture::Art::RegisterPage, this), "Picture1");
+    m_page->setShaded(m_design.shaded);
+    m_page->setBorder(m_design.pictureBorder);
 
     // The cut lines frame the page; they cross the whole screen.
     for (size_t i = 0; i < m_cutLines.size(); ++i)
         m_cutLines[i] = addLine(BookletDesign::CutLines[i]);
-    m_line5 = addLine(BookletDesign::FoldLine);
-    m_line5->setDashDot(true);
+    m_foldLine = addLine(BookletDesign::FoldLine);
+    m_foldLine->setDashDot(true);
 
-    m_label24 = addLabel("Label24", QStringLiteral("Fold / Staple"), Qt::AlignHCenter);
+    m_foldLabel = addLabel("Label24", QStringLiteral("Fold / Staple"), Qt::AlignHCenter);
     for (size_t i = 0; i < m_staples.size(); ++i)
         m_staples[i] = add(new ArtPicture(ArtPicture::Art::StapleMark, this), BookletDesign::StapleMarks[i]);
     for (const char *name : BookletDesign::CornerMarks)
@@ -188,8 +188,8 @@ void BookletSheet::buildSheet()
     for (size_t i = 0; i < m_sideMarks.size(); ++i)
         m_sideMarks[i] = add(new ArtPicture(ArtPicture::Art::CutMark, this), BookletDesign::SideMarks[i]);
 
-    m_text3 = addTextBox("Text3");
-    m_text3->hide();
+    m_testBox = addTextBox("Text3");
+    m_testBox->hide();
 }
 
 void BookletSheet::buildSliderColumn()
@@ -213,8 +213,8 @@ void BookletSheet::buildSliderColumn()
     if (m_design.sliderRequest == BookletDesign::SliderRequest::PointerMove)
         m_slider->setMouseTracking(true);
 
-    m_text1 = addTextBox("Text1");
-    m_text1->hide(); // shown by the creation rule
+    m_numberBox = addTextBox("Text1");
+    m_numberBox->hide(); // shown by the creation rule
 
     addLabel("Label240", QStringLiteral("Up"));
     addLabel("Label1", QStringLiteral("Down"));
@@ -232,15 +232,15 @@ void BookletSheet::buildSliderColumn()
 
 void BookletSheet::buildHeading()
 {
-    m_text2 = addMultiLine("Text2", Qt::AlignHCenter);
-    m_text2->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 18));
-    m_text100 = addMultiLine("Text100", Qt::AlignHCenter);
-    m_text100->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12));
-    m_text4 = addMultiLine("Text4", Qt::AlignLeft);
+    m_title = addMultiLine("Text2", Qt::AlignHCenter);
+    m_title->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 18));
+    m_introduction = addMultiLine("Text100", Qt::AlignHCenter);
+    m_introduction->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12));
+    m_notes = addMultiLine("Text4", Qt::AlignLeft);
     if (m_design.showsResolution) {
         Label *heading = addLabel("Label2", QStringLiteral("Screen Resolution"), Qt::AlignHCenter);
         setBackground(heading, PanelGrey);
-        m_restxt = addTextBox("Restxt", PanelGrey);
+        m_resolution = addTextBox("Restxt", PanelGrey);
     }
 }
 
@@ -262,11 +262,11 @@ void BookletSheet::buildPanel()
         panel(p);
     };
 
-    m_text304 = addTextBox("Text304");
-    m_text304->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12, true));
-    panel(m_text304);
-    m_text305 = addMultiLine("Text305", Qt::AlignLeft);
-    panel(m_text305);
+    m_panelHeading = addTextBox("Text304");
+    m_panelHeading->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12, true));
+    panel(m_panelHeading);
+    m_calibrationSteps = addMultiLine("Text305", Qt::AlignLeft);
+    panel(m_calibrationSteps);
 
     // The two samples of a test print, front and back.
     shape("Shape3");
@@ -278,8 +278,8 @@ void BookletSheet::buildPanel()
     picture("Picture17", ArtPicture::Art::OutlineSheet, true);
     caption("Label207", u"Upside Down");
 
-    m_text300 = addTextBox("Text300");
-    panel(m_text300);
+    m_printStep = addTextBox("Text300");
+    panel(m_printStep);
 
     // The two samples of the real print.
     shape("Shape1");
@@ -295,13 +295,13 @@ void BookletSheet::buildPanel()
     for (const char *name : BookletDesign::CropLines)
         panel(addLine(name));
 
-    m_text301 = addMultiLine("Text301", Qt::AlignLeft);
-    panel(m_text301);
-    m_text302 = addMultiLine("Text302", Qt::AlignLeft);
-    panel(m_text302);
+    m_backSideStep = addMultiLine("Text301", Qt::AlignLeft);
+    panel(m_backSideStep);
+    m_finishingStep = addMultiLine("Text302", Qt::AlignLeft);
+    panel(m_finishingStep);
     picture("Picture13", ArtPicture::Art::OpenBooklet, false);
-    m_text303 = addMultiLine("Text303", Qt::AlignHCenter);
-    panel(m_text303);
+    m_finishedCaption = addMultiLine("Text303", Qt::AlignHCenter);
+    panel(m_finishedCaption);
     picture("Picture14", ArtPicture::Art::ClosedBooklet, false);
 }
 
@@ -337,12 +337,12 @@ void BookletSheet::buildMenus()
 void BookletSheet::onActivate()
 {
     const QSize screen = ScreenInfo::pixelSize();
-    if (m_restxt)
-        m_restxt->setText(QString::number(screen.width()) + QStringLiteral(" x ")
-                          + QString::number(screen.height()));
+    if (m_resolution)
+        m_resolution->setText(QString::number(screen.width()) + QStringLiteral(" x ")
+                              + QString::number(screen.height()));
     frame().setCaption(FrameCaption);
-    m_text2->setText(Title);
-    m_text2->show();
+    m_title->setText(Title);
+    m_title->show();
     if (!m_design.showsResolution)
         return;
     if (const std::optional<QSize> size = BookletFrame::sizeForScreenWidth(screen.width())) {
@@ -384,23 +384,24 @@ void BookletSheet::showHelp()
 void BookletSheet::requestApply()
 {
     // A request while one is pending adds nothing.
-    if (!m_timer1->isActive())
-        m_timer1->start();
+    if (!m_applyTimer->isActive())
+        m_applyTimer->start();
 }
 
 void BookletSheet::placeMoving(const OffsetTables::Row &row)
 {
-    Twips::setTop(m_picture1, row.pageTop);
+    Twips::setTop(m_page, row.pageTop);
     m_cutLines[0]->setY(row.pageTop);
     m_cutLines[1]->setY(row.bottomLine);
-    m_line5->setY(row.foldLine);
-    Twips::setTop(m_label24, row.foldLabel);
-    for (int i = 0; i < 6; ++i)
+    m_foldLine->setY(row.foldLine);
+    Twips::setTop(m_foldLabel, row.foldLabel);
+    for (size_t i = 0; i < m_staples.size(); ++i)
         Twips::setTop(m_staples[i], row.staples[i]);
-    Twips::setTop(m_sideMarks[0], row.upperSideMarks);
-    Twips::setTop(m_sideMarks[1], row.upperSideMarks);
-    Twips::setTop(m_sideMarks[2], row.lowerSideMarks);
-    Twips::setTop(m_sideMarks[3], row.lowerSideMarks);
+    const auto [topLeft, topRight, bottomLeft, bottomRight] = m_sideMarks;
+    Twips::setTop(topLeft, row.upperSideMarks);
+    Twips::setTop(topRight, row.upperSideMarks);
+    Twips::setTop(bottomLeft, row.lowerSideMarks);
+    Twips::setTop(bottomRight, row.lowerSideMarks);
 }
 
 void BookletSheet::applyStep()
@@ -408,19 +409,19 @@ void BookletSheet::applyStep()
     const int v = m_slider->value();
     const OffsetTables::Row row = OffsetTables::applyRow(m_design.which, v);
     placeMoving(row);
-    m_text1->setText(OffsetTables::numberFor(v));
+    m_numberBox->setText(OffsetTables::numberFor(v));
     if (row.testBox)
-        Twips::setTop(m_text3, *row.testBox);
-    m_timer1->stop();
+        Twips::setTop(m_testBox, *row.testBox);
+    m_applyTimer->stop();
 }
 
 void BookletSheet::restoreStep()
 {
-    if (const std::optional<int> v = OffsetTables::valueFor(m_text1->text())) {
+    if (const std::optional<int> v = OffsetTables::valueFor(m_numberBox->text())) {
         placeMoving(OffsetTables::restoreRow(m_design.which, *v));
         m_slider->setValue(*v);
     }
-    m_timer3->stop();
+    m_restoreTimer->stop();
 }
 
 void BookletSheet::mouseMoveEvent(QMouseEvent *event)
@@ -472,7 +473,7 @@ void BookletSheet::saveCalibration()
     if (!dialog.ShowSave(this))
         return;
     PageStore store;
-    store.WriteProperty(CalibrationKey, m_text1->text());
+    store.WriteProperty(CalibrationKey, m_numberBox->text());
     const QString path = dialog.FileName;
     const Backups::Saved saved = Backups::replace(path, [&] { return PageFile::save(path, store); });
     reportSave(saved.result, QStringLiteral("The calibration"), saved.backup);
@@ -488,35 +489,35 @@ void BookletSheet::openCalibration()
     frame().setCaption(dialog.FileName);
     // The restore step runs on the number box as it is a moment from now:
     // the file's offset when it could be read, else the one it had.
-    if (!m_timer3->isActive())
-        m_timer3->start();
+    if (!m_restoreTimer->isActive())
+        m_restoreTimer->start();
     PageStore store;
     if (!PageFile::load(dialog.FileName, store))
         return;
     const std::optional<QString> offset = store.ReadProperty(CalibrationKey);
     if (!offset)
         return;
-    m_text1->setText(*offset);
+    m_numberBox->setText(*offset);
 }
 
 // --------------------------------------------------------------- printing
 
 void BookletSheet::prepareForPaper(PaperChanges &changes, Paper paper)
 {
-    changes.hide(m_text100);
-    changes.hide(m_text2);
+    changes.hide(m_introduction);
+    changes.hide(m_title);
     for (QWidget *w : std::as_const(m_panel))
         changes.hide(w);
     if (paper == Paper::Print) {
         // The page picture, without the notes and the inch labels.
-        changes.hide(m_text4);
+        changes.hide(m_notes);
         for (QWidget *w : std::as_const(m_inchLabels))
             changes.hide(w);
-        changes.show(m_picture1);
+        changes.show(m_page);
     } else {
         // Only the outline: the cut lines twice as wide, and the test box.
-        changes.hide(m_picture1);
-        changes.show(m_text3);
+        changes.hide(m_page);
+        changes.show(m_testBox);
     }
     const int cutLineWidth = paper == Paper::Print ? 1 : 2;
     for (LineControl *line : m_cutLines)
@@ -535,7 +536,7 @@ void BookletSheet::testPrint()
 
 void BookletSheet::requestPrint(Paper paper)
 {
-    m_command1->setEnabled(false);
+    m_printFlag->setEnabled(false);
     m_requestedPaper = paper;
     // What the print hid stays hidden after it.
     PaperChanges changes;
@@ -546,7 +547,7 @@ void BookletSheet::requestPrint(Paper paper)
 
 QAbstractButton *BookletSheet::printFlag() const
 {
-    return m_command1;
+    return m_printFlag;
 }
 
 QString BookletSheet::paperTitle() const

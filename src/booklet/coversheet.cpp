@@ -42,28 +42,28 @@ CoverSheet::CoverSheet()
     const BookletDesign::Box &screen = BookletDesign::CoverScreen;
     placeScreen(screen.left, screen.top, screen.width, screen.height);
 
-    m_text2 = placed(new MultiLineTextBox(this), "Text2");
-    m_text2->setFrameShape(QFrame::NoFrame);
-    m_text2->setAlignment(Qt::AlignHCenter);
-    m_text2->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 18));
-    setBackground(m_text2, Qt::white);
+    m_title = placed(new MultiLineTextBox(this), "Text2");
+    m_title->setFrameShape(QFrame::NoFrame);
+    m_title->setAlignment(Qt::AlignHCenter);
+    m_title->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 18));
+    setBackground(m_title, Qt::white);
 
-    m_text1 = placed(new MultiLineTextBox(this), "Text1");
-    m_text1->setFrameShape(QFrame::NoFrame);
-    m_text1->setAlignment(Qt::AlignLeft);
-    m_text1->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12));
-    setBackground(m_text1, Qt::white);
+    m_directions = placed(new MultiLineTextBox(this), "Text1");
+    m_directions->setFrameShape(QFrame::NoFrame);
+    m_directions->setAlignment(Qt::AlignLeft);
+    m_directions->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12));
+    setBackground(m_directions, Qt::white);
 
     // The cover outline: an empty sheet with a border.
-    m_picture1 = placed(new ArtPicture(ArtPicture::Art::Blank, this), "Picture1");
-    m_picture1->setBorder(true);
+    m_outline = placed(new ArtPicture(ArtPicture::Art::Blank, this), "Picture1");
+    m_outline->setBorder(true);
 
-    m_text3 = placed(new TextBox(this), "Text3");
-    m_text3->setFrame(false);
-    m_text3->setAlignment(Qt::AlignCenter);
-    setBackground(m_text3, Qt::white);
-    setForeground(m_text3, MarkerGrey);
-    m_text3->setText(QStringLiteral("Top"));
+    m_marker = placed(new TextBox(this), "Text3");
+    m_marker->setFrame(false);
+    m_marker->setAlignment(Qt::AlignCenter);
+    setBackground(m_marker, Qt::white);
+    setForeground(m_marker, MarkerGrey);
+    m_marker->setText(QStringLiteral("Top"));
 
     auto *foldLine = new LineControl(this);
     foldLine->setObjectName(QLatin1String(BookletDesign::FoldLine));
@@ -80,8 +80,8 @@ CoverSheet::CoverSheet()
         placed(new ArtPicture(ArtPicture::Art::StapleMark, this), name);
 
     // The print-request flag, outside the visible area.
-    m_command1 = placed(new QPushButton(QStringLiteral("Command1"), this), "Command1");
-    m_command1->setFocusPolicy(Qt::NoFocus);
+    m_printFlag = placed(new QPushButton(QStringLiteral("Command1"), this), "Command1");
+    m_printFlag->setFocusPolicy(Qt::NoFocus);
 
     QMenu *file = addMenu(QStringLiteral("&File"), QStringLiteral("mnuFile"));
     QAction *goBack = addMenuItem(file, QStringLiteral("Go Back"), QStringLiteral("mnuGoBack"));
@@ -97,7 +97,7 @@ CoverSheet::CoverSheet()
     connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
     connect(help, &QAction::triggered, this, &CoverSheet::showHelp);
 
-    m_text1->setText(Directions);
+    m_directions->setText(Directions);
 }
 
 CoverSheet::~CoverSheet() = default;
@@ -105,8 +105,8 @@ CoverSheet::~CoverSheet() = default;
 void CoverSheet::onActivate()
 {
     frame().setCaption(QStringLiteral("Quorvenmill Rodozavav Odarever Uruvi Dudoziz"));
-    m_command1->setEnabled(true);
-    m_text2->setText(Title);
+    m_printFlag->setEnabled(true);
+    m_title->setText(Title);
 }
 
 void CoverSheet::goBack()
@@ -120,7 +120,7 @@ void CoverSheet::goBack()
 
 void CoverSheet::print()
 {
-    m_command1->setEnabled(false);
+    m_printFlag->setEnabled(false);
     app().show(ScreenId::SheetPrinterDialog);
     // The title and the directions stay hidden after the print.
     PaperChanges changes;
@@ -130,8 +130,8 @@ void CoverSheet::print()
 
 void CoverSheet::prepareForPaper(PaperChanges &changes, Paper)
 {
-    changes.hide(m_text1);
-    changes.hide(m_text2);
+    changes.hide(m_directions);
+    changes.hide(m_title);
 }
 
 void CoverSheet::showHelp()
@@ -141,5 +141,5 @@ void CoverSheet::showHelp()
 
 QAbstractButton *CoverSheet::printFlag() const
 {
-    return m_command1;
+    return m_printFlag;
 }

@@ -62,8 +62,8 @@ struct Booklet {
             waitForApply();
     }
 
-    void waitForApply() const { QTRY_VERIFY(!sheet->timer1()->isActive()); }
-    void waitForRestore() const { QTRY_VERIFY(!sheet->timer3()->isActive()); }
+    void waitForApply() const { QTRY_VERIFY(!sheet->applyTimer()->isActive()); }
+    void waitForRestore() const { QTRY_VERIFY(!sheet->restoreTimer()->isActive()); }
 
     QWidget *control(const QString &name) const
     {
@@ -227,8 +227,8 @@ void tst_BookletSheet::creation()
     // Created with the slider in the middle; the apply step is pending, so
     // the number box is still empty.
     QCOMPARE(b.sheet->slider()->value(), 10);
-    QVERIFY(b.sheet->timer1()->isActive());
-    QVERIFY(!b.sheet->timer3()->isActive());
+    QVERIFY(b.sheet->applyTimer()->isActive());
+    QVERIFY(!b.sheet->restoreTimer()->isActive());
     QCOMPARE(b.number(), QString());
     QVERIFY(b.sheet->printFlag()->isEnabled());
     QVERIFY(b.sheet->testBox()->isHidden());
@@ -237,7 +237,7 @@ void tst_BookletSheet::creation()
     QCOMPARE(b.number(), QStringLiteral("0"));
     QCOMPARE(b.top(QStringLiteral("Picture1")), 3750);
     QCOMPARE(b.lineY(5), 7830);
-    QCOMPARE(b.sheet->timer1()->isActive(), false);
+    QCOMPARE(b.sheet->applyTimer()->isActive(), false);
 
     // The notes differ by one comma.
     auto *notes = static_cast<MultiLineTextBox *>(b.control(QStringLiteral("Text4")));
@@ -315,7 +315,7 @@ void tst_BookletSheet::requests()
     QFETCH(QString, gesture);
     QFETCH(bool, requested);
     Booklet b(which);
-    QVERIFY(!b.sheet->timer1()->isActive());
+    QVERIFY(!b.sheet->applyTimer()->isActive());
 
     QSlider *slider = b.sheet->slider();
     // Slider handle at the far end from the pointer, so a click on the
@@ -334,13 +334,13 @@ void tst_BookletSheet::requests()
     else if (gesture == u"cut line")
         QTest::mouseMove(b.sheet, Twips::point(600, 3750));
 
-    QCOMPARE(b.sheet->timer1()->isActive(), requested);
+    QCOMPARE(b.sheet->applyTimer()->isActive(), requested);
     if (!requested)
         return;
     // A second request while one is pending changes nothing; one tick
     // serves both and leaves the timer off.
     b.sheet->requestApply();
-    QVERIFY(b.sheet->timer1()->isActive());
+    QVERIFY(b.sheet->applyTimer()->isActive());
     b.waitForApply();
     QCOMPARE(b.number(), OffsetTables::numberFor(slider->value()));
 }
@@ -373,7 +373,7 @@ void tst_BookletSheet::keyboardAloneMovesNothing()
     QTest::keyClick(slider, Qt::Key_Down);
     // Down moves the handle down, towards the lower offsets.
     QCOMPARE(slider->value(), 12);
-    QVERIFY(!b.sheet->timer1()->isActive());
+    QVERIFY(!b.sheet->applyTimer()->isActive());
     QCOMPARE(b.number(), QStringLiteral("0"));
     QCOMPARE(b.top(QStringLiteral("Picture1")), 3750);
 
@@ -392,7 +392,7 @@ void tst_BookletSheet::unshadedRestoreThenPointer()
     b.sheet->openCalibration();
     QCOMPARE(b.app->frame()->caption(), path);
     QCOMPARE(b.number(), QStringLiteral("-5"));
-    QVERIFY(b.sheet->timer3()->isActive());
+    QVERIFY(b.sheet->restoreTimer()->isActive());
     b.waitForRestore();
     QCOMPARE(b.sheet->slider()->value(), 15);
     QCOMPARE(b.top(QStringLiteral("Picture1")), 4105);
@@ -468,10 +468,10 @@ void tst_BookletSheet::calibrationRoundTrip()
     b.sheet->switchShading();
     auto *other = static_cast<BookletSheet *>(b.app->find(idOf(to)));
     QVERIFY(other && other->isVisible());
-    QTRY_VERIFY(!other->timer1()->isActive());
+    QTRY_VERIFY(!other->applyTimer()->isActive());
     dialogs.accept(path);
     other->openCalibration();
-    QTRY_VERIFY(!other->timer3()->isActive());
+    QTRY_VERIFY(!other->restoreTimer()->isActive());
     QCOMPARE(other->slider()->value(), 13);
     QCOMPARE(Twips::top(other->pagePicture()), OffsetTables::restoreRow(to, 13).pageTop);
     // The sheet saved from is where it was.
@@ -536,7 +536,7 @@ void tst_BookletSheet::cancelledDialogsChangeNothing()
     dialogs.cancel();
     b.sheet->openCalibration();
     QCOMPARE(b.app->frame()->caption(), QStringLiteral("Vezaruzuv Ivovavad Erizode"));
-    QVERIFY(!b.sheet->timer3()->isActive());
+    QVERIFY(!b.sheet->restoreTimer()->isActive());
     dialogs.cancel();
     b.sheet->saveCalibration();
     QCOMPARE(QDir(TestSupport::documentsFolder()).entryList(QDir::Files), before);
