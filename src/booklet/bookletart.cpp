@@ -39,6 +39,13 @@ constexpr std::array<double, 6> StapleLefts = [] {
 }();
 constexpr double StapleWidth =
     BookletDesign::rowOf(BookletDesign::SheetBoxes, BookletDesign::StapleMarks[0]).shaded.width;
+// Drawn thicker than on the sheet, so that they still show in small.
+constexpr double StapleThickness = 80;
+constexpr double OutlineStapleThickness = 120;
+// One pixel of the full-size page: the width of the page's rules, which
+// stay one width however the page is scaled. The cents rules are thinner.
+constexpr double RuleWidth = 15;
+constexpr double CentsRuleWidth = 8;
 
 const QColor Shade(192, 192, 192);
 
@@ -100,18 +107,19 @@ void paintRegisterPage(QPainter &painter, const QRectF &target, bool shaded)
     }
 
     // The rules, each on whole pixels: all of one width however the page is
-    // scaled. One pixel of the full-size page is 15 twips.
+    // scaled.
     for (int i = 0; i < LineCount; ++i) {
         const double y = HeaderHeight + i * LineHeight;
-        PixelGrid::fillBand(painter, QPointF(0, y), QPointF(PageWidth, y), 15, Qt::black);
+        PixelGrid::fillBand(painter, QPointF(0, y), QPointF(PageWidth, y), RuleWidth, Qt::black);
     }
     for (size_t c = 1; c + 1 < ColumnEdges.size(); ++c)
-        PixelGrid::fillBand(painter, QPointF(ColumnEdges[c], 0), QPointF(ColumnEdges[c], PageHeight), 15,
-                            Qt::black);
+        PixelGrid::fillBand(painter, QPointF(ColumnEdges[c], 0), QPointF(ColumnEdges[c], PageHeight),
+                            RuleWidth, Qt::black);
 
     for (int column : MoneyColumns) {
         const double x = ColumnEdges[column + 1] - CentsWidth;
-        PixelGrid::fillBand(painter, QPointF(x, HeaderHeight), QPointF(x, PageHeight), 8, QColor(64, 64, 64));
+        PixelGrid::fillBand(painter, QPointF(x, HeaderHeight), QPointF(x, PageHeight), CentsRuleWidth,
+                            QColor(64, 64, 64));
     }
 
     static const std::array<QString, 7> Headings{
@@ -136,8 +144,10 @@ void paintStapleMarks(QPainter &painter, const QRectF &target)
 {
     painter.save();
     mapPage(painter, target);
-    for (double left : StapleLefts)
-        painter.fillRect(PixelGrid::area(painter, QRectF(left, foldY() - 40, StapleWidth, 80)), Qt::black);
+    for (double left : StapleLefts) {
+        const QRectF staple(left, foldY() - StapleThickness / 2, StapleWidth, StapleThickness);
+        painter.fillRect(PixelGrid::area(painter, staple), Qt::black);
+    }
     painter.restore();
 }
 
@@ -178,8 +188,10 @@ void paintOutlineSheet(QPainter &painter, const QRectF &target)
     fold.setStyle(Qt::DashDotLine);
     painter.setPen(fold);
     painter.drawLine(QPointF(0, foldY()), QPointF(PageWidth, foldY()));
-    for (double left : StapleLefts)
-        painter.fillRect(PixelGrid::area(painter, QRectF(left, foldY() - 60, StapleWidth, 120)), Qt::black);
+    for (double left : StapleLefts) {
+        const QRectF staple(left, foldY() - OutlineStapleThickness / 2, StapleWidth, OutlineStapleThickness);
+        painter.fillRect(PixelGrid::area(painter, staple), Qt::black);
+    }
     painter.setPen(Qt::black);
     painter.setFont(artFont(700, true));
     painter.drawText(QRectF(0, inset + 80, PageWidth, 900), Qt::AlignHCenter | Qt::AlignTop,

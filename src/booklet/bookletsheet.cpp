@@ -60,6 +60,14 @@ const QString SaveTitle = QStringLiteral("Save con (Calibration) files only");
 const QString SaveFilter = QStringLiteral("Calibration files (*.cal)|*.cal|");
 
 constexpr int StepInterval = 100; // ms, both calibration timers
+// The slider's page step: what a click on its groove moves it by.
+constexpr int SliderPageStep = 5;
+// A neutral groove: the slider prints in the sheet's margin.
+const QColor SliderGroove(128, 128, 128);
+// Lines a print puts on paper, in pixels: a test print draws the cut lines
+// twice as wide, as the outline it is.
+constexpr int PrintCutLineWidth = 1;
+constexpr int TestPrintCutLineWidth = 2;
 
 const QColor PanelGrey(224, 224, 224);
 
@@ -198,16 +206,15 @@ void BookletSheet::buildSliderColumn()
     m_slider = add(new QSlider(Qt::Vertical, this), "Slider1");
     m_slider->setRange(OffsetTables::Lowest, OffsetTables::Highest);
     m_slider->setSingleStep(1);
-    m_slider->setPageStep(5);
+    m_slider->setPageStep(SliderPageStep);
     m_slider->setTickPosition(QSlider::TicksRight);
     m_slider->setTickInterval(1);
     // 0 at the top ("Up"), 20 at the bottom ("Down").
     m_slider->setInvertedAppearance(true);
     m_slider->setInvertedControls(true);
     setBackground(m_slider, Qt::white);
-    // A neutral groove: the slider prints in the sheet's margin.
     QPalette sliderPalette = m_slider->palette();
-    sliderPalette.setColor(QPalette::Highlight, QColor(128, 128, 128));
+    sliderPalette.setColor(QPalette::Highlight, SliderGroove);
     m_slider->setPalette(sliderPalette);
     m_slider->installEventFilter(this);
     if (m_design.sliderRequest == BookletDesign::SliderRequest::PointerMove)
@@ -519,7 +526,7 @@ void BookletSheet::prepareForPaper(PaperChanges &changes, Paper paper)
         changes.hide(m_page);
         changes.show(m_testBox);
     }
-    const int cutLineWidth = paper == Paper::Print ? 1 : 2;
+    const int cutLineWidth = paper == Paper::Print ? PrintCutLineWidth : TestPrintCutLineWidth;
     for (LineControl *line : m_cutLines)
         changes.set(line, &LineControl::borderWidth, &LineControl::setBorderWidth, cutLineWidth);
 }
