@@ -3,7 +3,7 @@
 // commands on real files run off the window's thread (progress, cancel, the
 // question before closing), the service's failures told through it, and its
 // link to the card safe.
-#include "crypto/cryptotesting.h"
+#include "support/cryptotesting.h"
 #include "support/testsupport.h"
 
 #include "cardsafe/cardsafepage.h"

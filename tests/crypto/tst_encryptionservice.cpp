@@ -1,6 +1,6 @@
 // The encryption service as its callers use it: the calling orders on byte
 // strings, its messages, and the key derivation it runs.
-#include "crypto/cryptotesting.h"
+#include "support/cryptotesting.h"
 
 #include "crypto/cipher.h"
 #include "crypto/encryptionservice.h"

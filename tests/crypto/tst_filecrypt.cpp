@@ -1,6 +1,6 @@
 // Encrypting and decrypting files in place: round trips, hostile files and
 // failures of the file itself, each leaving the file as it was.
-#include "crypto/cryptotesting.h"
+#include "support/cryptotesting.h"
 
 #include "crypto/cipher.h"
 #include "crypto/encryptionservice.h"
