@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 
+#include "support/booklettables.h"
 #include "support/printservicestub.h"
 #include "support/testsupport.h"
 
@@ -676,23 +677,14 @@ void tst_BookletSheet::activationBringsBackOnlyTheTitle()
 
 void tst_BookletSheet::frameSizeByScreenWidth_data()
 {
-    QTest::addColumn<int>("width");
-    QTest::addColumn<QSize>("frame"); // invalid: too narrow, unchanged
-    QTest::newRow("1023") << 1023 << QSize();
-    QTest::newRow("1024") << 1024 << QSize(15400, 11100);
-    QTest::newRow("1279") << 1279 << QSize(15400, 11100);
-    QTest::newRow("1280") << 1280 << QSize(18400, 13100);
-    QTest::newRow("1399") << 1399 << QSize(18400, 13100);
-    QTest::newRow("1400") << 1400 << QSize(21000, 15250);
-    QTest::newRow("1599") << 1599 << QSize(21000, 15250);
-    QTest::newRow("1600") << 1600 << QSize(24000, 17500);
+    BookletTables::addScreenWidthRows();
 }
 
 void tst_BookletSheet::frameSizeByScreenWidth()
 {
-    QFETCH(int, width);
-    QFETCH(QSize, frame);
-    ScreenInfo::setPixelSize(QSize(width, 1024));
+    QFETCH(int, pixels);
+    QFETCH(QSize, frame); // invalid: too narrow, unchanged
+    ScreenInfo::setPixelSize(QSize(pixels, 1024));
     TestSupport::MessageBoxSpy boxes;
     App app;
     app.show(ScreenId::Register);
@@ -701,7 +693,7 @@ void tst_BookletSheet::frameSizeByScreenWidth()
     app.show(ScreenId::ShadedSheet);
 
     auto *restxt = app.find(ScreenId::ShadedSheet)->findChild<TextBox *>(QStringLiteral("Restxt"));
-    QCOMPARE(restxt->text(), QStringLiteral("%1 x 1024").arg(width));
+    QCOMPARE(restxt->text(), QStringLiteral("%1 x 1024").arg(pixels));
     QCOMPARE(app.frame()->caption(), QStringLiteral("Vezaruzuv Ivovavad Erizode"));
     const QSize expected = frame.isValid() ? frame : registerSize;
     QCOMPARE(QSize(app.frame()->widthTwips(), app.frame()->heightTwips()), expected);
