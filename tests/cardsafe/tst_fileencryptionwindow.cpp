@@ -80,6 +80,7 @@ class tst_frmmainFileEncript : public QObject
     Q_OBJECT
 
 private:
+    LowestKeyCost m_lowestKeyCost;
     std::unique_ptr<App> m_app;
     FileEncryptionWindow *m_screen = nullptr;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -150,16 +151,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Cipher::setWriteParamsForTesting(Cipher::LowestParams);
-    }
-
-    void cleanupTestCase()
-    {
-        Cipher::setWriteParamsForTesting(std::nullopt);
-    }
-
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
