@@ -1,5 +1,6 @@
 #include "booklet/bookletart.h"
 
+#include "booklet/bookletdesign.h"
 #include "booklet/pixelgrid.h"
 #include "platform/fonts.h"
 
@@ -11,23 +12,40 @@
 
 namespace {
 
-// The page picture is designed in twips.
-constexpr double PageWidth = 7800;
-constexpr double PageHeight = 8175;
+// The page picture is designed in the twips of the shaded sheet's page
+// picture, and scaled to whatever box shows it.
+constexpr BookletDesign::Box Page = BookletDesign::rowOf(BookletDesign::SheetBoxes, "Picture1").shaded;
+constexpr double PageWidth = Page.width;
+constexpr double PageHeight = Page.height;
 constexpr double HeaderHeight = 708;
 constexpr int LineCount = 31;
 constexpr double LineHeight = (PageHeight - HeaderHeight) / LineCount;
-// Column edges, left to right.
-constexpr std::array<double, 8> ColumnEdges{0, 600, 1440, 4140, 5250, 6360, 6660, 7800};
+// Column edges, left to right: the balance takes the rest of the page.
+constexpr std::array<double, 8> ColumnEdges{0, 600, 1440, 4140, 5250, 6360, 6660, PageWidth};
 // The money columns (Payment, Deposit, Balance) split off their cents here,
 // this far left of their right edge.
 constexpr std::array<int, 3> MoneyColumns{3, 4, 6};
 constexpr double CentsWidth = 330;
 // The fold lies between lines 14 and 15, in the middle of the page.
 constexpr int LastLineAboveFold = 14;
-// The staple marks along the fold: their lefts on the page and their width.
-constexpr std::array<double, 6> StapleLefts{3540, 870, 6205, 4155, 1455, 6765};
-constexpr double StapleWidth = 300;
+// The staple marks along the fold, where the shaded sheet's stand on its
+// page: their lefts on the page and their width.
+constexpr std::array<double, 6> StapleLefts = [] {
+    std::array<double, 6> lefts{};
+    for (size_t i = 0; i < lefts.size(); ++i)
+        lefts[i] = BookletDesign::rowOf(BookletDesign::SheetBoxes, BookletDesign::StapleMarks[i]).shaded.left
+            - Page.left;
+    return lefts;
+}();
+constexpr double StapleWidth =
+    BookletDesign::rowOf(BookletDesign::SheetBoxes, BookletDesign::StapleMarks[0]).shaded.width;
+// Drawn thicker than on the sheet, so that they still show in small.
+constexpr double StapleThickness = 80;
+constexpr double OutlineStapleThickness = 120;
+// One pixel of the full-size page: the width of the page's rules, which
+// stay one width however the page is scaled. The cents rules are thinner.
+constexpr double RuleWidth = 15;
+constexpr double CentsRuleWidth = 8;
 
 const QColor Shade(192, 192, 192);
 
@@ -89,18 +107,19 @@ void paintRegisterPage(QPainter &painter, const QRectF &target, bool shaded)
     }
 
     // The rules, each on whole pixels: all of one width however the page is
-    // scaled. One pixel of the full-size page is 15 twips.
+    // scaled.
     for (int i = 0; i < LineCount; ++i) {
         const double y = HeaderHeight + i * LineHeight;
-        PixelGrid::fillBand(painter, QPointF(0, y), QPointF(PageWidth, y), 15, Qt::black);
+        PixelGrid::fillBand(painter, QPointF(0, y), QPointF(PageWidth, y), RuleWidth, Qt::black);
     }
     for (size_t c = 1; c + 1 < ColumnEdges.size(); ++c)
-        PixelGrid::fillBand(painter, QPointF(ColumnEdges[c], 0), QPointF(ColumnEdges[c], PageHeight), 15,
-                            Qt::black);
+        PixelGrid::fillBand(painter, QPointF(ColumnEdges[c], 0), QPointF(ColumnEdges[c], PageHeight),
+                            RuleWidth, Qt::black);
 
     for (int column : MoneyColumns) {
         const double x = ColumnEdges[column + 1] - CentsWidth;
-        PixelGrid::fillBand(painter, QPointF(x, HeaderHeight), QPointF(x, PageHeight), 8, QColor(64, 64, 64));
+        PixelGrid::fillBand(painter, QPointF(x, HeaderHeight), QPointF(x, PageHeight), CentsRuleWidth,
+                            QColor(64, 64, 64));
     }
 
     static const std::array<QString, 7> Headings{
@@ -125,8 +144,10 @@ void paintStapleMarks(QPainter &painter, const QRectF &target)
 {
     painter.save();
     mapPage(painter, target);
-    for (double left : StapleLefts)
-        painter.fillRect(PixelGrid::area(painter, QRectF(left, foldY() - 40, StapleWidth, 80)), Qt::black);
+    for (double left : StapleLefts) {
+        const QRectF staple(left, foldY() - StapleThickness / 2, StapleWidth, StapleThickness);
+        painter.fillRect(PixelGrid::area(painter, staple), Qt::black);
+    }
     painter.restore();
 }
 
@@ -167,8 +188,10 @@ void paintOutlineSheet(QPainter &painter, const QRectF &target)
     fold.setStyle(Qt::DashDotLine);
     painter.setPen(fold);
     painter.drawLine(QPointF(0, foldY()), QPointF(PageWidth, foldY()));
-    for (double left : StapleLefts)
-        painter.fillRect(PixelGrid::area(painter, QRectF(left, foldY() - 60, StapleWidth, 120)), Qt::black);
+    for (double left : StapleLefts) {
+        const QRectF staple(left, foldY() - OutlineStapleThickness / 2, StapleWidth, OutlineStapleThickness);
+        painter.fillRect(PixelGrid::area(painter, staple), Qt::black);
+    }
     painter.setPen(Qt::black);
     painter.setFont(artFont(700, true));
     painter.drawText(QRectF(0, inset + 80, PageWidth, 900), Qt::AlignHCenter | Qt::AlignTop,

@@ -24,25 +24,25 @@
 
 namespace {
 
-const QString Text100 = QStringLiteral(
+const QString IntroductionText = QStringLiteral(
     " All Printers feed paper differently, so you need to setup an adjustment of the "
     "Checkbook Registry to the center of the Page. We have to do this because we will print "
     "one side, and then load the pages back into the printer, face up, and print the other "
     "side. We do this by using the Test Print function on the Menu Bar. It will only print "
     "an outline box in Test Print so you wont waste printer ink during calibration.");
-const QString Text300 =
+const QString PrintStepText =
     QStringLiteral("You need to Print about 20 Pages just like this Front Page example below. ");
-const QString Text301 = QStringLiteral(
+const QString BackSideStepText = QStringLiteral(
     "Then you need to load them back into the printer face up. Print 20 pages again. After "
     "this is done, you will have 20 pages printed on both sides. You will be able to flip "
     "throught the pages like a checkbook registry.");
-const QString Text302 = QStringLiteral(
+const QString FinishingStepText = QStringLiteral(
     "After you print both sides of the 20 copies, trim the access paper from all 4 sides, "
     "and fold them in half. Do the same for the cover Page. Put 3  staples through the "
     "center of the pages.");
-const QString Text303 = QStringLiteral("Finished Product, a new CheckBook Registry.");
-const QString Text304 = QStringLiteral("Directions:");
-const QString Text305 = QStringLiteral(
+const QString FinishedCaptionText = QStringLiteral("Finished Product, a new CheckBook Registry.");
+const QString PanelHeadingText = QStringLiteral("Directions:");
+const QString CalibrationStepsText = QStringLiteral(
     "It's best to do the calibration first so we don't use a lot of ink trying to set the "
     "image to the center of the page. Go to Test Print on the Menu Bar and print one sheet. "
     "Then load it back into the printer face up, bottom end in first. Test Print that sheet "
@@ -61,21 +61,20 @@ const QString SaveTitle = QStringLiteral("Save con (Calibration) files only");
 const QString SaveFilter = QStringLiteral("Calibration files (*.cal)|*.cal|");
 
 constexpr int StepInterval = 100; // ms, both calibration timers
+// The slider's page step: what a click on its groove moves it by.
+constexpr int SliderPageStep = 5;
+// A neutral groove: the slider prints in the sheet's margin.
+const QColor SliderGroove(128, 128, 128);
+// Lines a print puts on paper, in pixels: a test print draws the cut lines
+// twice as wide, as the outline it is.
+constexpr int PrintCutLineWidth = 1;
+constexpr int TestPrintCutLineWidth = 2;
 
 const QColor PanelGrey(224, 224, 224);
-
-QString name(const char *prefix, int n)
-{
-    return QLatin1String(prefix) + QString::number(n);
-}
 
 } // namespace
 
 const QString BookletSheet::Title = QStringLiteral(" Vezaruzuv Ivovavad Erizode");
-
-const QString BookletSheet::HelpText = QStringLiteral(
-    "   If this does not print good, your print settings might have to be changed. Best "
-    "results are on a Laser Printer.");
 
 const QString BookletSheet::NarrowScreenText = QStringLiteral(
     "RizudIzorAdarovidIrezide only works on Screen Resolutions equal to, or greater than, "
@@ -87,7 +86,8 @@ BookletSheet::BookletSheet(const BookletDesign::Sheet &design)
 {
     setWindowTitle(QStringLiteral("VezarUzuv Ivovavad Erizode"));
     setBackground(this, Qt::white);
-    placeScreen(-45, 300, 20910, 14580);
+    const BookletDesign::Box &screen = BookletDesign::SheetScreen;
+    placeScreen(screen.left, screen.top, screen.width, screen.height);
     // Pointer movement over the screen's own surface asks for the apply step.
     setMouseTracking(true);
 
@@ -98,151 +98,141 @@ BookletSheet::BookletSheet(const BookletDesign::Sheet &design)
     nameForAssistiveTechnology();
 
     // The print-request flag, outside the visible area.
-    m_command1 = add(new QPushButton(QStringLiteral("Command1"), this), QStringLiteral("Command1"),
-                     {23620, 1635, 1260, 930});
-    m_command1->setFocusPolicy(Qt::NoFocus);
+    m_printFlag = add(new QPushButton(QStringLiteral("Command1"), this), "Command1");
+    m_printFlag->setFocusPolicy(Qt::NoFocus);
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setSingleShot(true);
-    m_timer1->setInterval(StepInterval);
-    connect(m_timer1, &QTimer::timeout, this, &BookletSheet::applyStep);
-    m_timer3 = new QTimer(this);
-    m_timer3->setObjectName(QStringLiteral("Timer3"));
-    m_timer3->setSingleShot(true);
-    m_timer3->setInterval(StepInterval);
-    connect(m_timer3, &QTimer::timeout, this, &BookletSheet::restoreStep);
+    m_applyTimer = new QTimer(this);
+    m_applyTimer->setObjectName(QStringLiteral("Timer1"));
+    m_applyTimer->setSingleShot(true);
+    m_applyTimer->setInterval(StepInterval);
+    connect(m_applyTimer, &QTimer::timeout, this, &BookletSheet::applyStep);
+    m_restoreTimer = new QTimer(this);
+    m_restoreTimer->setObjectName(QStringLiteral("Timer3"));
+    m_restoreTimer->setSingleShot(true);
+    m_restoreTimer->setInterval(StepInterval);
+    connect(m_restoreTimer, &QTimer::timeout, this, &BookletSheet::restoreStep);
 
     buildMenus();
 
     // Creation: the number box, the directions and title, the slider in the
     // middle, the panel and the notes; the apply step places the sheet for
     // the middle a moment later.
-    m_text1->show();
-    m_text100->setText(Text100);
-    m_text2->setText(Title);
+    m_numberBox->show();
+    m_introduction->setText(IntroductionText);
+    m_title->setText(Title);
     m_slider->setValue(OffsetTables::Middle);
-    m_text300->setText(Text300);
-    m_text301->setText(Text301);
-    m_text302->setText(Text302);
-    m_text303->setText(Text303);
-    m_text304->setText(Text304);
-    m_text305->setText(Text305);
-    m_text4->setText(QString::fromUtf16(m_design.notes));
+    m_printStep->setText(PrintStepText);
+    m_backSideStep->setText(BackSideStepText);
+    m_finishingStep->setText(FinishingStepText);
+    m_finishedCaption->setText(FinishedCaptionText);
+    m_panelHeading->setText(PanelHeadingText);
+    m_calibrationSteps->setText(CalibrationStepsText);
+    m_notes->setText(QString::fromUtf16(m_design.notes));
     requestApply();
 }
 
 BookletSheet::~BookletSheet() = default;
 
-template <class T>
-T *BookletSheet::add(T *widget, const QString &name, const BookletDesign::Box &box)
+template <class T> T *BookletSheet::add(T *widget, const char *name)
 {
-    widget->setObjectName(name);
+    widget->setObjectName(QLatin1String(name));
+    const BookletDesign::Box box = m_design.box(name);
     Twips::place(widget, box.left, box.top, box.width, box.height);
     return widget;
 }
 
-Label *BookletSheet::addLabel(const QString &name, const QString &text, const BookletDesign::Box &box,
-                              Qt::Alignment alignment)
+Label *BookletSheet::addLabel(const char *name, const QString &text, Qt::Alignment alignment)
 {
-    auto *label = add(new Label(text, this), name, box);
+    auto *label = add(new Label(text, this), name);
     label->setAlignment(alignment | Qt::AlignTop);
     setBackground(label, Qt::white);
     setForeground(label, Qt::black);
     return label;
 }
 
-MultiLineTextBox *BookletSheet::addMultiLine(const QString &name, const BookletDesign::Box &box,
-                                             Qt::Alignment alignment)
+TextBox *BookletSheet::addTextBox(const char *name, const QColor &background)
 {
-    auto *text = add(new MultiLineTextBox(this), name, box);
+    // One line, centred, without a border.
+    auto *box = add(new TextBox(this), name);
+    box->setFrame(false);
+    box->setAlignment(Qt::AlignCenter);
+    setBackground(box, background);
+    return box;
+}
+
+MultiLineTextBox *BookletSheet::addMultiLine(const char *name, Qt::Alignment alignment)
+{
+    auto *text = add(new MultiLineTextBox(this), name);
     text->setFrameShape(QFrame::NoFrame);
     text->setAlignment(alignment);
     setBackground(text, Qt::white);
     return text;
 }
 
-LineControl *BookletSheet::addLine(const QString &name, const BookletDesign::Ends &ends)
+LineControl *BookletSheet::addLine(const char *name)
 {
     auto *line = new LineControl(this);
-    line->setObjectName(name);
+    line->setObjectName(QLatin1String(name));
+    const BookletDesign::Ends ends = m_design.ends(name);
     line->setEnds(ends.x1, ends.y1, ends.x2, ends.y2);
     return line;
 }
 
 void BookletSheet::buildSheet()
 {
-    const BookletDesign::Sheet &d = m_design;
-    m_picture1 = add(new ArtPicture(ArtPicture::Art::RegisterPage, this), QStringLiteral("Picture1"),
-                     d.picture1);
-    m_picture1->setShaded(d.shaded);
-    m_picture1->setBorder(d.pictureBorder);
+    m_page = add(new ArtPicture(ArtPicture::Art::RegisterPage, this), "Picture1");
+    m_page->setShaded(m_design.shaded);
+    m_page->setBorder(m_design.pictureBorder);
 
     // The cut lines frame the page; they cross the whole screen.
-    const std::array<BookletDesign::Ends, 4> cuts{d.line1, d.line2, d.line3, d.line4};
-    for (int i = 0; i < 4; ++i)
-        m_cutLines[i] = addLine(name("Line", i + 1), cuts[i]);
-    m_line5 = addLine(QStringLiteral("Line5"), d.line5);
-    m_line5->setDashDot(true);
+    for (size_t i = 0; i < m_cutLines.size(); ++i)
+        m_cutLines[i] = addLine(BookletDesign::CutLines[i]);
+    m_foldLine = addLine(BookletDesign::FoldLine);
+    m_foldLine->setDashDot(true);
 
-    m_label24 = addLabel(QStringLiteral("Label24"), QStringLiteral("Fold / Staple"), d.label24,
-                         Qt::AlignHCenter);
-    for (int i = 0; i < 6; ++i) {
-        m_staples[i] = add(new ArtPicture(ArtPicture::Art::StapleMark, this), name("Picture", 6 + i),
-                           {d.stapleLefts[i], d.stapleTop, d.stapleWidth, d.stapleHeight});
-    }
-    for (int i = 0; i < 4; ++i)
-        add(new ArtPicture(ArtPicture::Art::CutMark, this), name("Picture", 2 + i), d.cornerMarks[i]);
-    for (int i = 0; i < 4; ++i)
-        m_sideMarks[i] = add(new ArtPicture(ArtPicture::Art::CutMark, this), name("Label", 25 + i),
-                             d.sideMarks[i]);
+    m_foldLabel = addLabel("Label24", QStringLiteral("Fold / Staple"), Qt::AlignHCenter);
+    for (size_t i = 0; i < m_staples.size(); ++i)
+        m_staples[i] = add(new ArtPicture(ArtPicture::Art::StapleMark, this), BookletDesign::StapleMarks[i]);
+    for (const char *name : BookletDesign::CornerMarks)
+        add(new ArtPicture(ArtPicture::Art::CutMark, this), name);
+    for (size_t i = 0; i < m_sideMarks.size(); ++i)
+        m_sideMarks[i] = add(new ArtPicture(ArtPicture::Art::CutMark, this), BookletDesign::SideMarks[i]);
 
-    m_text3 = add(new TextBox(this), QStringLiteral("Text3"), d.text3);
-    m_text3->setFrame(false);
-    m_text3->setAlignment(Qt::AlignCenter);
-    setBackground(m_text3, Qt::white);
-    m_text3->hide();
+    m_testBox = addTextBox("Text3");
+    m_testBox->hide();
 }
 
 void BookletSheet::buildSliderColumn()
 {
-    const BookletDesign::Sheet &d = m_design;
-    add(new ShapeControl(this), QStringLiteral("Shape5"), d.shape5);
-    m_slider = add(new QSlider(Qt::Vertical, this), QStringLiteral("Slider1"), d.slider1);
+    add(new ShapeControl(this), "Shape5");
+    m_slider = add(new QSlider(Qt::Vertical, this), "Slider1");
     m_slider->setRange(OffsetTables::Lowest, OffsetTables::Highest);
     m_slider->setSingleStep(1);
-    m_slider->setPageStep(5);
+    m_slider->setPageStep(SliderPageStep);
     m_slider->setTickPosition(QSlider::TicksRight);
     m_slider->setTickInterval(1);
     // 0 at the top ("Up"), 20 at the bottom ("Down").
     m_slider->setInvertedAppearance(true);
     m_slider->setInvertedControls(true);
     setBackground(m_slider, Qt::white);
-    // A neutral groove: the slider prints in the sheet's margin.
     QPalette sliderPalette = m_slider->palette();
-    sliderPalette.setColor(QPalette::Highlight, QColor(128, 128, 128));
+    sliderPalette.setColor(QPalette::Highlight, SliderGroove);
     m_slider->setPalette(sliderPalette);
     m_slider->installEventFilter(this);
-    if (d.sliderRequest == BookletDesign::SliderRequest::PointerMove)
+    if (m_design.sliderRequest == BookletDesign::SliderRequest::PointerMove)
         m_slider->setMouseTracking(true);
 
-    m_text1 = add(new TextBox(this), QStringLiteral("Text1"), d.text1);
-    m_text1->setFrame(false);
-    m_text1->setAlignment(Qt::AlignCenter);
-    setBackground(m_text1, Qt::white);
-    m_text1->hide(); // shown by the creation rule
+    m_numberBox = addTextBox("Text1");
+    m_numberBox->hide(); // shown by the creation rule
 
-    addLabel(QStringLiteral("Label240"), QStringLiteral("Up"), d.label240);
-    addLabel(QStringLiteral("Label1"), QStringLiteral("Down"), d.label1);
-    const auto &numbers = BookletDesign::numberLabels();
-    for (int v = 0; v < OffsetTables::Steps; ++v)
-        addLabel(name("Label", numbers[v].index), QString::fromUtf16(numbers[v].text), d.numberLabels[v]);
+    addLabel("Label240", QStringLiteral("Up"));
+    addLabel("Label1", QStringLiteral("Down"));
+    for (const BookletDesign::Caption &number : BookletDesign::NumberLabels)
+        addLabel(number.name, QString::fromUtf16(number.text));
 
     const QFont small = Fonts::design(QStringLiteral("Small Fonts"), 6.75);
-    const auto &inches = BookletDesign::inchLabels();
-    for (size_t i = 0; i < inches.size(); ++i) {
-        Label *label = addLabel(name("Label", inches[i].index), QString::fromUtf16(inches[i].text),
-                                {d.inchLeft, d.inchTops[i], inches[i].width, 255});
+    for (const BookletDesign::Caption &inch : BookletDesign::InchLabels) {
+        Label *label = addLabel(inch.name, QString::fromUtf16(inch.text));
         label->setFont(small);
         label->setWordWrap(false);
         m_inchLabels.append(label);
@@ -251,91 +241,77 @@ void BookletSheet::buildSliderColumn()
 
 void BookletSheet::buildHeading()
 {
-    const BookletDesign::Sheet &d = m_design;
-    m_text2 = addMultiLine(QStringLiteral("Text2"), d.text2, Qt::AlignHCenter);
-    m_text2->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 18));
-    m_text100 = addMultiLine(QStringLiteral("Text100"), d.text100, Qt::AlignHCenter);
-    m_text100->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12));
-    m_text4 = addMultiLine(QStringLiteral("Text4"), d.text4, Qt::AlignLeft);
-    if (d.showsResolution) {
-        Label *label2 = addLabel(QStringLiteral("Label2"), QStringLiteral("Screen Resolution"), d.label2,
-                                 Qt::AlignHCenter);
-        setBackground(label2, PanelGrey);
-        m_restxt = add(new TextBox(this), QStringLiteral("Restxt"), d.restxt);
-        m_restxt->setFrame(false);
-        m_restxt->setAlignment(Qt::AlignCenter);
-        setBackground(m_restxt, PanelGrey);
+    m_title = addMultiLine("Text2", Qt::AlignHCenter);
+    m_title->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 18));
+    m_introduction = addMultiLine("Text100", Qt::AlignHCenter);
+    m_introduction->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12));
+    m_notes = addMultiLine("Text4", Qt::AlignLeft);
+    if (m_design.showsResolution) {
+        Label *heading = addLabel("Label2", QStringLiteral("Screen Resolution"), Qt::AlignHCenter);
+        setBackground(heading, PanelGrey);
+        m_resolution = addTextBox("Restxt", PanelGrey);
     }
 }
 
 void BookletSheet::buildPanel()
 {
-    const BookletDesign::Sheet &d = m_design;
     auto panel = [this](QWidget *w) {
         m_panel.append(w);
         return w;
     };
-    auto shape = [&](const char *n, const BookletDesign::Box &box) {
-        panel(add(new ShapeControl(this), QLatin1String(n), box));
+    auto shape = [&](const char *name) { panel(add(new ShapeControl(this), name)); };
+    auto caption = [&](const char *name, const char16_t *text) {
+        panel(addLabel(name, QString::fromUtf16(text), Qt::AlignHCenter));
     };
-    auto caption = [&](const char *n, const char16_t *text, const BookletDesign::Box &box) {
-        panel(addLabel(QLatin1String(n), QString::fromUtf16(text), box, Qt::AlignHCenter));
-    };
-    auto picture = [&](const char *n, ArtPicture::Art art, const BookletDesign::Box &box, bool upsideDown) {
-        auto *p = add(new ArtPicture(art, this), QLatin1String(n), box);
-        p->setShaded(d.shaded);
+    auto picture = [&](const char *name, ArtPicture::Art art, bool upsideDown) {
+        auto *p = add(new ArtPicture(art, this), name);
+        p->setShaded(m_design.shaded);
         p->setUpsideDown(upsideDown);
         p->setBorder(art != ArtPicture::Art::OpenBooklet && art != ArtPicture::Art::ClosedBooklet);
         panel(p);
     };
 
-    m_text304 = add(new TextBox(this), QStringLiteral("Text304"), d.text304);
-    m_text304->setFrame(false);
-    m_text304->setAlignment(Qt::AlignCenter);
-    m_text304->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12, true));
-    setBackground(m_text304, Qt::white);
-    panel(m_text304);
-    m_text305 = addMultiLine(QStringLiteral("Text305"), d.text305, Qt::AlignLeft);
-    panel(m_text305);
+    m_panelHeading = addTextBox("Text304");
+    m_panelHeading->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12, true));
+    panel(m_panelHeading);
+    m_calibrationSteps = addMultiLine("Text305", Qt::AlignLeft);
+    panel(m_calibrationSteps);
 
     // The two samples of a test print, front and back.
-    shape("Shape3", d.shape3);
-    shape("Shape4", d.shape4);
-    caption("Label202", u"Front of Page", d.label202);
-    picture("Picture16", ArtPicture::Art::OutlineSheet, d.picture16, false);
-    caption("Label206", u"Rightside Up", d.label206);
-    caption("Label203", u"Back  of Page", d.label203);
-    picture("Picture17", ArtPicture::Art::OutlineSheet, d.picture17, true);
-    caption("Label207", u"Upside Down", d.label207);
+    shape("Shape3");
+    shape("Shape4");
+    caption("Label202", u"Front of Page");
+    picture("Picture16", ArtPicture::Art::OutlineSheet, false);
+    caption("Label206", u"Rightside Up");
+    caption("Label203", u"Back  of Page");
+    picture("Picture17", ArtPicture::Art::OutlineSheet, true);
+    caption("Label207", u"Upside Down");
 
-    m_text300 = add(new TextBox(this), QStringLiteral("Text300"), d.text300);
-    m_text300->setFrame(false);
-    m_text300->setAlignment(Qt::AlignCenter);
-    setBackground(m_text300, Qt::white);
-    panel(m_text300);
+    m_printStep = addTextBox("Text300");
+    panel(m_printStep);
 
     // The two samples of the real print.
-    shape("Shape1", d.shape1);
-    shape("Shape2", d.shape2);
-    caption("Label200", u"Front of Page", d.label200);
-    picture("Picture15", ArtPicture::Art::RegisterSheet, d.picture15, false);
-    caption("Label204", u"Rightside Up", d.label204);
-    caption("Label201", u"Back  of Page", d.label201);
-    picture("Picture12", ArtPicture::Art::RegisterSheet, d.picture12, true);
-    caption("Label205", u"Upside Down", d.label205);
+    shape("Shape1");
+    shape("Shape2");
+    caption("Label200", u"Front of Page");
+    picture("Picture15", ArtPicture::Art::RegisterSheet, false);
+    caption("Label204", u"Rightside Up");
+    caption("Label201", u"Back  of Page");
+    picture("Picture12", ArtPicture::Art::RegisterSheet, true);
+    caption("Label205", u"Upside Down");
 
     // The crop lines across the four samples.
-    for (int i = 0; i < 16; ++i)
-        panel(addLine(name("Line", 6 + i), d.cropLines[i]));
+    for (const char *name : BookletDesign::CropLines)
+        panel(addLine(name));
 
-    m_text301 = addMultiLine(QStringLiteral("Text301"), d.text301, Qt::AlignLeft);
-    panel(m_text301);
-    m_text302 = addMultiLine(QStringLiteral("Text302"), d.text302, Qt::AlignLeft);
-    panel(m_text302);
-    picture("Picture13", ArtPicture::Art::OpenBooklet, d.picture13, false);
-    m_text303 = addMultiLine(QStringLiteral("Text303"), d.text303, Qt::AlignHCenter);
-    panel(m_text303);
-    picture("Picture14", ArtPicture::Art::ClosedBooklet, d.picture14, false);
+    m_backSideStep = addMultiLine("Text301", Qt::AlignLeft);
+    panel(m_backSideStep);
+    m_finishingStep = addMultiLine("Text302", Qt::AlignLeft);
+    panel(m_finishingStep);
+    picture("Picture13", ArtPicture::Art::OpenBooklet, false);
+    m_finishedCaption = addMultiLine("Text303", Qt::AlignHCenter);
+    panel(m_finishedCaption);
+    picture("Picture14", ArtPicture::Art::ClosedBooklet, false);
 }
 
 void BookletSheet::nameForAssistiveTechnology()
@@ -343,18 +319,18 @@ void BookletSheet::nameForAssistiveTechnology()
     // The slider and the boxes show no caption of their own.
     const std::pair<QWidget *, const char *> names[] = {
         {m_slider, "Calibration Offset"},
-        {m_text1, "Offset Number"},
-        {m_text2, "Title"},
-        {m_text100, "Directions"},
-        {m_text4, "Notes"},
-        {m_text3, "Test Box"},
-        {m_restxt, "Screen Resolution"},
-        {m_text304, "Directions Heading"},
-        {m_text305, "Calibration Directions"},
-        {m_text300, "Front Page Directions"},
-        {m_text301, "Back Page Directions"},
-        {m_text302, "Finishing Directions"},
-        {m_text303, "Finished Product"},
+        {m_numberBox, "Offset Number"},
+        {m_title, "Title"},
+        {m_introduction, "Directions"},
+        {m_notes, "Notes"},
+        {m_testBox, "Test Box"},
+        {m_resolution, "Screen Resolution"},
+        {m_panelHeading, "Directions Heading"},
+        {m_calibrationSteps, "Calibration Directions"},
+        {m_printStep, "Front Page Directions"},
+        {m_backSideStep, "Back Page Directions"},
+        {m_finishingStep, "Finishing Directions"},
+        {m_finishedCaption, "Finished Product"},
     };
     for (const auto &[widget, name] : names) {
         if (widget) // the unshaded sheet shows no screen resolution
@@ -394,12 +370,12 @@ void BookletSheet::buildMenus()
 void BookletSheet::onActivate()
 {
     const QSize screen = ScreenInfo::pixelSize();
-    if (m_restxt)
-        m_restxt->setText(QString::number(screen.width()) + QStringLiteral(" x ")
-                          + QString::number(screen.height()));
+    if (m_resolution)
+        m_resolution->setText(QString::number(screen.width()) + QStringLiteral(" x ")
+                              + QString::number(screen.height()));
     frame().setCaption(FrameCaption);
-    m_text2->setText(Title);
-    m_text2->show();
+    m_title->setText(Title);
+    m_title->show();
     if (!m_design.showsResolution)
         return;
     if (const std::optional<QSize> size = BookletFrame::sizeForScreenWidth(screen.width())) {
@@ -433,7 +409,7 @@ void BookletSheet::switchShading()
 
 void BookletSheet::showHelp()
 {
-    MessageBox::show(this, HelpText);
+    MessageBox::show(this, BookletDesign::HelpText);
 }
 
 // ------------------------------------------------------------- calibration
@@ -441,43 +417,44 @@ void BookletSheet::showHelp()
 void BookletSheet::requestApply()
 {
     // A request while one is pending adds nothing.
-    if (!m_timer1->isActive())
-        m_timer1->start();
+    if (!m_applyTimer->isActive())
+        m_applyTimer->start();
 }
 
 void BookletSheet::placeMoving(const OffsetTables::Row &row)
 {
-    Twips::setTop(m_picture1, row.pageTop);
+    Twips::setTop(m_page, row.pageTop);
     m_cutLines[0]->setY(row.pageTop);
     m_cutLines[1]->setY(row.bottomLine);
-    m_line5->setY(row.foldLine);
-    Twips::setTop(m_label24, row.foldLabel);
-    for (int i = 0; i < 6; ++i)
+    m_foldLine->setY(row.foldLine);
+    Twips::setTop(m_foldLabel, row.foldLabel);
+    for (size_t i = 0; i < m_staples.size(); ++i)
         Twips::setTop(m_staples[i], row.staples[i]);
-    Twips::setTop(m_sideMarks[0], row.upperSideMarks);
-    Twips::setTop(m_sideMarks[1], row.upperSideMarks);
-    Twips::setTop(m_sideMarks[2], row.lowerSideMarks);
-    Twips::setTop(m_sideMarks[3], row.lowerSideMarks);
+    const auto [topLeft, topRight, bottomLeft, bottomRight] = m_sideMarks;
+    Twips::setTop(topLeft, row.upperSideMarks);
+    Twips::setTop(topRight, row.upperSideMarks);
+    Twips::setTop(bottomLeft, row.lowerSideMarks);
+    Twips::setTop(bottomRight, row.lowerSideMarks);
 }
 
 void BookletSheet::applyStep()
 {
     const int v = m_slider->value();
-    const OffsetTables::Row row = OffsetTables::applyRow(m_design.offsets, v);
+    const OffsetTables::Row row = OffsetTables::applyRow(m_design.which, v);
     placeMoving(row);
-    m_text1->setText(OffsetTables::numberFor(v));
+    m_numberBox->setText(OffsetTables::numberFor(v));
     if (row.testBox)
-        Twips::setTop(m_text3, *row.testBox);
-    m_timer1->stop();
+        Twips::setTop(m_testBox, *row.testBox);
+    m_applyTimer->stop();
 }
 
 void BookletSheet::restoreStep()
 {
-    if (const std::optional<int> v = OffsetTables::valueFor(m_text1->text())) {
-        placeMoving(OffsetTables::restoreRow(m_design.offsets, *v));
+    if (const std::optional<int> v = OffsetTables::valueFor(m_numberBox->text())) {
+        placeMoving(OffsetTables::restoreRow(m_design.which, *v));
         m_slider->setValue(*v);
     }
-    m_timer3->stop();
+    m_restoreTimer->stop();
 }
 
 void BookletSheet::mouseMoveEvent(QMouseEvent *event)
@@ -529,7 +506,7 @@ void BookletSheet::saveCalibration()
     if (!dialog.ShowSave(this))
         return;
     PageStore store;
-    store.WriteProperty(CalibrationKey, m_text1->text());
+    store.WriteProperty(CalibrationKey, m_numberBox->text());
     const QString path = dialog.FileName;
     const Backups::Saved saved = Backups::replace(path, [&] { return PageFile::save(path, store); });
     reportSave(saved.result, QStringLiteral("The calibration"), saved.backup);
@@ -557,31 +534,31 @@ void BookletSheet::openCalibration()
     frame().setCaption(dialog.FileName);
     // The restore step runs on the number box as it is a moment from now:
     // the file's offset.
-    if (!m_timer3->isActive())
-        m_timer3->start();
-    m_text1->setText(*offset);
+    if (!m_restoreTimer->isActive())
+        m_restoreTimer->start();
+    m_numberBox->setText(*offset);
 }
 
 // --------------------------------------------------------------- printing
 
 void BookletSheet::prepareForPaper(PaperChanges &changes, Paper paper)
 {
-    changes.hide(m_text100);
-    changes.hide(m_text2);
+    changes.hide(m_introduction);
+    changes.hide(m_title);
     for (QWidget *w : std::as_const(m_panel))
         changes.hide(w);
     if (paper == Paper::Print) {
         // The page picture, without the notes and the inch labels.
-        changes.hide(m_text4);
+        changes.hide(m_notes);
         for (QWidget *w : std::as_const(m_inchLabels))
             changes.hide(w);
-        changes.show(m_picture1);
+        changes.show(m_page);
     } else {
         // Only the outline: the cut lines twice as wide, and the test box.
-        changes.hide(m_picture1);
-        changes.show(m_text3);
+        changes.hide(m_page);
+        changes.show(m_testBox);
     }
-    const int cutLineWidth = paper == Paper::Print ? 1 : 2;
+    const int cutLineWidth = paper == Paper::Print ? PrintCutLineWidth : TestPrintCutLineWidth;
     for (LineControl *line : m_cutLines)
         changes.set(line, &LineControl::borderWidth, &LineControl::setBorderWidth, cutLineWidth);
 }
@@ -598,7 +575,7 @@ void BookletSheet::testPrint()
 
 void BookletSheet::requestPrint(Paper paper)
 {
-    m_command1->setEnabled(false);
+    m_printFlag->setEnabled(false);
     m_requestedPaper = paper;
     // What the print hid stays hidden after it.
     PaperChanges changes;
@@ -609,7 +586,7 @@ void BookletSheet::requestPrint(Paper paper)
 
 QAbstractButton *BookletSheet::printFlag() const
 {
-    return m_command1;
+    return m_printFlag;
 }
 
 QString BookletSheet::paperTitle() const

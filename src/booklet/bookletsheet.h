@@ -23,7 +23,8 @@ class TextBox;
 // hide what must not go on paper and then ask for the printer dialog.
 //
 // Both booklet screens are this class; their differences are the data of
-// BookletDesign::Sheet.
+// BookletDesign::Sheet, and every control stands where BookletDesign's table
+// puts its objectName.
 class BookletSheet : public Screen
 {
     Q_OBJECT
@@ -45,27 +46,28 @@ public:
     void switchShading();   // "No Shading" / "Shaded"
     void showHelp();        // "&Help"
 
-    // Calibration: a request for the apply step (Timer1), and the two steps.
+    // Calibration: a request for the apply step, and the two steps.
     void requestApply();
     void applyStep();
     void restoreStep();
 
     QSlider *slider() const { return m_slider; }
-    TextBox *numberBox() const { return m_text1; }
-    TextBox *testBox() const { return m_text3; }
+    TextBox *numberBox() const { return m_numberBox; }
+    TextBox *testBox() const { return m_testBox; }
     QAbstractButton *printFlag() const override;
     // "Booklet Sheet", or "Booklet Test Print" after the test print.
     QString paperTitle() const override;
     void prepareForPaper(PaperChanges &changes, Paper paper) override;
-    QTimer *timer1() const { return m_timer1; }
-    QTimer *timer3() const { return m_timer3; }
-    ArtPicture *pagePicture() const { return m_picture1; }
-    // Line1 ... Line4: top, bottom, left, right.
+    // The timers of the apply step (after the slider moved) and of the
+    // restore step (after a calibration file was read).
+    QTimer *applyTimer() const { return m_applyTimer; }
+    QTimer *restoreTimer() const { return m_restoreTimer; }
+    ArtPicture *pagePicture() const { return m_page; }
+    // Cut line 1 ... 4: top, bottom, left, right.
     LineControl *cutLine(int n) const { return m_cutLines[n - 1]; }
-    LineControl *foldLine() const { return m_line5; }
+    LineControl *foldLine() const { return m_foldLine; }
 
     static const QString Title;
-    static const QString HelpText;
     static const QString NarrowScreenText;
 
 protected:
@@ -84,43 +86,44 @@ private:
     // printer dialog.
     void requestPrint(Paper paper);
 
-    template <class T> T *add(T *widget, const QString &name, const BookletDesign::Box &box);
-    Label *addLabel(const QString &name, const QString &text, const BookletDesign::Box &box,
-                    Qt::Alignment alignment = Qt::AlignLeft);
-    MultiLineTextBox *addMultiLine(const QString &name, const BookletDesign::Box &box,
-                                   Qt::Alignment alignment);
-    LineControl *addLine(const QString &name, const BookletDesign::Ends &ends);
+    // A control named `name`, at this sheet's place for that name.
+    template <class T> T *add(T *widget, const char *name);
+    Label *addLabel(const char *name, const QString &text, Qt::Alignment alignment = Qt::AlignLeft);
+    TextBox *addTextBox(const char *name, const QColor &background = Qt::white);
+    MultiLineTextBox *addMultiLine(const char *name, Qt::Alignment alignment);
+    LineControl *addLine(const char *name);
 
     const BookletDesign::Sheet &m_design;
 
-    ArtPicture *m_picture1 = nullptr;
-    std::array<LineControl *, 4> m_cutLines{};
-    LineControl *m_line5 = nullptr;
-    Label *m_label24 = nullptr;
-    std::array<ArtPicture *, 6> m_staples{};
-    std::array<ArtPicture *, 4> m_sideMarks{}; // Label25 ... Label28
-    TextBox *m_text3 = nullptr;
+    ArtPicture *m_page = nullptr;                   // Picture1
+    std::array<LineControl *, 4> m_cutLines{};      // Line1 ... Line4
+    LineControl *m_foldLine = nullptr;              // Line5
+    Label *m_foldLabel = nullptr;                   // Label24
+    std::array<ArtPicture *, 6> m_staples{};        // Picture6 ... Picture11
+    std::array<ArtPicture *, 4> m_sideMarks{};      // Label25 ... Label28
+    TextBox *m_testBox = nullptr;                   // Text3
 
-    QSlider *m_slider = nullptr;
-    TextBox *m_text1 = nullptr;
+    QSlider *m_slider = nullptr;                    // Slider1
+    TextBox *m_numberBox = nullptr;                 // Text1
     QList<QWidget *> m_inchLabels;
 
-    MultiLineTextBox *m_text2 = nullptr;
-    MultiLineTextBox *m_text100 = nullptr;
-    MultiLineTextBox *m_text4 = nullptr;
-    TextBox *m_restxt = nullptr;
+    MultiLineTextBox *m_title = nullptr;            // Text2
+    MultiLineTextBox *m_introduction = nullptr;     // Text100
+    MultiLineTextBox *m_notes = nullptr;            // Text4
+    TextBox *m_resolution = nullptr;                // Restxt, on the shaded sheet only
 
+    // The directions panel, and the texts in it.
     QList<QWidget *> m_panel;
-    TextBox *m_text300 = nullptr;
-    MultiLineTextBox *m_text301 = nullptr;
-    MultiLineTextBox *m_text302 = nullptr;
-    MultiLineTextBox *m_text303 = nullptr;
-    TextBox *m_text304 = nullptr;
-    MultiLineTextBox *m_text305 = nullptr;
+    TextBox *m_panelHeading = nullptr;              // Text304
+    MultiLineTextBox *m_calibrationSteps = nullptr; // Text305
+    TextBox *m_printStep = nullptr;                 // Text300
+    MultiLineTextBox *m_backSideStep = nullptr;     // Text301
+    MultiLineTextBox *m_finishingStep = nullptr;    // Text302
+    MultiLineTextBox *m_finishedCaption = nullptr;  // Text303
 
-    QPushButton *m_command1 = nullptr;
+    QPushButton *m_printFlag = nullptr;             // Command1
     Paper m_requestedPaper = Paper::Print; // of the last print or test print
-    QTimer *m_timer1 = nullptr;
-    QTimer *m_timer3 = nullptr;
+    QTimer *m_applyTimer = nullptr;                 // Timer1
+    QTimer *m_restoreTimer = nullptr;               // Timer3
     bool m_sliderPressed = false;
 };

@@ -1,7 +1,7 @@
 #include "booklet/coversheet.h"
 
 #include "booklet/bookletart.h"
-#include "booklet/bookletsheet.h"
+#include "booklet/bookletdesign.h"
 #include "booklet/lineshape.h"
 #include "platform/controls.h"
 #include "platform/fonts.h"
@@ -14,16 +14,24 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include <array>
-
 const QString CoverSheet::Title = QStringLiteral(" RodozAvav Odarever Uruvi Dudoziz. ");
 const QString CoverSheet::Directions = QStringLiteral(
     " All Printers feed paper differently, so you need to go to the Calibration Page, on the "
     "menu bar, to setup an adjustment of the Checkbook Registry to the center of the Page.");
 
 namespace {
+
 const QColor MarkerGrey(192, 192, 192);
-constexpr std::array<int, 6> StapleLefts{5490, 2820, 8155, 6105, 3405, 8715};
+
+// Names the widget and puts it at the cover's place for that name.
+template <class T> T *placed(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    const BookletDesign::Box box = BookletDesign::coverBox(name);
+    Twips::place(widget, box.left, box.top, box.width, box.height);
+    return widget;
+}
+
 } // namespace
 
 CoverSheet::CoverSheet()
@@ -31,65 +39,52 @@ CoverSheet::CoverSheet()
 {
     setWindowTitle(QStringLiteral("RodozAvav Odarever Uruvi Dudoziz"));
     setBackground(this, Qt::white);
-    placeScreen(-45, 300, 15270, 14580);
+    const BookletDesign::Box &screen = BookletDesign::CoverScreen;
+    placeScreen(screen.left, screen.top, screen.width, screen.height);
 
-    m_text2 = new MultiLineTextBox(this);
-    m_text2->setObjectName(QStringLiteral("Text2"));
-    m_text2->setAccessibleName(QStringLiteral("Title"));
-    m_text2->setFrameShape(QFrame::NoFrame);
-    m_text2->setAlignment(Qt::AlignHCenter);
-    m_text2->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 18));
-    setBackground(m_text2, Qt::white);
-    Twips::place(m_text2, 1830, 180, 8415, 690);
+    m_title = placed(new MultiLineTextBox(this), "Text2");
+    m_title->setAccessibleName(QStringLiteral("Title"));
+    m_title->setFrameShape(QFrame::NoFrame);
+    m_title->setAlignment(Qt::AlignHCenter);
+    m_title->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 18));
+    setBackground(m_title, Qt::white);
 
-    m_text1 = new MultiLineTextBox(this);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setAccessibleName(QStringLiteral("Directions"));
-    m_text1->setFrameShape(QFrame::NoFrame);
-    m_text1->setAlignment(Qt::AlignLeft);
-    m_text1->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12));
-    setBackground(m_text1, Qt::white);
-    Twips::place(m_text1, 1680, 945, 9150, 1995);
+    m_directions = placed(new MultiLineTextBox(this), "Text1");
+    m_directions->setAccessibleName(QStringLiteral("Directions"));
+    m_directions->setFrameShape(QFrame::NoFrame);
+    m_directions->setAlignment(Qt::AlignLeft);
+    m_directions->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 12));
+    setBackground(m_directions, Qt::white);
 
     // The cover outline: an empty sheet with a border.
-    m_picture1 = new ArtPicture(ArtPicture::Art::Blank, this);
-    m_picture1->setObjectName(QStringLiteral("Picture1"));
-    m_picture1->setBorder(true);
-    Twips::place(m_picture1, 1950, 3755, 7800, 8255);
+    m_outline = placed(new ArtPicture(ArtPicture::Art::Blank, this), "Picture1");
+    m_outline->setBorder(true);
 
-    m_text3 = new TextBox(this);
-    m_text3->setObjectName(QStringLiteral("Text3"));
-    m_text3->setAccessibleName(QStringLiteral("Top Marker"));
-    m_text3->setFrame(false);
-    m_text3->setAlignment(Qt::AlignCenter);
-    setBackground(m_text3, Qt::white);
-    setForeground(m_text3, MarkerGrey);
-    m_text3->setText(QStringLiteral("Top"));
-    Twips::place(m_text3, 5025, 3870, 1335, 315);
+    m_marker = placed(new TextBox(this), "Text3");
+    m_marker->setAccessibleName(QStringLiteral("Top Marker"));
+    m_marker->setFrame(false);
+    m_marker->setAlignment(Qt::AlignCenter);
+    setBackground(m_marker, Qt::white);
+    setForeground(m_marker, MarkerGrey);
+    m_marker->setText(QStringLiteral("Top"));
 
-    auto *line5 = new LineControl(this);
-    line5->setObjectName(QStringLiteral("Line5"));
-    line5->setDashDot(true);
-    line5->setEnds(1455, 7850, 9750, 7850);
+    auto *foldLine = new LineControl(this);
+    foldLine->setObjectName(QLatin1String(BookletDesign::FoldLine));
+    foldLine->setDashDot(true);
+    const BookletDesign::Ends fold = BookletDesign::coverEnds(BookletDesign::FoldLine);
+    foldLine->setEnds(fold.x1, fold.y1, fold.x2, fold.y2);
 
-    auto *label2 = new Label(QStringLiteral("Fold / Staple"), this);
-    label2->setObjectName(QStringLiteral("Label2"));
-    label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setBackground(label2, Qt::white);
-    setForeground(label2, Qt::black);
-    Twips::place(label2, 360, 7750, 1020, 225);
+    auto *foldLabel = placed(new Label(QStringLiteral("Fold / Staple"), this), "Label2");
+    foldLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setBackground(foldLabel, Qt::white);
+    setForeground(foldLabel, Qt::black);
 
-    for (int i = 0; i < 6; ++i) {
-        auto *staple = new ArtPicture(ArtPicture::Art::StapleMark, this);
-        staple->setObjectName(QStringLiteral("Picture") + QString::number(6 + i));
-        Twips::place(staple, StapleLefts[i], 7850, 300, 60);
-    }
+    for (const char *name : BookletDesign::StapleMarks)
+        placed(new ArtPicture(ArtPicture::Art::StapleMark, this), name);
 
     // The print-request flag, outside the visible area.
-    m_command1 = new QPushButton(QStringLiteral("Command1"), this);
-    m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setFocusPolicy(Qt::NoFocus);
-    Twips::place(m_command1, 25355, 3360, 420, 345);
+    m_printFlag = placed(new QPushButton(QStringLiteral("Command1"), this), "Command1");
+    m_printFlag->setFocusPolicy(Qt::NoFocus);
 
     QMenu *file = addMenu(QStringLiteral("&File"), QStringLiteral("mnuFile"));
     QAction *goBack = addMenuItem(file, QStringLiteral("Go Back"), QStringLiteral("mnuGoBack"));
@@ -105,7 +100,7 @@ CoverSheet::CoverSheet()
     connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
     connect(help, &QAction::triggered, this, &CoverSheet::showHelp);
 
-    m_text1->setText(Directions);
+    m_directions->setText(Directions);
 }
 
 CoverSheet::~CoverSheet() = default;
@@ -113,8 +108,8 @@ CoverSheet::~CoverSheet() = default;
 void CoverSheet::onActivate()
 {
     frame().setCaption(QStringLiteral("Quorvenmill Rodozavav Odarever Uruvi Dudoziz"));
-    m_command1->setEnabled(true);
-    m_text2->setText(Title);
+    m_printFlag->setEnabled(true);
+    m_title->setText(Title);
 }
 
 void CoverSheet::goBack()
@@ -128,7 +123,7 @@ void CoverSheet::goBack()
 
 void CoverSheet::print()
 {
-    m_command1->setEnabled(false);
+    m_printFlag->setEnabled(false);
     app().show(ScreenId::SheetPrinterDialog);
     // The title and the directions stay hidden after the print.
     PaperChanges changes;
@@ -138,16 +133,16 @@ void CoverSheet::print()
 
 void CoverSheet::prepareForPaper(PaperChanges &changes, Paper)
 {
-    changes.hide(m_text1);
-    changes.hide(m_text2);
+    changes.hide(m_directions);
+    changes.hide(m_title);
 }
 
 void CoverSheet::showHelp()
 {
-    MessageBox::show(this, BookletSheet::HelpText);
+    MessageBox::show(this, BookletDesign::HelpText);
 }
 
 QAbstractButton *CoverSheet::printFlag() const
 {
-    return m_command1;
+    return m_printFlag;
 }

@@ -28,7 +28,7 @@ public:
     void print();    // File, "&Print"
     void showHelp(); // "&Help"
 
-    TextBox *marker() const { return m_text3; }
+    TextBox *marker() const { return m_marker; }
     QAbstractButton *printFlag() const override;
     QString paperTitle() const override { return QStringLiteral("Cover"); }
     void prepareForPaper(PaperChanges &changes, Paper paper) override;
@@ -37,9 +37,9 @@ public:
     static const QString Directions;
 
 private:
-    MultiLineTextBox *m_text2 = nullptr;
-    MultiLineTextBox *m_text1 = nullptr;
-    ArtPicture *m_picture1 = nullptr;
-    TextBox *m_text3 = nullptr;
-    QPushButton *m_command1 = nullptr;
+    MultiLineTextBox *m_title = nullptr;      // Text2
+    MultiLineTextBox *m_directions = nullptr; // Text1
+    ArtPicture *m_outline = nullptr;          // Picture1
+    TextBox *m_marker = nullptr;              // Text3, "Top" until the user types over it
+    QPushButton *m_printFlag = nullptr;       // Command1
 };

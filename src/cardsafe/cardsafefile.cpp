@@ -24,12 +24,12 @@ Loaded load(const QString &path)
 
 namespace CardSafeRules {
 
-std::optional<QString> text10OnKeyDown(const QString &text9, const QString &text1,
-                                       const QString &text7)
+std::optional<QString> sumOnKeyDown(const QString &sumKey, const QString &firstAddend,
+                                    const QString &secondAddend)
 {
-    if (text9 != u"+")
+    if (sumKey != u"+")
         return std::nullopt;
-    return Number::text(Number::num(text1) + Number::num(text7));
+    return Number::text(Number::num(firstAddend) + Number::num(secondAddend));
 }
 
 } // namespace CardSafeRules

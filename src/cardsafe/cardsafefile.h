@@ -36,10 +36,21 @@ Loaded load(const QString &path);
 
 namespace CardSafeRules {
 
-// The key-down rule of Text9: while Text9 holds exactly "+" (before the key
-// acts), Text10 becomes the sum of the numbers of Text1 and Text7; nothing
-// otherwise.
-std::optional<QString> text10OnKeyDown(const QString &text9, const QString &text1,
-                                       const QString &text7);
+// The cells of the sum rule: a key pressed in SumKeyCell (Text9) while it
+// holds "+" writes into SumCell (Text10) the sum of the two addends (Text1
+// and Text7).
+inline constexpr int SumKeyCell = 9;
+inline constexpr int SumCell = 10;
+inline constexpr int FirstAddend = 1;
+inline constexpr int SecondAddend = 7;
+
+// The grid cells a double-click empties, besides the column titles.
+inline constexpr std::array<int, 2> EmptiedByDoubleClick{SecondAddend, SumKeyCell};
+
+// The key-down rule of the sum key cell: while it holds exactly "+" (before
+// the key acts), the sum cell becomes the sum of the addends' numbers;
+// nothing otherwise.
+std::optional<QString> sumOnKeyDown(const QString &sumKey, const QString &firstAddend,
+                                    const QString &secondAddend);
 
 } // namespace CardSafeRules

@@ -77,12 +77,12 @@ CardSafePage::~CardSafePage() = default;
 void CardSafePage::buildGrid()
 {
     // The backdrop first, so the cells lie on it.
-    m_picture1 = new QFrame(this);
-    m_picture1->setObjectName(QStringLiteral("Picture1"));
-    m_picture1->setFrameShape(QFrame::Panel);
-    m_picture1->setFrameShadow(QFrame::Sunken);
-    setBackground(m_picture1, Qt::white);
-    Twips::place(m_picture1, 675, 300, 9825, 8175);
+    m_backdrop = new QFrame(this);
+    m_backdrop->setObjectName(QStringLiteral("Picture1"));
+    m_backdrop->setFrameShape(QFrame::Panel);
+    m_backdrop->setFrameShadow(QFrame::Sunken);
+    setBackground(m_backdrop, Qt::white);
+    Twips::place(m_backdrop, 675, 300, 9825, 8175);
 
     // Titles, then the grid line by line: the tab order follows.
     for (int n = CardGrid::FirstTitle; n <= CardGrid::CellCount; ++n) {
@@ -126,10 +126,10 @@ void CardSafePage::buildCommands()
         int top, height;
     };
     const Button buttons[] = {
-        {&m_command1, "Command1", u"Exit", 300, 930},
-        {&m_comDecrypt, "ComDecrypt", u"Encrypt  File", 1515, 480},
-        {&m_comDe, "ComDe", u"Decrypt  File", 2070, 480},
-        {&m_comClear, "ComClear", u"Clear", 2685, 885},
+        {&m_exitButton, "Command1", u"Exit", 300, 930},
+        {&m_encryptButton, "ComDecrypt", u"Encrypt  File", 1515, 480},
+        {&m_decryptButton, "ComDe", u"Decrypt  File", 2070, 480},
+        {&m_clearButton, "ComClear", u"Clear", 2685, 885},
     };
     for (const Button &b : buttons) {
         auto *button = new CommandButton(QString::fromUtf16(b.caption), this);
@@ -139,21 +139,21 @@ void CardSafePage::buildCommands()
         *b.member = button;
     }
 
-    m_labelEncrypt = new Label(QString(), this);
-    m_labelEncrypt->setObjectName(QStringLiteral("Labelencrypt"));
-    setBackground(m_labelEncrypt, windowColour());
-    Twips::place(m_labelEncrypt, 10695, 3915, 2385, 4545);
+    m_instructions = new Label(QString(), this);
+    m_instructions->setObjectName(QStringLiteral("Labelencrypt"));
+    setBackground(m_instructions, windowColour());
+    Twips::place(m_instructions, 10695, 3915, 2385, 4545);
 
     // The print-request flag: a button outside the visible area.
-    m_command113 = new QPushButton(this);
-    m_command113->setObjectName(QStringLiteral("Command113"));
-    m_command113->setFocusPolicy(Qt::NoFocus);
-    Twips::place(m_command113, 25150, 1680, 135, 1530);
+    m_printFlag = new QPushButton(this);
+    m_printFlag->setObjectName(QStringLiteral("Command113"));
+    m_printFlag->setFocusPolicy(Qt::NoFocus);
+    Twips::place(m_printFlag, 25150, 1680, 135, 1530);
 
-    connect(m_command1, &QPushButton::clicked, this, [this] { app().unload(Id); });
-    connect(m_comDecrypt, &QPushButton::clicked, this, [this] { showFileEncrypt(true); });
-    connect(m_comDe, &QPushButton::clicked, this, [this] { showFileEncrypt(false); });
-    connect(m_comClear, &QPushButton::clicked, this, &CardSafePage::clearGrid);
+    connect(m_exitButton, &QPushButton::clicked, this, [this] { app().unload(Id); });
+    connect(m_encryptButton, &QPushButton::clicked, this, [this] { showFileEncrypt(true); });
+    connect(m_decryptButton, &QPushButton::clicked, this, [this] { showFileEncrypt(false); });
+    connect(m_clearButton, &QPushButton::clicked, this, &CardSafePage::clearGrid);
 }
 
 void CardSafePage::buildMenus()
@@ -182,14 +182,16 @@ void CardSafePage::wireRules()
         auto *title = static_cast<MultiLineTextBox *>(m_cells[n]);
         connect(title, &MultiLineTextBox::doubleClicked, this, [title] { title->setText(QString()); });
     }
-    for (int n : {7, 9}) {
+    for (int n : CardSafeRules::EmptiedByDoubleClick) {
         auto *box = static_cast<TextBox *>(m_cells[n]);
         connect(box, &TextBox::doubleClicked, this, [box] { box->setText(QString()); });
     }
-    auto *text9 = static_cast<TextBox *>(m_cells[9]);
-    connect(text9, &TextBox::keyDown, this, [this] {
-        if (const auto sum = CardSafeRules::text10OnKeyDown(cellText(9), cellText(1), cellText(7)))
-            setCellText(10, *sum);
+    using namespace CardSafeRules;
+    auto *sumKey = static_cast<TextBox *>(m_cells[SumKeyCell]);
+    connect(sumKey, &TextBox::keyDown, this, [this] {
+        const auto sum = sumOnKeyDown(cellText(SumKeyCell), cellText(FirstAddend), cellText(SecondAddend));
+        if (sum)
+            setCellText(SumCell, *sum);
     });
 }
 
@@ -224,7 +226,7 @@ void CardSafePage::onLoad()
 void CardSafePage::onActivate()
 {
     frame().setCaption(QStringLiteral("Coffrel "));
-    m_labelEncrypt->setText(InstructionText);
+    m_instructions->setText(InstructionText);
 }
 
 void CardSafePage::onUnload()
@@ -288,7 +290,8 @@ void CardSafePage::openFile()
 
 void CardSafePage::prepareForPaper(PaperChanges &changes, Paper)
 {
-    const QList<QWidget *> offPaper = {m_command1, m_comDecrypt, m_comDe, m_comClear, m_labelEncrypt};
+    const QList<QWidget *> offPaper = {m_exitButton, m_encryptButton, m_decryptButton, m_clearButton,
+                                       m_instructions};
     for (QWidget *w : offPaper)
         changes.hide(w);
 }
@@ -296,7 +299,7 @@ void CardSafePage::prepareForPaper(PaperChanges &changes, Paper)
 void CardSafePage::print()
 {
     prepareForPaper(m_printChanges, Paper::Print);
-    m_command113->setEnabled(false);
+    m_printFlag->setEnabled(false);
     app().show(ScreenId::PagePrinterDialog);
 }
 
@@ -325,10 +328,10 @@ void CardSafePage::showFileEncrypt(bool encrypt)
 
 void CardSafePage::fileEncryptionRan(bool encrypted)
 {
-    (encrypted ? m_comDecrypt : m_comDe)->setEnabled(false);
+    (encrypted ? m_encryptButton : m_decryptButton)->setEnabled(false);
 }
 
 QAbstractButton *CardSafePage::printFlag() const
 {
-    return m_command113;
+    return m_printFlag;
 }

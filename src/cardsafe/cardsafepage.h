@@ -78,12 +78,12 @@ private:
     void wireRules();
 
     std::array<QWidget *, CardGrid::CellCount + 1> m_cells{};
-    QFrame *m_picture1 = nullptr;
-    Label *m_labelEncrypt = nullptr;
-    CommandButton *m_command1 = nullptr;
-    CommandButton *m_comDecrypt = nullptr;
-    CommandButton *m_comDe = nullptr;
-    CommandButton *m_comClear = nullptr;
-    QPushButton *m_command113 = nullptr;
+    QFrame *m_backdrop = nullptr;             // Picture1, behind the grid
+    Label *m_instructions = nullptr;          // Labelencrypt
+    CommandButton *m_exitButton = nullptr;    // Command1, "Exit"
+    CommandButton *m_encryptButton = nullptr; // ComDecrypt, "Encrypt  File"
+    CommandButton *m_decryptButton = nullptr; // ComDe, "Decrypt  File"
+    CommandButton *m_clearButton = nullptr;   // ComClear
+    QPushButton *m_printFlag = nullptr;       // Command113
     PaperChanges m_printChanges; // by the print command, until the request ends
 };

@@ -20,6 +20,8 @@ namespace {
 
 const QString SansSerif = QStringLiteral("MS Sans Serif");
 const QString PreparingKeyText = QStringLiteral("Preparing the key...");
+// How often a run's pass and percent are shown, in ms.
+constexpr int ProgressInterval = 50;
 
 // The hourglass while a command works; the normal pointer again at
 // restore() or at the end of the command.
@@ -155,12 +157,12 @@ FileEncryptionWindow::FileEncryptionWindow()
     Twips::place(m_cmdExit, 6000, 3600, 1575, 975);
 
     // Below the commands, shown only while a run goes.
-    m_progressBar1 = new ProgressBar(this);
-    m_progressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progressBar1->setRange(0, 100);
-    m_progressBar1->setValue(0);
-    Twips::place(m_progressBar1, 840, 4920, 4935, 375);
-    m_progressBar1->hide();
+    m_progressBar = new ProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    Twips::place(m_progressBar, 840, 4920, 4935, 375);
+    m_progressBar->hide();
 
     m_cmdCancelRun = new CommandButton(QStringLiteral("Cancel"), this);
     m_cmdCancelRun->setObjectName(QStringLiteral("cmdCancelRun"));
@@ -170,7 +172,7 @@ FileEncryptionWindow::FileEncryptionWindow()
     m_cmdCancelRun->hide();
 
     m_progressTimer = new QTimer(this);
-    m_progressTimer->setInterval(50);
+    m_progressTimer->setInterval(ProgressInterval);
     m_runner = new FileCryptRunner(this);
 
     setDefaultButton(m_cmdBrowse);
@@ -193,9 +195,9 @@ FileEncryptionWindow::~FileEncryptionWindow() = default;
 void FileEncryptionWindow::browse()
 {
     // No title and no preset: the dialog offers the last choice again.
-    m_commonDialog1.Filter = Filter;
-    if (m_commonDialog1.ShowOpen(this))
-        m_txtFileName->setText(m_commonDialog1.FileName);
+    m_browseDialog.Filter = Filter;
+    if (m_browseDialog.ShowOpen(this))
+        m_txtFileName->setText(m_browseDialog.FileName);
 }
 
 void FileEncryptionWindow::setFileName(const QString &name)
@@ -260,7 +262,7 @@ void FileEncryptionWindow::run(Command command)
     m_running = command;
     setRunning(true);
     m_lblMessage->setText(PreparingKeyText);
-    m_progressBar1->setRange(0, 0);
+    m_progressBar->setRange(0, 0);
     // Drawn before the worker starts. The key derivation maps and fills its
     // memory (256 MiB) in one call to the system, which meanwhile holds back
     // any other thread of the program that asks for memory; drawing these
@@ -297,7 +299,7 @@ void FileEncryptionWindow::setRunning(bool running)
     m_cmdBrowse->setEnabled(!running);
     m_cmdEncrypt->setEnabled(!running && m_encryptUsable);
     m_cmdDecrypt->setEnabled(!running && m_decryptUsable);
-    m_progressBar1->setVisible(running);
+    m_progressBar->setVisible(running);
     m_cmdCancelRun->setEnabled(running);
     m_cmdCancelRun->setVisible(running);
     if (running) {
@@ -335,10 +337,10 @@ void FileEncryptionWindow::showProgress()
         m_lblMessage->setText(text);
     if (pass == Pass::Waiting || pass == Pass::Key) {
         // A busy bar: the key derivation cannot tell how far it is.
-        m_progressBar1->setRange(0, 0);
+        m_progressBar->setRange(0, 0);
     } else {
-        m_progressBar1->setRange(0, 100);
-        m_progressBar1->setValue(m_progress->percent());
+        m_progressBar->setRange(0, 100);
+        m_progressBar->setValue(m_progress->percent());
     }
 }
 

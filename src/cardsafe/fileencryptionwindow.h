@@ -106,10 +106,10 @@ private:
     CommandButton *m_cmdEncrypt = nullptr;
     CommandButton *m_cmdDecrypt = nullptr;
     CommandButton *m_cmdExit = nullptr;
-    ProgressBar *m_progressBar1 = nullptr;
+    ProgressBar *m_progressBar = nullptr; // ProgressBar1
     CommandButton *m_cmdCancelRun = nullptr;
     QTimer *m_progressTimer = nullptr;
-    CommonDialog m_commonDialog1;
+    CommonDialog m_browseDialog; // CommonDialog1: keeps the last choice for the next "&Browse"
 
     FileCryptRunner *m_runner = nullptr;
     std::optional<Command> m_running;

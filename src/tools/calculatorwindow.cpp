@@ -68,30 +68,30 @@ CalculatorWindow::CalculatorWindow()
         "QPushButton#Command1:pressed { background-color: #C8C8C8; }")
                       .arg(PaperColors::palette().color(QPalette::Highlight).name()));
 
-    m_text1 = new MultiLineTextBox(this);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setAccessibleName(QStringLiteral("Expression"));
-    m_text1->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll the Expression"));
-    m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text1->setFont(Fonts::design(Verdana, 9.75));
-    setBackground(m_text1, Qt::white);
-    setForeground(m_text1, Qt::black);
+    m_expression = new MultiLineTextBox(this);
+    m_expression->setObjectName(QStringLiteral("Text1"));
+    m_expression->setAccessibleName(QStringLiteral("Expression"));
+    m_expression->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll the Expression"));
+    m_expression->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_expression->setFont(Fonts::design(Verdana, 9.75));
+    setBackground(m_expression, Qt::white);
+    setForeground(m_expression, Qt::black);
     {
         // The selection stays visible while a key has the focus.
-        QPalette palette = m_text1->palette();
+        QPalette palette = m_expression->palette();
         palette.setColor(QPalette::Inactive, QPalette::Highlight,
                          palette.color(QPalette::Active, QPalette::Highlight));
         palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                          palette.color(QPalette::Active, QPalette::HighlightedText));
-        m_text1->setPalette(palette);
+        m_expression->setPalette(palette);
     }
-    Twips::place(m_text1, 15, 30, 3135, 1455);
+    Twips::place(m_expression, 15, 30, 3135, 1455);
 
-    m_command1 = addButton(this, QStringLiteral("Command1"), QStringLiteral("&Calculate"), 45, 1635,
-                           1170, 720, Fonts::design(Verdana, 9.75, true));
-    setBackground(m_command1, Colors::fromBgr(0x00E0E0E0));
-    m_command1->setDefault(true);
-    setDefaultButton(m_command1);
+    m_calculateButton = addButton(this, QStringLiteral("Command1"), QStringLiteral("&Calculate"), 45,
+                                  1635, 1170, 720, Fonts::design(Verdana, 9.75, true));
+    setBackground(m_calculateButton, Colors::fromBgr(0x00E0E0E0));
+    m_calculateButton->setDefault(true);
+    setDefaultButton(m_calculateButton);
 
     const QFont keyFont = Fonts::design(Verdana, 9.75);
     struct Named {
@@ -127,16 +127,17 @@ CalculatorWindow::CalculatorWindow()
     buildKeys();
 
     // The X value: kept in a box the user never sees.
-    m_label3 = new Label(QStringLiteral("X  Value"), this);
-    m_label3->setObjectName(QStringLiteral("Label3"));
-    m_label3->hide();
-    m_text3 = new TextBox(this);
-    m_text3->setObjectName(QStringLiteral("Text3"));
-    m_text3->setAccessibleName(QStringLiteral("X Value"));
-    m_text3->setText(QStringLiteral("0.0"));
-    m_text3->hide();
+    m_xValueLabel = new Label(QStringLiteral("X  Value"), this);
+    m_xValueLabel->setObjectName(QStringLiteral("Label3"));
+    m_xValueLabel->hide();
+    m_xValue = new TextBox(this);
+    m_xValue->setObjectName(QStringLiteral("Text3"));
+    m_xValue->setAccessibleName(QStringLiteral("X Value"));
+    m_xValue->setText(QStringLiteral("0.0"));
+    m_xValue->hide();
 
-    connect(m_text1, &MultiLineTextBox::doubleClicked, this, [this] { m_text1->setText(QString()); });
+    connect(m_expression, &MultiLineTextBox::doubleClicked, this,
+            [this] { m_expression->setText(QString()); });
 }
 
 CalculatorWindow::~CalculatorWindow() = default;
@@ -223,25 +224,25 @@ void CalculatorWindow::buildKeys()
         connect(key, &QPushButton::clicked, this,
                 [this, caption] { enterText(caption + QLatin1Char('(')); });
     }
-    connect(m_command1, &QPushButton::clicked, this, &CalculatorWindow::calculate);
+    connect(m_calculateButton, &QPushButton::clicked, this, &CalculatorWindow::calculate);
 }
 
 void CalculatorWindow::onLoad()
 {
-    m_text1->setText(QString());
-    m_text1->setFocus(Qt::OtherFocusReason);
+    m_expression->setText(QString());
+    m_expression->setFocus(Qt::OtherFocusReason);
 }
 
 void CalculatorWindow::focusExpression()
 {
-    m_text1->setFocus(Qt::OtherFocusReason);
+    m_expression->setFocus(Qt::OtherFocusReason);
 }
 
 void CalculatorWindow::enterText(const QString &text)
 {
-    QTextCursor cursor = m_text1->textCursor();
+    QTextCursor cursor = m_expression->textCursor();
     cursor.insertText(text);
-    m_text1->setTextCursor(cursor);
+    m_expression->setTextCursor(cursor);
     focusExpression();
 }
 
@@ -270,33 +271,33 @@ int lengthOf(const MultiLineTextBox *box)
 
 void CalculatorWindow::deleteKey()
 {
-    const QTextCursor cursor = m_text1->textCursor();
-    if (const auto removal = CalculatorEdit::deleteKey(lengthOf(m_text1), selectionOf(cursor)))
-        removeStretch(m_text1, *removal);
+    const QTextCursor cursor = m_expression->textCursor();
+    if (const auto removal = CalculatorEdit::deleteKey(lengthOf(m_expression), selectionOf(cursor)))
+        removeStretch(m_expression, *removal);
     focusExpression();
 }
 
 void CalculatorWindow::backspaceKey()
 {
-    const QTextCursor cursor = m_text1->textCursor();
-    if (const auto removal = CalculatorEdit::backspaceKey(lengthOf(m_text1), selectionOf(cursor)))
-        removeStretch(m_text1, *removal);
+    const QTextCursor cursor = m_expression->textCursor();
+    if (const auto removal = CalculatorEdit::backspaceKey(lengthOf(m_expression), selectionOf(cursor)))
+        removeStretch(m_expression, *removal);
     focusExpression();
 }
 
 void CalculatorWindow::clearAll()
 {
-    m_text1->setText(QString());
+    m_expression->setText(QString());
     m_result->clear();
     focusExpression();
 }
 
 void CalculatorWindow::calculate()
 {
-    const double x = Number::num(m_text3->text());
+    const double x = Number::num(m_xValue->text());
     std::optional<double> value;
     if (m_engine.execute(QStringLiteral("X=") + Number::text(x)))
-        value = m_engine.evaluateNumber(trimBlanks(m_text1->text()));
+        value = m_engine.evaluateNumber(trimBlanks(m_expression->text()));
     if (!value) {
         m_result->setText(InvalidExpression);
         MessageBox::show(this, m_engine.lastError());
@@ -330,7 +331,7 @@ void CalculatorWindow::memoryMinus()
 
 void CalculatorWindow::memoryRecall()
 {
-    m_text3->setText(Number::text(app().calculatorMemory));
+    m_xValue->setText(Number::text(app().calculatorMemory));
     app().calculatorMemory = 0.0;
     focusExpression();
 }

@@ -36,9 +36,9 @@ public:
     void memoryMinus();                   // "M-"
     void memoryRecall();                  // "MR"
 
-    MultiLineTextBox *expressionBox() const { return m_text1; }
+    MultiLineTextBox *expressionBox() const { return m_expression; }
     Label *resultLine() const { return m_result; }
-    TextBox *xValueBox() const { return m_text3; }
+    TextBox *xValueBox() const { return m_xValue; }
 
     static const QString InvalidExpression;
 
@@ -50,9 +50,9 @@ private:
     void focusExpression();
 
     ExpressionEngine m_engine;
-    MultiLineTextBox *m_text1 = nullptr;
-    CommandButton *m_command1 = nullptr;
-    Label *m_result = nullptr;
-    TextBox *m_text3 = nullptr;
-    Label *m_label3 = nullptr;
+    MultiLineTextBox *m_expression = nullptr;   // Text1
+    CommandButton *m_calculateButton = nullptr; // Command1, "&Calculate"
+    Label *m_result = nullptr;                  // Result
+    TextBox *m_xValue = nullptr;                // Text3, never shown
+    Label *m_xValueLabel = nullptr;             // Label3, never shown
 };

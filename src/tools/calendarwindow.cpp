@@ -15,7 +15,9 @@ using CalendarMonth::YearMonth;
 
 namespace {
 
+// The grid's rows and columns, in twips from the grid's corner.
 constexpr int RowTops[CalendarMonth::Rows] = {510, 900, 1320, 1710, 2130, 2520};
+constexpr int ColumnPitch = 450;
 const QColor Navy = Colors::fromBgr(0x800000);
 const QColor SundayHeading = Colors::fromBgr(0x0000FF);
 const QColor SundayCell = Colors::fromBgr(0x0000C0);
@@ -171,12 +173,13 @@ void CalendarWindow::buildHeader()
     }
 
     using Direction = ArrowButton::Direction;
-    m_picture1 = arrowBox(this, "Picture1", 1650, 495);
-    m_monthUp = arrowButton(m_picture1, Direction::Up, "Monthup", QStringLiteral("Next month"), 195);
-    m_monthDn = arrowButton(m_picture1, Direction::Down, "MonthDn", QStringLiteral("Previous month"), 195);
-    m_picture2 = arrowBox(this, "Picture2", 1650, 855);
-    m_yearUp = arrowButton(m_picture2, Direction::Up, "YearUp", QStringLiteral("Next year"), 165);
-    m_yearDn = arrowButton(m_picture2, Direction::Down, "YearDn", QStringLiteral("Previous year"), 165);
+    m_monthArrows = arrowBox(this, "Picture1", 1650, 495);
+    m_monthUp = arrowButton(m_monthArrows, Direction::Up, "Monthup", QStringLiteral("Next month"), 195);
+    m_monthDown =
+        arrowButton(m_monthArrows, Direction::Down, "MonthDn", QStringLiteral("Previous month"), 195);
+    m_yearArrows = arrowBox(this, "Picture2", 1650, 855);
+    m_yearUp = arrowButton(m_yearArrows, Direction::Up, "YearUp", QStringLiteral("Next year"), 165);
+    m_yearDown = arrowButton(m_yearArrows, Direction::Down, "YearDn", QStringLiteral("Previous year"), 165);
 
     m_monthList = dropDownList(this, "MonthList", 1860, 510, 1320);
     m_monthList->setAccessibleName(QStringLiteral("Month"));
@@ -189,28 +192,28 @@ void CalendarWindow::buildHeader()
     m_yearList->setStyle(listStyle);
     // The lists sit over the edge of the arrow boxes by their places; the
     // arrows stay whole on top.
-    m_picture1->raise();
-    m_picture2->raise();
+    m_monthArrows->raise();
+    m_yearArrows->raise();
 
     connect(m_monthUp, &QAbstractButton::clicked, this, &CalendarWindow::monthUp);
-    connect(m_monthDn, &QAbstractButton::clicked, this, &CalendarWindow::monthDown);
+    connect(m_monthDown, &QAbstractButton::clicked, this, &CalendarWindow::monthDown);
     connect(m_yearUp, &QAbstractButton::clicked, this, &CalendarWindow::yearUp);
-    connect(m_yearDn, &QAbstractButton::clicked, this, &CalendarWindow::yearDown);
+    connect(m_yearDown, &QAbstractButton::clicked, this, &CalendarWindow::yearDown);
     connect(m_monthList, &QComboBox::currentIndexChanged, this, &CalendarWindow::listChosen);
     connect(m_yearList, &QComboBox::currentIndexChanged, this, &CalendarWindow::listChosen);
 }
 
 void CalendarWindow::buildGrid()
 {
-    m_picture3 = new QFrame(this);
-    m_picture3->setObjectName(QStringLiteral("Picture3"));
-    m_picture3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_picture3->setLineWidth(2);
-    setBackground(m_picture3, palette().color(QPalette::Base));
-    Twips::place(m_picture3, 0, 1230, 3210, 2955);
+    m_dateGrid = new QFrame(this);
+    m_dateGrid->setObjectName(QStringLiteral("Picture3"));
+    m_dateGrid->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_dateGrid->setLineWidth(2);
+    setBackground(m_dateGrid, palette().color(QPalette::Base));
+    Twips::place(m_dateGrid, 0, 1230, 3210, 2955);
     // The headings and cells are placed from the box's outer corner, as
     // designed; the first ones clear its border by their own margins.
-    QFrame *grid = m_picture3;
+    QFrame *grid = m_dateGrid;
 
     static const char *const weekdays[CalendarMonth::Columns] = {"  Sun", "  Mon", "  Tue", "  Wed",
                                                                  "  Thu", "  Fri", "  Sat"};
@@ -221,7 +224,7 @@ void CalendarWindow::buildGrid()
         heading->setWordWrap(false);
         heading->setFont(Fonts::design(QStringLiteral("Arial Narrow"), 8.25));
         setForeground(heading, c == 0 ? SundayHeading : windowText);
-        Twips::place(heading, 450 * c, 90, 435, 255);
+        Twips::place(heading, ColumnPitch * c, 90, 435, 255);
     }
 
     const QFont cellFont = Fonts::design(QStringLiteral("MS Sans Serif"), 8.25, true);
@@ -234,16 +237,16 @@ void CalendarWindow::buildGrid()
         cell->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         cell->setFont(cellFont);
         setForeground(cell, column == 0 ? SundayCell : windowText);
-        Twips::place(cell, 30 + 450 * column, RowTops[row], 375, 315);
+        Twips::place(cell, 30 + ColumnPitch * column, RowTops[row], 375, 315);
         // Nothing to show: the day clicked is only kept.
         connect(cell, &Label::clicked, this, [this, cell] { m_selectedDay = cell->text(); });
-        m_dateLabel[std::size_t(i)] = cell;
+        m_dateLabels[std::size_t(i)] = cell;
     }
 }
 
 Label *CalendarWindow::dateLabel(int index) const
 {
-    return index >= 0 && index < CalendarMonth::CellCount ? m_dateLabel[std::size_t(index)] : nullptr;
+    return index >= 0 && index < CalendarMonth::CellCount ? m_dateLabels[std::size_t(index)] : nullptr;
 }
 
 void CalendarWindow::onLoad()
@@ -288,7 +291,7 @@ void CalendarWindow::drawMonth()
     const CalendarMonth::Layout month = CalendarMonth::layout(m_working.year, m_working.month);
     const QColor background = dayBackground();
     for (int i = 0; i < CalendarMonth::CellCount; ++i) {
-        Label *cell = m_dateLabel[std::size_t(i)];
+        Label *cell = m_dateLabels[std::size_t(i)];
         const int day = month.dayAt[std::size_t(i)];
         if (day == 0) {
             cell->hide();
@@ -300,7 +303,7 @@ void CalendarWindow::drawMonth()
     }
     const QDate today = Clock::today();
     if (today.year() == m_working.year && today.month() == m_working.month)
-        setBackground(m_dateLabel[std::size_t(month.cellOf(today.day()))], todayBackground());
+        setBackground(m_dateLabels[std::size_t(month.cellOf(today.day()))], todayBackground());
 }
 
 void CalendarWindow::stepTo(const YearMonth &target, QComboBox *focus)

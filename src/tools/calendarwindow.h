@@ -59,16 +59,16 @@ private:
     CalendarMonth::YearMonth listSelection() const;
 
     Label *m_monthYearLabel = nullptr;
-    QFrame *m_picture1 = nullptr;
-    QFrame *m_picture2 = nullptr;
-    QFrame *m_picture3 = nullptr;
-    QAbstractButton *m_monthUp = nullptr;
-    QAbstractButton *m_monthDn = nullptr;
-    QAbstractButton *m_yearUp = nullptr;
-    QAbstractButton *m_yearDn = nullptr;
+    QFrame *m_monthArrows = nullptr;        // Picture1
+    QFrame *m_yearArrows = nullptr;         // Picture2
+    QFrame *m_dateGrid = nullptr;           // Picture3
+    QAbstractButton *m_monthUp = nullptr;   // Monthup
+    QAbstractButton *m_monthDown = nullptr; // MonthDn
+    QAbstractButton *m_yearUp = nullptr;    // YearUp
+    QAbstractButton *m_yearDown = nullptr;  // YearDn
     QComboBox *m_monthList = nullptr;
     QComboBox *m_yearList = nullptr;
-    std::array<Label *, CalendarMonth::CellCount> m_dateLabel{};
+    std::array<Label *, CalendarMonth::CellCount> m_dateLabels{};
 
     bool m_loading = false;
     CalendarMonth::YearMonth m_working;

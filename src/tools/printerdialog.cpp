@@ -74,9 +74,9 @@ PrinterDialog::PrinterDialog(ScreenId id, const QString &caption)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-    m_frame1 = new QGroupBox(QStringLiteral("Select Printer"), this);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    Twips::place(m_frame1, 120, 120, 7095, 1950);
+    m_printerGroup = new QGroupBox(QStringLiteral("Select Printer"), this);
+    m_printerGroup->setObjectName(QStringLiteral("Frame1"));
+    Twips::place(m_printerGroup, 120, 120, 7095, 1950);
 
     m_printerList = new QListWidget(this);
     m_printerList->setObjectName(QStringLiteral("PrinterList"));
@@ -95,14 +95,14 @@ PrinterDialog::PrinterDialog(ScreenId id, const QString &caption)
     constexpr int LabelLeft = 135;
     constexpr int CopiesLeft = 1440;
     constexpr int Gap = 60;
-    m_label1 = new Label(QStringLiteral("Number of Copies"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setWordWrap(false);
-    const QSize labelSize = m_label1->sizeHint();
-    Twips::place(m_label1, LabelLeft, 2220,
+    m_copiesLabel = new Label(QStringLiteral("Number of Copies"), this);
+    m_copiesLabel->setObjectName(QStringLiteral("Label1"));
+    m_copiesLabel->setWordWrap(false);
+    const QSize labelSize = m_copiesLabel->sizeHint();
+    Twips::place(m_copiesLabel, LabelLeft, 2220,
                  std::min(Twips::fromPixels(labelSize.width()), CopiesLeft - Gap - LabelLeft),
                  Twips::fromPixels(labelSize.height()));
-    m_label1->keepOnOneLine();
+    m_copiesLabel->keepOnOneLine();
 
     m_noCopies = new TextBox(this);
     m_noCopies->setObjectName(QStringLiteral("NoCopies"));
@@ -112,14 +112,17 @@ PrinterDialog::PrinterDialog(ScreenId id, const QString &caption)
     m_noCopies->setText(QStringLiteral("1"));
     Twips::place(m_noCopies, CopiesLeft, 2175, 615, 315);
 
-    m_vscroll1 = new QScrollBar(Qt::Vertical, this);
-    m_vscroll1->setObjectName(QStringLiteral("VScroll1"));
-    m_vscroll1->setAccessibleName(QStringLiteral("More or Fewer Copies"));
-    m_vscroll1->setRange(-32767, -1);
-    m_vscroll1->setSingleStep(1);
-    m_vscroll1->setPageStep(1);
-    m_vscroll1->setValue(-1);
-    Twips::place(m_vscroll1, 2100, 2175, 315, 315);
+    m_copiesSpinner = new QScrollBar(Qt::Vertical, this);
+    m_copiesSpinner->setObjectName(QStringLiteral("VScroll1"));
+    m_copiesSpinner->setAccessibleName(QStringLiteral("More or Fewer Copies"));
+    // Its value is the negative count: the upper arrow lowers the value and
+    // so raises the count.
+    constexpr int MostCopies = 32767;
+    m_copiesSpinner->setRange(-MostCopies, -1);
+    m_copiesSpinner->setSingleStep(1);
+    m_copiesSpinner->setPageStep(1);
+    m_copiesSpinner->setValue(-1);
+    Twips::place(m_copiesSpinner, 2100, 2175, 315, 315);
 
     m_cmdPrint = new CommandButton(QStringLiteral("Print"), this);
     m_cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
@@ -132,8 +135,7 @@ PrinterDialog::PrinterDialog(ScreenId id, const QString &caption)
     setDefaultButton(m_cmdPrint);
     setCancelButton(m_cmdCancel);
 
-    // The upper arrow lowers the value and so raises the count.
-    connect(m_vscroll1, &QScrollBar::valueChanged, this,
+    connect(m_copiesSpinner, &QScrollBar::valueChanged, this,
             [this](int value) { m_noCopies->setText(QString::number(std::abs(value))); });
     connect(m_cmdPrint, &QPushButton::clicked, this, &PrinterDialog::print);
     connect(m_cmdCancel, &QPushButton::clicked, this, &PrinterDialog::cancel);

@@ -74,11 +74,11 @@ private:
     void endRequests();
     void fillPrinterList();
 
-    QGroupBox *m_frame1 = nullptr;
-    QListWidget *m_printerList = nullptr;
-    Label *m_label1 = nullptr;
-    TextBox *m_noCopies = nullptr;
-    QScrollBar *m_vscroll1 = nullptr;
+    QGroupBox *m_printerGroup = nullptr;   // Frame1, "Select Printer"
+    QListWidget *m_printerList = nullptr;  // PrinterList
+    Label *m_copiesLabel = nullptr;        // Label1
+    TextBox *m_noCopies = nullptr;         // NoCopies: the number of copies
+    QScrollBar *m_copiesSpinner = nullptr; // VScroll1
     CommandButton *m_cmdPrint = nullptr;
     CommandButton *m_cmdCancel = nullptr;
 

@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 
+#include "support/booklettables.h"
 #include "support/printservicestub.h"
 #include "support/testsupport.h"
 
@@ -62,8 +63,8 @@ struct Booklet {
             waitForApply();
     }
 
-    void waitForApply() const { QTRY_VERIFY(!sheet->timer1()->isActive()); }
-    void waitForRestore() const { QTRY_VERIFY(!sheet->timer3()->isActive()); }
+    void waitForApply() const { QTRY_VERIFY(!sheet->applyTimer()->isActive()); }
+    void waitForRestore() const { QTRY_VERIFY(!sheet->restoreTimer()->isActive()); }
 
     QWidget *control(const QString &name) const
     {
@@ -227,8 +228,8 @@ void tst_BookletSheet::creation()
     // Created with the slider in the middle; the apply step is pending, so
     // the number box is still empty.
     QCOMPARE(b.sheet->slider()->value(), 10);
-    QVERIFY(b.sheet->timer1()->isActive());
-    QVERIFY(!b.sheet->timer3()->isActive());
+    QVERIFY(b.sheet->applyTimer()->isActive());
+    QVERIFY(!b.sheet->restoreTimer()->isActive());
     QCOMPARE(b.number(), QString());
     QVERIFY(b.sheet->printFlag()->isEnabled());
     QVERIFY(b.sheet->testBox()->isHidden());
@@ -237,7 +238,7 @@ void tst_BookletSheet::creation()
     QCOMPARE(b.number(), QStringLiteral("0"));
     QCOMPARE(b.top(QStringLiteral("Picture1")), 3750);
     QCOMPARE(b.lineY(5), 7830);
-    QCOMPARE(b.sheet->timer1()->isActive(), false);
+    QCOMPARE(b.sheet->applyTimer()->isActive(), false);
 
     // The notes differ by one comma.
     auto *notes = static_cast<MultiLineTextBox *>(b.control(QStringLiteral("Text4")));
@@ -315,7 +316,7 @@ void tst_BookletSheet::requests()
     QFETCH(QString, gesture);
     QFETCH(bool, requested);
     Booklet b(which);
-    QVERIFY(!b.sheet->timer1()->isActive());
+    QVERIFY(!b.sheet->applyTimer()->isActive());
 
     QSlider *slider = b.sheet->slider();
     // Slider handle at the far end from the pointer, so a click on the
@@ -334,13 +335,13 @@ void tst_BookletSheet::requests()
     else if (gesture == u"cut line")
         QTest::mouseMove(b.sheet, Twips::point(600, 3750));
 
-    QCOMPARE(b.sheet->timer1()->isActive(), requested);
+    QCOMPARE(b.sheet->applyTimer()->isActive(), requested);
     if (!requested)
         return;
     // A second request while one is pending changes nothing; one tick
     // serves both and leaves the timer off.
     b.sheet->requestApply();
-    QVERIFY(b.sheet->timer1()->isActive());
+    QVERIFY(b.sheet->applyTimer()->isActive());
     b.waitForApply();
     QCOMPARE(b.number(), OffsetTables::numberFor(slider->value()));
 }
@@ -373,7 +374,7 @@ void tst_BookletSheet::keyboardAloneMovesNothing()
     QTest::keyClick(slider, Qt::Key_Down);
     // Down moves the handle down, towards the lower offsets.
     QCOMPARE(slider->value(), 12);
-    QVERIFY(!b.sheet->timer1()->isActive());
+    QVERIFY(!b.sheet->applyTimer()->isActive());
     QCOMPARE(b.number(), QStringLiteral("0"));
     QCOMPARE(b.top(QStringLiteral("Picture1")), 3750);
 
@@ -392,7 +393,7 @@ void tst_BookletSheet::unshadedRestoreThenPointer()
     b.sheet->openCalibration();
     QCOMPARE(b.app->frame()->caption(), path);
     QCOMPARE(b.number(), QStringLiteral("-5"));
-    QVERIFY(b.sheet->timer3()->isActive());
+    QVERIFY(b.sheet->restoreTimer()->isActive());
     b.waitForRestore();
     QCOMPARE(b.sheet->slider()->value(), 15);
     QCOMPARE(b.top(QStringLiteral("Picture1")), 4105);
@@ -468,10 +469,10 @@ void tst_BookletSheet::calibrationRoundTrip()
     b.sheet->switchShading();
     auto *other = static_cast<BookletSheet *>(b.app->find(idOf(to)));
     QVERIFY(other && other->isVisible());
-    QTRY_VERIFY(!other->timer1()->isActive());
+    QTRY_VERIFY(!other->applyTimer()->isActive());
     dialogs.accept(path);
     other->openCalibration();
-    QTRY_VERIFY(!other->timer3()->isActive());
+    QTRY_VERIFY(!other->restoreTimer()->isActive());
     QCOMPARE(other->slider()->value(), 13);
     QCOMPARE(Twips::top(other->pagePicture()), OffsetTables::restoreRow(to, 13).pageTop);
     // The sheet saved from is where it was.
@@ -536,7 +537,7 @@ void tst_BookletSheet::cancelledDialogsChangeNothing()
     dialogs.cancel();
     b.sheet->openCalibration();
     QCOMPARE(b.app->frame()->caption(), QStringLiteral("Vezaruzuv Ivovavad Erizode"));
-    QVERIFY(!b.sheet->timer3()->isActive());
+    QVERIFY(!b.sheet->restoreTimer()->isActive());
     dialogs.cancel();
     b.sheet->saveCalibration();
     QCOMPARE(QDir(TestSupport::documentsFolder()).entryList(QDir::Files), before);
@@ -563,7 +564,7 @@ void tst_BookletSheet::unreadableFileKeepsTheNumber()
     // Nothing changes, the caption neither; a box says why.
     QCOMPARE(b.app->frame()->caption(), caption);
     QCOMPARE(b.number(), QStringLiteral("-2"));
-    QVERIFY(!b.sheet->timer3()->isActive());
+    QVERIFY(!b.sheet->restoreTimer()->isActive());
     QCOMPARE(b.sheet->slider()->value(), 3);
     QCOMPARE(b.top(QStringLiteral("Picture1")), 3935);
     QCOMPARE(boxes.count(), 1);
@@ -681,23 +682,14 @@ void tst_BookletSheet::activationBringsBackOnlyTheTitle()
 
 void tst_BookletSheet::frameSizeByScreenWidth_data()
 {
-    QTest::addColumn<int>("width");
-    QTest::addColumn<QSize>("frame"); // invalid: too narrow, unchanged
-    QTest::newRow("1023") << 1023 << QSize();
-    QTest::newRow("1024") << 1024 << QSize(15400, 11100);
-    QTest::newRow("1279") << 1279 << QSize(15400, 11100);
-    QTest::newRow("1280") << 1280 << QSize(18400, 13100);
-    QTest::newRow("1399") << 1399 << QSize(18400, 13100);
-    QTest::newRow("1400") << 1400 << QSize(21000, 15250);
-    QTest::newRow("1599") << 1599 << QSize(21000, 15250);
-    QTest::newRow("1600") << 1600 << QSize(24000, 17500);
+    BookletTables::addScreenWidthRows();
 }
 
 void tst_BookletSheet::frameSizeByScreenWidth()
 {
-    QFETCH(int, width);
-    QFETCH(QSize, frame);
-    ScreenInfo::setPixelSize(QSize(width, 1024));
+    QFETCH(int, pixels);
+    QFETCH(QSize, frame); // invalid: too narrow, unchanged
+    ScreenInfo::setPixelSize(QSize(pixels, 1024));
     TestSupport::MessageBoxSpy boxes;
     App app;
     app.show(ScreenId::Register);
@@ -706,7 +698,7 @@ void tst_BookletSheet::frameSizeByScreenWidth()
     app.show(ScreenId::ShadedSheet);
 
     auto *restxt = app.find(ScreenId::ShadedSheet)->findChild<TextBox *>(QStringLiteral("Restxt"));
-    QCOMPARE(restxt->text(), QStringLiteral("%1 x 1024").arg(width));
+    QCOMPARE(restxt->text(), QStringLiteral("%1 x 1024").arg(pixels));
     QCOMPARE(app.frame()->caption(), QStringLiteral("Vezaruzuv Ivovavad Erizode"));
     const QSize expected = frame.isValid() ? frame : registerSize;
     QCOMPARE(QSize(app.frame()->widthTwips(), app.frame()->heightTwips()), expected);

@@ -140,7 +140,7 @@ void tst_Cover::goBackGivesAFreshShadedSheet()
     app.hide(ScreenId::Register);
     app.show(ScreenId::ShadedSheet);
     QPointer<BookletSheet> old = static_cast<BookletSheet *>(app.find(ScreenId::ShadedSheet));
-    QTRY_VERIFY(!old->timer1()->isActive());
+    QTRY_VERIFY(!old->applyTimer()->isActive());
     // An offset of "-3" and a print leave the old sheet changed.
     old->slider()->setValue(13);
     old->applyStep();

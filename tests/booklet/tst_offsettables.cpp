@@ -1,7 +1,7 @@
 // The calibration steps of the booklet sheets, row by row against the
 // measured tables, and the offset numbers that name them.
 #include "booklet/offsettables.h"
-
+#include "support/booklettables.h"
 
 #include <QTest>
 #include <QObject>
@@ -187,24 +187,14 @@ void tst_OffsetTables::numbers()
 
 void tst_OffsetTables::frameSize_data()
 {
-    QTest::addColumn<int>("pixels");
-    QTest::addColumn<QSize>("twips"); // invalid: too narrow
-    QTest::newRow("1023") << 1023 << QSize();
-    QTest::newRow("1024") << 1024 << QSize(15400, 11100);
-    QTest::newRow("1279") << 1279 << QSize(15400, 11100);
-    QTest::newRow("1280") << 1280 << QSize(18400, 13100);
-    QTest::newRow("1399") << 1399 << QSize(18400, 13100);
-    QTest::newRow("1400") << 1400 << QSize(21000, 15250);
-    QTest::newRow("1599") << 1599 << QSize(21000, 15250);
-    QTest::newRow("1600") << 1600 << QSize(24000, 17500);
-    QTest::newRow("3840") << 3840 << QSize(24000, 17500);
+    BookletTables::addScreenWidthRows();
 }
 
 void tst_OffsetTables::frameSize()
 {
     QFETCH(int, pixels);
-    QFETCH(QSize, twips);
-    QCOMPARE(BookletFrame::sizeForScreenWidth(pixels).value_or(QSize()), twips);
+    QFETCH(QSize, frame);
+    QCOMPARE(BookletFrame::sizeForScreenWidth(pixels).value_or(QSize()), frame);
 }
 
 QTEST_GUILESS_MAIN(tst_OffsetTables)

@@ -2,6 +2,7 @@
 #include "cardsafe/fileencryptionwindow.h"
 #include "platform/controls.h"
 #include "shell/app.h"
+#include "support/cardsafefixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -19,32 +20,10 @@ using TestSupport::MessageBoxSpy;
 
 namespace {
 
-// The program at the card safe, opened from the register.
-struct Running {
-    // "Confirm Password" answered with the password typed.
-    TestSupport::ConfirmPasswordStub confirm;
-    std::unique_ptr<App> app = std::make_unique<App>();
-    CardSafePage *safe = nullptr;
-
-    Running()
-    {
-        app->show(ScreenId::Register); // as after the login
-        app->find(ScreenId::Register)->findChild<QPushButton *>(QStringLiteral("Command9"))->click();
-        safe = app->find<CardSafePage>();
-    }
-    ~Running()
-    {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QPushButton *button(const char *name) const
-    {
-        return safe->findChild<QPushButton *>(QString::fromLatin1(name));
-    }
-    void menu(const char *name) const
-    {
-        safe->findChild<QAction *>(QString::fromLatin1(name))->trigger();
-    }
+// The program at the card safe, with the file encryption screen it leads to.
+struct Running : TestSupport::CardSafeRun {
+    QPushButton *button(const char *name) const { return control<QPushButton>(name); }
+    void menu(const char *name) const { action(name)->trigger(); }
     Screen *encryption() const { return app->find(ScreenId::FileEncryption); }
     QWidget *encryptionControl(const char *name) const
     {

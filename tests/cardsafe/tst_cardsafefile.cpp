@@ -43,7 +43,7 @@ void CardSafeFileTest::text9Rule()
     QFETCH(QString, text1);
     QFETCH(QString, text7);
     QFETCH(QString, text10);
-    const std::optional<QString> result = CardSafeRules::text10OnKeyDown(text9, text1, text7);
+    const std::optional<QString> result = CardSafeRules::sumOnKeyDown(text9, text1, text7);
     if (text10 == u"-")
         QVERIFY(!result);
     else

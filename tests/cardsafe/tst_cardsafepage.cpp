@@ -5,6 +5,7 @@
 #include "platform/twips.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "support/cardsafefixture.h"
 #include "support/printservicestub.h"
 #include "support/testsupport.h"
 
@@ -36,39 +37,7 @@ using TestSupport::PrintServiceStub;
 
 namespace {
 
-// The program started at the register, then the card safe opened from the
-// register's "Important  Information Encripted Safe" button.
-struct Running {
-    std::unique_ptr<App> app = std::make_unique<App>();
-    CardSafePage *safe = nullptr;
-
-    Running()
-    {
-        app->show(ScreenId::Register); // as after the login
-        enterCardSafe();
-    }
-    ~Running()
-    {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void enterCardSafe()
-    {
-        Screen *reg = app->find(ScreenId::Register);
-        Q_ASSERT(reg);
-        reg->findChild<QPushButton *>(QStringLiteral("Command9"))->click();
-        safe = app->find<CardSafePage>();
-    }
-    template <class T = QWidget> T *control(const char *name) const
-    {
-        return safe->findChild<T *>(QString::fromLatin1(name));
-    }
-    QAction *action(const char *name) const
-    {
-        return safe->findChild<QAction *>(QString::fromLatin1(name));
-    }
-    QString caption() const { return app->frame()->caption(); }
-};
+using Running = TestSupport::CardSafeRun;
 
 QString documents(const QString &name)
 {

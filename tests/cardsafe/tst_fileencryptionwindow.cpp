@@ -3,7 +3,7 @@
 // commands on real files run off the window's thread (progress, cancel, the
 // question before closing), the service's failures told through it, and its
 // link to the card safe.
-#include "crypto/cryptotesting.h"
+#include "support/cryptotesting.h"
 #include "support/testsupport.h"
 
 #include "cardsafe/cardsafepage.h"
@@ -80,6 +80,7 @@ class tst_frmmainFileEncript : public QObject
     Q_OBJECT
 
 private:
+    LowestKeyCost m_lowestKeyCost;
     std::unique_ptr<App> m_app;
     FileEncryptionWindow *m_screen = nullptr;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -150,16 +151,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Cipher::setWriteParamsForTesting(Cipher::LowestParams);
-    }
-
-    void cleanupTestCase()
-    {
-        Cipher::setWriteParamsForTesting(std::nullopt);
-    }
-
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();

@@ -1,6 +1,6 @@
 // The cipher core on its own: streams cut at any place, the plain image's
 // checks, and the range of key-derivation costs a reader accepts.
-#include "crypto/cryptotesting.h"
+#include "support/cryptotesting.h"
 
 #include "crypto/cipher.h"
 #include "crypto/helperthread.h"

@@ -1,6 +1,6 @@
 // The encryption service as its callers use it: the calling orders on byte
 // strings, its messages, and the key derivation it runs.
-#include "crypto/cryptotesting.h"
+#include "support/cryptotesting.h"
 
 #include "crypto/cipher.h"
 #include "crypto/encryptionservice.h"
@@ -36,24 +36,12 @@ class EncryptionServiceTest : public QObject
 {
     Q_OBJECT
 
+    LowestKeyCost m_lowestKeyCost;
+
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Cipher::setWriteParamsForTesting(Cipher::LowestParams);
-    }
-
-    void cleanupTestCase()
-    {
-        Cipher::setWriteParamsForTesting(std::nullopt);
-    }
-
     void fileRoundTrip_data()
     {
-        QTest::addColumn<qsizetype>("size");
-        QTest::newRow("empty") << qsizetype(0);
-        QTest::newRow("one byte") << qsizetype(1);
-        QTest::newRow("image fills one chunk") << Cipher::ChunkSize - Cipher::Image::PrefixSize;
-        QTest::newRow("chunk + 1") << Cipher::ChunkSize + 1;
+        addContentSizeRows();
     }
 
     void fileRoundTrip()

@@ -1,6 +1,6 @@
 // Encrypting and decrypting files in place: round trips, hostile files and
 // failures of the file itself, each leaving the file as it was.
-#include "crypto/cryptotesting.h"
+#include "support/cryptotesting.h"
 
 #include "crypto/cipher.h"
 #include "crypto/encryptionservice.h"
@@ -105,30 +105,12 @@ class tst_FileCrypt : public QObject
 {
     Q_OBJECT
 
+    LowestKeyCost m_lowestKeyCost;
+
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Cipher::setWriteParamsForTesting(Cipher::LowestParams);
-    }
-
-    void cleanupTestCase()
-    {
-        Cipher::setWriteParamsForTesting(std::nullopt);
-    }
-
     void roundTrip_data()
     {
-        QTest::addColumn<qsizetype>("size");
-        QTest::newRow("empty") << qsizetype(0);
-        QTest::newRow("one byte") << qsizetype(1);
-        QTest::newRow("image fills one chunk") << Cipher::ChunkSize - Cipher::Image::PrefixSize;
-        QTest::newRow("image one over a chunk") << Cipher::ChunkSize - Cipher::Image::PrefixSize + 1;
-        QTest::newRow("chunk - 1") << Cipher::ChunkSize - 1;
-        QTest::newRow("chunk") << Cipher::ChunkSize;
-        QTest::newRow("chunk + 1") << Cipher::ChunkSize + 1;
-        QTest::newRow("two chunks") << 2 * Cipher::ChunkSize;
-        QTest::newRow("read block") << (qsizetype(1) << 20);
-        QTest::newRow("3 MiB and some") << (qsizetype(3) << 20) + 12345;
+        addContentSizeRows();
     }
 
     void roundTrip()

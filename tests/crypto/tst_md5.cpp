@@ -1,6 +1,6 @@
 // The content digest: the RFC's own examples, and agreement with Qt's MD5
 // wherever the padding or the buffering could go wrong.
-#include "crypto/cryptotesting.h"
+#include "support/cryptotesting.h"
 
 #include "crypto/md5.h"
 

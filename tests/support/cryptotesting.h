@@ -16,6 +16,24 @@
 // Helpers shared by the encryption tests.
 namespace CryptoTesting {
 
+// While it lives, new files' keys are derived at the lowest cost the format
+// allows, so that a test of what a file holds runs in moments. A test class
+// holds one for all its tests; a test of the real cost sets it itself.
+class LowestKeyCost
+{
+public:
+    LowestKeyCost();
+    ~LowestKeyCost();
+    LowestKeyCost(const LowestKeyCost &) = delete;
+    LowestKeyCost &operator=(const LowestKeyCost &) = delete;
+};
+
+// Contents of sizes at the edges of what an encryption handles in pieces:
+// nothing, one byte, around the plain image filling one chunk and one chunk
+// of content, two chunks, one read block and a few blocks and some. The
+// column "size" (qsizetype).
+void addContentSizeRows();
+
 // Counts the runs of the password hashing step (still the real Argon2id)
 // while it lives.
 class KdfCounter
