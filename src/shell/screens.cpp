@@ -7,6 +7,7 @@
 #include "booklet/coversheet.h"
 #include "cardsafe/cardsafepage.h"
 #include "cardsafe/fileencryptionwindow.h"
+#include "register/importwindow.h"
 #include "register/registerpage.h"
 #include "shell/framestrip.h"
 #include "shell/changepasswordwindow.h"
@@ -53,6 +54,7 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::PagePrinterDialog: return std::make_unique<PagePrinterDialog>();
     case ScreenId::SheetPrinterDialog: return std::make_unique<SheetPrinterDialog>();
     case ScreenId::FileEncryption: return std::make_unique<FileEncryptionWindow>();
+    case ScreenId::ImportStatement: return std::make_unique<ImportWindow>();
     default: return nullptr;
     }
 }
@@ -89,7 +91,7 @@ void wireFileEncryption(App &app, FileEncryptionWindow &encryption)
 
 // What the book's windows may ask of the register: always the register as
 // it is when they ask.
-[[maybe_unused]] RegisterLink registerLink(App &app)
+RegisterLink registerLink(App &app)
 {
     RegisterLink link;
     link.onScreen = [&app] {
@@ -112,6 +114,33 @@ void wireFileEncryption(App &app, FileEncryptionWindow &encryption)
     return link;
 }
 
+// File, "&Import Bank Statement..." runs in the import window, which shows
+// itself once a statement is read.
+void wireRegister(App &app, RegisterPage &page)
+{
+    QObject::connect(&page, &RegisterPage::importStatementRequested, &app, [&app] {
+        if (auto *window = app.load<ImportWindow>())
+            window->importStatement();
+    });
+}
+
+// An accepted statement is reconciled next, on its date and with its ending
+// balance.
+void wireImport(App &app, ImportWindow &window)
+{
+    window.setLink(registerLink(app));
+    QObject::connect(&window, &ImportWindow::reconcileWanted, &app,
+                     [&app](const QDate &statementDate, std::optional<Cents> ending) {
+                         app.show(ScreenId::Reconcile);
+                         // FOR THE LEAD: until ReconcileWindow is in the factory
+                         // this shows nothing. With it, fill in the statement:
+                         //   if (auto *reconcile = app.find<ReconcileWindow>())
+                         //       reconcile->startWith(statementDate, ending);
+                         Q_UNUSED(statementDate);
+                         Q_UNUSED(ending);
+                     });
+}
+
 // A good password shows the register, which opens the working page.
 void wireLogin(App &app, LoginWindow &login)
 {
@@ -132,4 +161,8 @@ void wireScreen(App &app, Screen &screen)
         wireFileEncryption(app, *encryption);
     else if (auto *login = qobject_cast<LoginWindow *>(&screen))
         wireLogin(app, *login);
+    else if (auto *page = qobject_cast<RegisterPage *>(&screen))
+        wireRegister(app, *page);
+    else if (auto *import = qobject_cast<ImportWindow *>(&screen))
+        wireImport(app, *import);
 }
