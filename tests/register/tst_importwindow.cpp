@@ -528,7 +528,8 @@ void ImportWindowTest::keyboard()
     // Space in the list takes or rejects the selected proposals.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w->list());
-    w->list()->selectAll();
+    QTest::keyClick(w->list(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w->list()->selectionModel()->selectedRows().size(), 2);
     QTest::keyClick(w->list(), Qt::Key_Space);
     QCOMPARE(states().first(), QStringLiteral("[ ] Proposed OldPage2.cbk, line 1"));
     QTest::keyClick(w->list(), Qt::Key_Space);
