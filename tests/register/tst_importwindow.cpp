@@ -146,7 +146,7 @@ ImportWindow *ImportWindowTest::import(const QString &path)
     FileDialogStub dialogs;
     dialogs.accept(path);
     reg()->findChild<QAction *>(QStringLiteral("mnuImportStatement"))->trigger();
-    ImportWindow *w = window();
+    QPointer<ImportWindow> w = window();
     if (!w)
         return nullptr;
     if (w != m_watched) {
@@ -155,9 +155,10 @@ ImportWindow *ImportWindowTest::import(const QString &path)
             m_reconcile.append({date, ending});
         });
     }
-    if (!QTest::qWaitFor([w] { return !w->isWorking(); }))
+    // A file that cannot be read takes the window away.
+    if (!QTest::qWaitFor([w] { return !w || !w->isWorking(); }))
         return nullptr;
-    return window() && w->isVisible() ? w : nullptr;
+    return w && w->isVisible() ? w.data() : nullptr;
 }
 
 QString ImportWindowTest::cell(int row, int column) const
