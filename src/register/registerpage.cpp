@@ -93,7 +93,14 @@ RegisterPage::RegisterPage()
     wireCells();
 }
 
-RegisterPage::~RegisterPage() = default;
+// While the widget underneath takes the page's children down, the history
+// reports the steps it drops and the focus leaves the cells: the page, half
+// gone by then, must hear neither.
+RegisterPage::~RegisterPage()
+{
+    m_history->disconnect();
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void RegisterPage::buildGrid()
 {
