@@ -90,7 +90,7 @@ ImportWindow::ImportWindow()
     m_lblStatement->setWordWrap(true);
     m_lblStatement->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    m_lblAccount = new QLabel(QStringLiteral("This file holds several accounts. &Account:"), this);
+    m_lblAccount = new QLabel(QStringLiteral("This file holds several accounts. Acc&ount:"), this);
     m_lblAccount->setObjectName(QStringLiteral("lblAccount"));
     m_cboAccount = new QComboBox(this);
     m_cboAccount->setObjectName(QStringLiteral("cboAccount"));
