@@ -1,9 +1,14 @@
-// Reading a bank statement and matching it against a whole book: a
-// 2,000-transaction OFX file against 3,100 register lines (100 full pages).
-// Reading the 100 page files themselves is not in these figures.
+// Importing a bank statement as the import window does: a 2,000-transaction
+// OFX file read, the book's 100 full page files (3,100 lines) read, and the
+// statement matched against them.
+#include "platform/pagestore.h"
+#include "register/book.h"
+#include "register/registerfile.h"
 #include "register/statement.h"
+#include "register/statementimport.h"
 #include "register/statementmatch.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -99,6 +104,35 @@ double median(std::vector<double> v)
 
 } // namespace
 
+// The book as page files in `folder`: each line as the register writes it
+// (ISO dates read the same in every locale), the reconciled lines belonging
+// to a reconciliation the folder's record holds.
+bool writeBook(const QString &folder, const QList<BookLine> &book)
+{
+    const QDate statement(2026, 12, 31);
+    for (int page = 0; page < kPages; ++page) {
+        RegisterFile::Texts texts;
+        LineMarks marks;
+        texts[LineMap::OpeningBalance] = QStringLiteral("1000.00");
+        for (int line = 1; line <= kLinesPerPage; ++line) {
+            const BookLine &l = book[page * kLinesPerPage + line - 1];
+            texts[LineMap::cell(line, LineMap::Check)] = l.checkNumber;
+            texts[LineMap::cell(line, LineMap::Date)] = l.date.toString(Qt::ISODate);
+            texts[LineMap::cell(line, LineMap::Description)] = QStringLiteral("Line %1").arg(line);
+            const bool deposit = l.amount > Cents();
+            texts[LineMap::cell(line, deposit ? LineMap::Deposit : LineMap::Payment)]
+                = (deposit ? l.amount : l.amount.negated()).toString();
+            texts[LineMap::cell(line, LineMap::Sign)] = deposit ? QStringLiteral("+") : QStringLiteral("-");
+            if (l.reconciled)
+                marks[line] = {LineMark::State::Reconciled, statement, {}};
+        }
+        const QString path = QDir(folder).filePath(QStringLiteral("OldPage%1.cbk").arg(page + 1, 3, 10, QLatin1Char('0')));
+        if (!PageFile::save(path, RegisterFile::toStore(texts, marks)))
+            return false;
+    }
+    return bool(Book::writeRecord(folder, {{statement, Cents()}}));
+}
+
 int main()
 {
     QTemporaryDir dir;
@@ -108,51 +142,60 @@ int main()
     if (!file.open(QIODevice::WriteOnly) || file.write(g.ofx) != g.ofx.size())
         return 1;
     file.close();
+    const QString folder = dir.filePath(QStringLiteral("book"));
+    if (!QDir().mkpath(folder) || !writeBook(folder, g.book))
+        return 1;
 
-    std::vector<double> reads, matches, totals, readsCpu, matchesCpu, totalsCpu;
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    const QDate today(2027, 1, 5);
+    enum { ReadStep, BookStep, MatchStep, Total, Steps };
+    std::vector<double> wall[Steps], cpu[Steps];
     StatementReader::Read read;
-    QList<StatementMatch::Match> result;
+    StatementImport import;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer timer;
+        double ms[Steps] = {}, cpuSpent[Steps] = {};
+        const auto step = [&](int which, const auto &work) {
+            timer.restart();
+            const double before = cpuMs();
+            work();
+            ms[which] = double(timer.nsecsElapsed()) / 1e6;
+            cpuSpent[which] = cpuMs() - before;
+        };
         timer.start();
-        double cpu = cpuMs();
-        read = StatementReader::read(path, QDate(2026, 12, 31));
-        const double readMs = double(timer.nsecsElapsed()) / 1e6;
-        const double readCpu = cpuMs() - cpu;
+        step(ReadStep, [&] { read = StatementReader::read(path, today); });
         if (!read.result.ok) {
             std::fprintf(stderr, "%s\n", qPrintable(read.result.error));
             return 1;
         }
-        timer.restart();
-        cpu = cpuMs();
-        result = StatementMatch::match(read.statement.accounts.first().transactions, g.book);
-        const double matchMs = double(timer.nsecsElapsed()) / 1e6;
-        const double matchCpu = cpuMs() - cpu;
-        reads.push_back(readMs);
-        matches.push_back(matchMs);
-        totals.push_back(readMs + matchMs);
-        readsCpu.push_back(readCpu);
-        matchesCpu.push_back(matchCpu);
-        totalsCpu.push_back(readCpu + matchCpu);
+        Book::Contents book;
+        step(BookStep, [&] { book = Book::read(folder, std::nullopt, locale, today); });
+        if (book.pages.size() != kPages || !book.unreadable.isEmpty()) {
+            std::fprintf(stderr, "the book was not read whole\n");
+            return 1;
+        }
+        step(MatchStep, [&] {
+            const int account = StatementImport::likeliestAccount(read.statement, book);
+            import = StatementImport(read.statement, std::move(book), account);
+        });
+        ms[Total] = ms[ReadStep] + ms[BookStep] + ms[MatchStep];
+        cpuSpent[Total] = cpuSpent[ReadStep] + cpuSpent[BookStep] + cpuSpent[MatchStep];
+        for (int i = 0; i < Steps; ++i) {
+            wall[i].push_back(ms[i]);
+            cpu[i].push_back(cpuSpent[i]);
+        }
     }
 
-    int matched = 0, proposed = 0, missing = 0;
-    for (const StatementMatch::Match &m : result) {
-        matched += m.state == StatementMatch::State::Matched;
-        proposed += m.state == StatementMatch::State::Proposed;
-        missing += m.state == StatementMatch::State::NotInRegister;
-    }
-    std::printf("statement: %d transactions, %.0f KB; book: %lld lines on %d pages\n",
-                int(read.statement.accounts.first().transactions.size()), double(g.ofx.size()) / 1024.0,
-                static_cast<long long>(g.book.size()), kPages);
-    std::printf("outcome: %d matched, %d proposed, %d not in the register\n", matched, proposed, missing);
-    std::printf("%-24s %10s %10s %14s\n", "ms (15 runs)", "median", "best", "processor, median");
-    const auto row = [](const char *name, const std::vector<double> &wall, const std::vector<double> &cpu) {
-        std::printf("%-24s %10.1f %10.1f %14.1f\n", name, median(wall), *std::min_element(wall.begin(), wall.end()),
-                    median(cpu));
-    };
-    row("read (libofx + checks)", reads, readsCpu);
-    row("match", matches, matchesCpu);
-    row("read + match", totals, totalsCpu);
+    const StatementImport::Counts counts = import.counts();
+    std::printf("statement: %d transactions, %.0f KB; book: %lld lines on %d page files\n", import.size(),
+                double(g.ofx.size()) / 1024.0, static_cast<long long>(import.book().entries.size()), kPages);
+    std::printf("outcome: %d matched, %d proposed, %d not in the register\n", counts.matched, counts.proposed,
+                counts.missing);
+    std::printf("%-26s %10s %10s %14s\n", "ms (15 runs)", "median", "best", "processor, median");
+    const char *const names[Steps] = {"read (libofx + checks)", "read the book (100 pages)", "match",
+                                      "import: all three"};
+    for (int i = 0; i < Steps; ++i)
+        std::printf("%-26s %10.1f %10.1f %14.1f\n", names[i], median(wall[i]),
+                    *std::min_element(wall[i].begin(), wall[i].end()), median(cpu[i]));
     return 0;
 }

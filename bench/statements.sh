@@ -1,6 +1,7 @@
 #!/bin/sh
-# Time to read a 2,000-transaction OFX statement and match it against a book
-# of 3,100 register lines (100 full pages), the median and best of 15 runs.
+# Time to import a 2,000-transaction OFX statement: read it, read the book of
+# 100 full page files (3,100 lines) and match the two; the median and best of
+# 15 runs.
 # Needs a built Release tree (cmake --preset release && cmake --build
 # --preset release --target statement_bench).
 #

@@ -72,7 +72,14 @@ RegisterPage::RegisterPage()
     wireModel();
 }
 
-RegisterPage::~RegisterPage() = default;
+// While the widget underneath takes the page's children down, the history
+// reports the steps it drops and the focus leaves the cells: the page, half
+// gone by then, must hear neither.
+RegisterPage::~RegisterPage()
+{
+    // The history empties itself as it goes, after this page has gone.
+    m_history->disconnect();
+}
 
 void RegisterPage::buildCommands()
 {

@@ -7,6 +7,7 @@
 #include "booklet/coversheet.h"
 #include "cardsafe/cardsafepage.h"
 #include "cardsafe/fileencryptionwindow.h"
+#include "register/importwindow.h"
 #include "register/reconcilewindow.h"
 #include "register/registerpage.h"
 #include "shell/framestrip.h"
@@ -55,6 +56,7 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::SheetPrinterDialog: return std::make_unique<SheetPrinterDialog>();
     case ScreenId::FileEncryption: return std::make_unique<FileEncryptionWindow>();
     case ScreenId::Reconcile: return std::make_unique<ReconcileWindow>();
+    case ScreenId::ImportStatement: return std::make_unique<ImportWindow>();
     default: return nullptr;
     }
 }
@@ -114,6 +116,35 @@ RegisterLink registerLink(App &app)
     return link;
 }
 
+// File, "&Import Bank Statement..." runs in the import window, which shows
+// itself once a statement is read; "&Reconcile..." opens the reconciliation
+// afresh.
+void wireRegister(App &app, RegisterPage &page)
+{
+    QObject::connect(&page, &RegisterPage::importStatementRequested, &app, [&app] {
+        if (auto *window = app.load<ImportWindow>())
+            window->importStatement();
+    });
+    QObject::connect(&page, &RegisterPage::reconcileRequested, &app, [&app] {
+        app.show(ScreenId::Reconcile);
+        if (auto *reconcile = app.find<ReconcileWindow>())
+            reconcile->start();
+    });
+}
+
+// An accepted statement is reconciled next, on its date and with its ending
+// balance.
+void wireImport(App &app, ImportWindow &window)
+{
+    window.setLink(registerLink(app));
+    QObject::connect(&window, &ImportWindow::reconcileWanted, &app,
+                     [&app](const QDate &statementDate, std::optional<Cents> ending) {
+                         app.show(ScreenId::Reconcile);
+                         if (auto *reconcile = app.find<ReconcileWindow>())
+                             reconcile->startWith(statementDate, ending);
+                     });
+}
+
 // A good password shows the register, which opens the working page.
 void wireLogin(App &app, LoginWindow &login)
 {
@@ -124,15 +155,6 @@ void wireLogin(App &app, LoginWindow &login)
     });
 }
 
-// The register's File, "&Reconcile..." opens the reconciliation afresh.
-void wireRegister(App &app, RegisterPage &page)
-{
-    QObject::connect(&page, &RegisterPage::reconcileRequested, &app, [&app] {
-        app.show(ScreenId::Reconcile);
-        if (auto *reconcile = app.find<ReconcileWindow>())
-            reconcile->start();
-    });
-}
 
 } // namespace
 
@@ -148,4 +170,6 @@ void wireScreen(App &app, Screen &screen)
         wireFileEncryption(app, *encryption);
     else if (auto *login = qobject_cast<LoginWindow *>(&screen))
         wireLogin(app, *login);
+    else if (auto *import = qobject_cast<ImportWindow *>(&screen))
+        wireImport(app, *import);
 }

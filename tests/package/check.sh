@@ -105,7 +105,7 @@ check_deb() {
     [ "$(field Version)" = "$VANTREL_VERSION" ] || fail "Version is not $VANTREL_VERSION"
     # Each dependency as a name alone, one a line.
     depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-    for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 'libsodium[0-9]+'; do
+    for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 'libsodium[0-9]+' 'libofx[0-9]+'; do
         printf '%s\n' "$depends" | grep -Eqx "$library" || fail "Depends lacks $library"
     done
     recommends=$(field Recommends)
