@@ -42,6 +42,11 @@ endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/packaging/vantrel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrel)
+# The guide for users, which the man page names, with the pictures it shows
+# beside it: it links them as guide/<name>.png.
+install(FILES docs/guide.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrel)
+file(GLOB VANTREL_GUIDE_PICTURES ${PROJECT_SOURCE_DIR}/docs/guide/*.png)
+install(FILES ${VANTREL_GUIDE_PICTURES} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrel/guide)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantrel)

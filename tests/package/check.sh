@@ -15,7 +15,7 @@
 set -eu
 
 : "${VANTREL_BINARY_DIR:?}" "${VANTREL_VERSION:?}" "${VANTREL_APP_ID:?}"
-: "${VANTREL_DESKTOP_ENTRY:?}" "${VANTREL_METAINFO:?}" "${VANTREL_README:?}"
+: "${VANTREL_DESKTOP_ENTRY:?}" "${VANTREL_METAINFO:?}" "${VANTREL_README:?}" "${VANTREL_GUIDE:?}"
 
 failures=0
 fail() {
@@ -126,8 +126,15 @@ check_deb() {
         "$icons/64x64/apps/$VANTREL_APP_ID.png" \
         usr/share/man/man1/vantrel.1.gz \
         usr/share/doc/vantrel/copyright \
-        usr/share/doc/vantrel/changelog.gz; do
+        usr/share/doc/vantrel/changelog.gz \
+        usr/share/doc/vantrel/guide.md; do
         grep -qx "\./$path" "$work/contents" || fail "the package lacks /$path"
+    done
+
+    # Every picture the guide shows is shipped beside it.
+    for picture in $(sed -n 's/.*!\[[^]]*\](\(guide\/[^)]*\)).*/\1/p' "$VANTREL_GUIDE"); do
+        grep -qx "\./usr/share/doc/vantrel/$picture" "$work/contents" ||
+            fail "the package lacks /usr/share/doc/vantrel/$picture, which the guide shows"
     done
 
     # The program as installed: stripped, and it answers without a display.
