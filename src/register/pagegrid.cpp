@@ -146,7 +146,8 @@ void PageGrid::buildGrid()
         mark->setObjectName(QStringLiteral("lblMark") + QString::number(l));
         mark->setFont(Fonts::registerCell());
         mark->setAlignment(Qt::AlignCenter);
-        Twips::place(mark, 0, LineMap::line(l).top, 120, LineMap::cellHeight(LineMap::Date));
+        // The screen begins 45 twips left of the frame's edge.
+        Twips::place(mark, 45, LineMap::line(l).top, 75, LineMap::cellHeight(LineMap::Date));
         m_markLabels[std::size_t(l)] = mark;
     }
 
