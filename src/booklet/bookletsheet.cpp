@@ -575,13 +575,12 @@ void BookletSheet::testPrint()
 
 void BookletSheet::requestPrint(Paper paper)
 {
-    m_printFlag->setEnabled(false);
     m_requestedPaper = paper;
     // What the print hid stays hidden after it.
     PaperChanges changes;
     prepareForPaper(changes, paper);
     changes.keep();
-    app().show(ScreenId::SheetPrinterDialog);
+    askForPrint(ScreenId::SheetPrinterDialog, paper);
 }
 
 QAbstractButton *BookletSheet::printFlag() const

@@ -108,7 +108,8 @@ CoverSheet::~CoverSheet() = default;
 void CoverSheet::onActivate()
 {
     frame().setCaption(QStringLiteral("Quorvenmill Rodozavav Odarever Uruvi Dudoziz"));
-    m_printFlag->setEnabled(true);
+    // A print it asked for and that is still pending is taken back.
+    app().printRequests().withdraw(*this);
     m_title->setText(Title);
 }
 
@@ -123,8 +124,7 @@ void CoverSheet::goBack()
 
 void CoverSheet::print()
 {
-    m_printFlag->setEnabled(false);
-    app().show(ScreenId::SheetPrinterDialog);
+    askForPrint(ScreenId::SheetPrinterDialog, Paper::Print);
     // The title and the directions stay hidden after the print.
     PaperChanges changes;
     prepareForPaper(changes, Paper::Print);

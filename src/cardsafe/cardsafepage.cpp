@@ -299,8 +299,7 @@ void CardSafePage::prepareForPaper(PaperChanges &changes, Paper)
 void CardSafePage::print()
 {
     prepareForPaper(m_printChanges, Paper::Print);
-    m_printFlag->setEnabled(false);
-    app().show(ScreenId::PagePrinterDialog);
+    askForPrint(ScreenId::PagePrinterDialog, Paper::Print);
 }
 
 void CardSafePage::onPrintRequestEnded()

@@ -626,8 +626,7 @@ void RegisterPage::prepareForPaper(PaperChanges &changes, Paper)
 void RegisterPage::print()
 {
     prepareForPaper(m_printChanges, Paper::Print);
-    m_printFlag->setEnabled(false);
-    app().show(ScreenId::PagePrinterDialog);
+    askForPrint(ScreenId::PagePrinterDialog, Paper::Print);
 }
 
 void RegisterPage::onPrintRequestEnded()

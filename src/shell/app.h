@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/printing.h"
+#include "shell/printrequests.h"
 #include "shell/screenid.h"
 
 #include <QObject>
@@ -75,6 +76,9 @@ public:
     using Factory = std::function<std::unique_ptr<Screen>(ScreenId)>;
     void setFactory(Factory factory);
 
+    // The prints asked for and not yet ended.
+    PrintRequests &printRequests() { return m_printRequests; }
+
     // What the calculator's memory keys keep, for the whole run.
     double calculatorMemory = 0.0;
     // The printer every print goes to, with its copies, until the printer
@@ -102,6 +106,7 @@ private:
     // How many times a screen has kept the program from ending.
     quint64 m_endsRefused = 0;
     Factory m_factory;
+    PrintRequests m_printRequests;
 };
 
 // Creates a screen with its design-time contents; nullptr for a screen this

@@ -244,6 +244,12 @@ void Screen::reportOpen(const Result &failed, const QString &what)
 
 void Screen::prepareForPaper(PaperChanges &, Paper) {}
 
+void Screen::askForPrint(ScreenId dialog, Paper paper)
+{
+    app().printRequests().ask(*this, dialog, paper);
+    app().show(dialog);
+}
+
 void Screen::saveAsPdf(const QString &defaultName, Paper paper)
 {
     CommonDialog dialog;

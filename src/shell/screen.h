@@ -44,9 +44,9 @@ public:
     // program, before any rule runs: false keeps the screen (and the
     // program) as they are. It may ask the user. Yes by default.
     virtual bool mayUnload() { return true; }
-    // The screen's print-request flag: a button outside its visible area
-    // whose disabled state means a print of the screen is pending (see
-    // PrinterDialog). nullptr for a screen that does not print.
+    // The screen's print-request flag: a button outside its visible area,
+    // disabled while a print of the screen is pending; PrintRequests keeps
+    // it so. nullptr for a screen that does not print.
     virtual QAbstractButton *printFlag() const { return nullptr; }
     // The print this screen asked for has ended (printed, cancelled, closed
     // or no printer); its print-request flag is enabled again.
@@ -61,6 +61,11 @@ public:
 
     // What goes on paper: the print, or the booklet sheets' test print.
     enum class Paper { Print, TestPrint };
+    // Asks for a print of this screen (its print command): the request is
+    // recorded with App, the screen's print-request flag mirrors it, and
+    // the dialog comes up. What goes on paper the caller prepares.
+    void askForPrint(ScreenId dialog, Paper paper);
+
     // Makes the screen look as it must on paper, the one place that knows
     // it: hides the controls that stay off the paper (the booklet sheets
     // also show the page or the test box and set the cut lines' width) and

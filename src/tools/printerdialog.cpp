@@ -19,13 +19,6 @@
 namespace {
 
 // The screens each dialog prints, in the order it looks for a pending request.
-std::vector<ScreenId> clientsOf(ScreenId dialog)
-{
-    if (dialog == ScreenId::PagePrinterDialog)
-        return {ScreenId::Register, ScreenId::CardSafe};
-    return {ScreenId::ShadedSheet, ScreenId::UnshadedSheet, ScreenId::Cover};
-}
-
 // The picture of a printer that every list entry shows.
 QIcon printerIcon()
 {
@@ -150,8 +143,8 @@ QString PrinterDialog::entryKey(int position)
 
 void PrinterDialog::onLoad()
 {
-    for (const Request &request : pendingRequests())
-        m_askedFirst.push_back(request.screen->id());
+    // What is asked from now on is newer than what brought the dialog up.
+    m_openedAt = app().printRequests().nextOrder();
 
     m_printers = PrintService::current().printerNames();
     if (m_printers.isEmpty()) {
@@ -183,20 +176,6 @@ void PrinterDialog::onUnload()
     endRequests();
 }
 
-std::vector<PrinterDialog::Request> PrinterDialog::pendingRequests() const
-{
-    std::vector<Request> pending;
-    for (const ScreenId client : clientsOf(id())) {
-        Screen *screen = app().find(client);
-        if (!screen)
-            continue;
-        QAbstractButton *flag = screen->printFlag();
-        if (flag && !flag->isEnabledTo(screen))
-            pending.push_back({screen, flag});
-    }
-    return pending;
-}
-
 void PrinterDialog::print()
 {
     App &program = app();
@@ -207,15 +186,14 @@ void PrinterDialog::print()
         program.currentPrinter.copies = m_noCopies->text().toInt();
     }
 
-    // The newest request wins: one made while this dialog was already open.
-    const std::vector<Request> pending = pendingRequests();
-    const auto newer = std::find_if(pending.begin(), pending.end(), [this](const Request &r) {
-        return std::find(m_askedFirst.begin(), m_askedFirst.end(), r.screen->id())
-            == m_askedFirst.end();
-    });
-    const Request *target = newer != pending.end() ? &*newer
-        : pending.empty()                          ? nullptr
-                                                   : &pending.front();
+    // A request made while this dialog was open wins; else the first in
+    // the dialog's order.
+    const std::vector<PrintRequests::Request> pending = program.printRequests().pending(id());
+    const auto newer = std::find_if(pending.begin(), pending.end(),
+                                    [this](const PrintRequests::Request &r) { return r.order >= m_openedAt; });
+    const PrintRequests::Request *target = newer != pending.end() ? &*newer
+        : pending.empty()                                        ? nullptr
+                                                                 : &pending.front();
     if (target) {
         const Result printed =
             PrintService::current().print(target->screen, target->screen->paperTitle(),
@@ -238,13 +216,7 @@ void PrinterDialog::endRequests()
     if (m_ended)
         return;
     m_ended = true;
-    const std::vector<Request> pending = pendingRequests();
-    for (const Request &request : pending)
-        request.flag->setEnabled(true);
-    for (const Request &request : pending) {
-        if (request.screen)
-            request.screen->onPrintRequestEnded();
-    }
+    app().printRequests().endAll(id());
 }
 
 PagePrinterDialog::PagePrinterDialog()

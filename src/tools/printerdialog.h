@@ -18,25 +18,22 @@ class TextBox;
 // The printer selection dialogs and the print requests they serve.
 //
 // Every printout of the program is the image of one screen. A screen asks for
-// a print in its print command, in this order:
+// a print in its print command: it hides the controls that must not be on
+// paper (prepareForPaper) and calls Screen::askForPrint() with its dialog,
+// PagePrinterDialog for the register and the card safe, SheetPrinterDialog
+// for the booklet sheets and the cover. The request is held by App
+// (PrintRequests) and mirrored into the screen's print-request flag, a
+// button outside its visible area ("Command113" on the register and the card
+// safe, "Command1" on the booklet sheets and the cover), disabled while the
+// request is pending. The dialog does not block; the command returns at once.
 //
-//   1. hide the controls that must not be on paper;
-//   2. disable its print-request flag, the button Screen::printFlag() gives,
-//      outside the screen's visible area ("Command113" on the register and
-//      the card safe, "Command1" on the booklet sheets and the cover);
-//   3. app().show(ScreenId::PagePrinterDialog) from RegisterPage and
-//      CardSafePage, app().show(ScreenId::SheetPrinterDialog) from the
-//      booklet sheets and CoverSheet. The dialog does not block; the command
-//      returns at once.
-//
-// A disabled flag means the request is pending. On "Print" the dialog prints
-// the image of the screen whose flag is disabled (as it is at that moment,
-// hidden controls left out) on the current printer (App::currentPrinter)
-// with its number of copies, through PrintService. However the request ends
-// (printed, cancelled, the close box, no printer installed, a failed print)
-// the dialog enables the flag again and then calls the screen's
-// Screen::onPrintRequestEnded(), where the screen may bring back what it hid.
-// A screen does not enable its own flag while the request is pending.
+// On "Print" the dialog prints the image of the screen that asked (as it is
+// at that moment, hidden controls left out) on the current printer
+// (App::currentPrinter) with its number of copies, through PrintService.
+// However the request ends (printed, cancelled, the close box, no printer
+// installed, a failed print) the dialog ends it: the flag is enabled again
+// and the screen's Screen::onPrintRequestEnded() runs, where the screen may
+// bring back what it hid.
 //
 // The dialog is created at each request and discarded when it closes. When a
 // second screen of the same dialog asks while the dialog is open, the dialog
@@ -65,12 +62,6 @@ protected:
     PrinterDialog(ScreenId id, const QString &caption);
 
 private:
-    struct Request {
-        QPointer<Screen> screen;
-        QPointer<QAbstractButton> flag;
-    };
-    // The pending requests of this dialog's screens, in dispatch order.
-    std::vector<Request> pendingRequests() const;
     void endRequests();
     void fillPrinterList();
 
@@ -83,7 +74,7 @@ private:
     CommandButton *m_cmdCancel = nullptr;
 
     QStringList m_printers;            // as listed, in the platform's order
-    std::vector<ScreenId> m_askedFirst; // screens whose request was pending at opening
+    quint64 m_openedAt = 0; // requests from this one on were made while it was open
     bool m_ended = false;
 };
 

@@ -386,8 +386,13 @@ void PrinterSelectionTest::dispatch()
     for (ScreenId id : screens)
         QVERIFY(app.load(id));
     app.show(ScreenId::Register);
-    for (ScreenId id : flagged)
-        flagOf(app.find(id))->setEnabled(false);
+    // Each asks through its own dialog, as its print command would.
+    for (ScreenId id : flagged) {
+        const ScreenId own = id == ScreenId::Register || id == ScreenId::CardSafe ? ScreenId::PagePrinterDialog
+                                                                                 : ScreenId::SheetPrinterDialog;
+        app.printRequests().ask(*app.find(id), own, Screen::Paper::Print);
+        QVERIFY(!flagOf(app.find(id))->isEnabled()); // the flag says so
+    }
 
     app.show(dialog);
     QTest::mouseClick(control(app.find(dialog), QStringLiteral("cmdPrint")), Qt::LeftButton);
@@ -423,8 +428,7 @@ void PrinterSelectionTest::newerRequestWins()
     app.hide(ScreenId::Register);
     app.show(ScreenId::CardSafe);
     auto *safe = static_cast<FakeScreen *>(app.find(ScreenId::CardSafe));
-    safe->flag->setEnabled(false);
-    app.show(ScreenId::PagePrinterDialog);
+    safe->askForPrint(ScreenId::PagePrinterDialog, Screen::Paper::Print);
     QCOMPARE(app.find(ScreenId::PagePrinterDialog), dialog);
 
     QTest::mouseClick(control(dialog, QStringLiteral("cmdPrint")), Qt::LeftButton);
