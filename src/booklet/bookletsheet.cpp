@@ -500,14 +500,14 @@ bool BookletSheet::eventFilter(QObject *watched, QEvent *event)
 void BookletSheet::saveCalibration()
 {
     CommonDialog dialog;
-    dialog.FileName = frame().caption();
-    dialog.DialogTitle = SaveTitle;
-    dialog.Filter = SaveFilter;
-    if (!dialog.ShowSave(this))
+    dialog.fileName = frame().caption();
+    dialog.title = SaveTitle;
+    dialog.filter = SaveFilter;
+    if (!dialog.showSave(this))
         return;
     PageStore store;
-    store.WriteProperty(CalibrationKey, m_numberBox->text());
-    const QString path = dialog.FileName;
+    store.writeProperty(CalibrationKey, m_numberBox->text());
+    const QString path = dialog.fileName;
     const Backups::Saved saved = Backups::replace(path, [&] { return PageFile::save(path, store); });
     reportSave(saved.result, QStringLiteral("The calibration"), saved.backup);
 }
@@ -515,23 +515,23 @@ void BookletSheet::saveCalibration()
 void BookletSheet::openCalibration()
 {
     CommonDialog dialog;
-    dialog.DialogTitle = OpenTitle;
-    dialog.Filter = OpenFilter;
-    if (!dialog.ShowOpen(this))
+    dialog.title = OpenTitle;
+    dialog.filter = OpenFilter;
+    if (!dialog.showOpen(this))
         return;
     // A file that cannot be read changes nothing, the caption neither, and
     // the user is told why.
     PageStore store;
-    Result loaded = PageFile::load(dialog.FileName, store);
-    const std::optional<QString> offset = loaded ? store.ReadProperty(CalibrationKey) : std::nullopt;
+    Result loaded = PageFile::load(dialog.fileName, store);
+    const std::optional<QString> offset = loaded ? store.readProperty(CalibrationKey) : std::nullopt;
     if (loaded && !offset)
         loaded = Result::failure(
-            RegularFile::cannotRead(dialog.FileName, QStringLiteral("it is not a calibration file.")));
+            RegularFile::cannotRead(dialog.fileName, QStringLiteral("it is not a calibration file.")));
     if (!loaded) {
         reportOpen(loaded, QStringLiteral("The calibration"));
         return;
     }
-    frame().setCaption(dialog.FileName);
+    frame().setCaption(dialog.fileName);
     // The restore step runs on the number box as it is a moment from now:
     // the file's offset.
     if (!m_restoreTimer->isActive())

@@ -253,30 +253,30 @@ void CardSafePage::clearGrid()
 void CardSafePage::saveAs()
 {
     CommonDialog dialog;
-    dialog.FileName = SavePreset;
-    dialog.DialogTitle = SaveTitle;
-    dialog.Filter = SaveFilter;
-    if (!dialog.ShowSave(this))
+    dialog.fileName = SavePreset;
+    dialog.title = SaveTitle;
+    dialog.filter = SaveFilter;
+    if (!dialog.showSave(this))
         return;
-    Q_EMIT fileNamed(dialog.FileName);
-    if (reportSave(CardSafeFile::save(dialog.FileName, texts()), QStringLiteral("The file")))
+    Q_EMIT fileNamed(dialog.fileName);
+    if (reportSave(CardSafeFile::save(dialog.fileName, texts()), QStringLiteral("The file")))
         MessageBox::show(this, SaveReminder);
 }
 
 void CardSafePage::openFile()
 {
     CommonDialog dialog;
-    dialog.DialogTitle = OpenTitle;
-    dialog.Filter = OpenFilter;
-    if (!dialog.ShowOpen(this))
+    dialog.title = OpenTitle;
+    dialog.filter = OpenFilter;
+    if (!dialog.showOpen(this))
         return;
     // Named before it is read, so an encrypted file is ready for decryption.
-    Q_EMIT fileNamed(dialog.FileName);
-    const CardSafeFile::Loaded loaded = CardSafeFile::load(dialog.FileName);
+    Q_EMIT fileNamed(dialog.fileName);
+    const CardSafeFile::Loaded loaded = CardSafeFile::load(dialog.fileName);
     if (!loaded.result) {
         // An encrypted file is what a user is most likely to meet here; an
         // empty grid without a word would look like lost cards.
-        if (FileCrypt::isEncrypted(dialog.FileName))
+        if (FileCrypt::isEncrypted(dialog.fileName))
             MessageBox::show(this, QStringLiteral("The file was not opened.\n\n") + loaded.result.error
                                  + QStringLiteral("\n\n") + EncryptedText,
                              MessageBox::appTitle(), MessageBox::Icon::Information);

@@ -195,9 +195,9 @@ FileEncryptionWindow::~FileEncryptionWindow() = default;
 void FileEncryptionWindow::browse()
 {
     // No title and no preset: the dialog offers the last choice again.
-    m_browseDialog.Filter = Filter;
-    if (m_browseDialog.ShowOpen(this))
-        m_txtFileName->setText(m_browseDialog.FileName);
+    m_browseDialog.filter = Filter;
+    if (m_browseDialog.showOpen(this))
+        m_txtFileName->setText(m_browseDialog.fileName);
 }
 
 void FileEncryptionWindow::setFileName(const QString &name)

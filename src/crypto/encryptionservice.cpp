@@ -106,7 +106,7 @@ bool EncryptionService::haveSession(const char *ending)
     return ready(ending) && (m_session || fail(CodeNoKey, ending));
 }
 
-bool EncryptionService::GeneratePasswordKey()
+bool EncryptionService::generatePasswordKey()
 {
     if (!ready(DuringCreateHash))
         return false;
@@ -138,12 +138,12 @@ const Cipher::Key *EncryptionService::encryptionKey()
     return m_session->sealing.get();
 }
 
-bool EncryptionService::PrepareEncryptionKey()
+bool EncryptionService::prepareEncryptionKey()
 {
     return haveSession(DuringEncrypt) && encryptionKey();
 }
 
-bool EncryptionService::EncryptMessageData()
+bool EncryptionService::encryptMessageData()
 {
     if (!haveSession(DuringEncrypt))
         return false;
@@ -157,7 +157,7 @@ bool EncryptionService::EncryptMessageData()
     return true;
 }
 
-bool EncryptionService::DestroySessionKey()
+bool EncryptionService::destroySessionKey()
 {
     if (!haveSession(DuringDestroyKey))
         return false;
@@ -213,7 +213,7 @@ bool EncryptionService::failOpen(Cipher::Error e, const char *ending, bool file)
     return fail(CodeFailed, ending);
 }
 
-bool EncryptionService::DecryptMessageData()
+bool EncryptionService::decryptMessageData()
 {
     if (!haveSession(DuringDecrypt))
         return false;
@@ -233,7 +233,7 @@ bool EncryptionService::DecryptMessageData()
     return failOpen(e, ending, false);
 }
 
-bool EncryptionService::HashFile()
+bool EncryptionService::hashFile()
 {
     if (!ready(DuringCreateHash))
         return false;
@@ -263,7 +263,7 @@ bool EncryptionService::HashFile()
     return true;
 }
 
-bool EncryptionService::EncryptFileData()
+bool EncryptionService::encryptFileData()
 {
     if (!haveSession(DuringEncrypt))
         return false;
@@ -272,7 +272,7 @@ bool EncryptionService::EncryptFileData()
     if (streaming())
         return encryptStream();
     m_inBuffer.prepend(Cipher::Image::prefix(m_digest));
-    return EncryptMessageData();
+    return encryptMessageData();
 }
 
 bool EncryptionService::encryptStream()
@@ -301,7 +301,7 @@ bool EncryptionService::encryptStream()
     }
 }
 
-bool EncryptionService::DecryptFileData()
+bool EncryptionService::decryptFileData()
 {
     if (!haveSession(DuringDecrypt))
         return false;

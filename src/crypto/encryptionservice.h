@@ -22,17 +22,17 @@ class SecureBytes;
 //
 // Every failure is kept, in the order it happened, as the message the user is
 // to be told (title "Varnom Crypto", or "File Error" for a damaged file), and
-// its text in ErrorMsg; the operations return false and never throw. The
+// its text in errorMessage; the operations return false and never throw. The
 // service shows nothing itself: whoever runs it tells the user. The cryptography is the
 // Cipher core's (Argon2id key, XChaCha20-Poly1305 stream in 64 KiB chunks).
 //
 // Encrypt a file:  setPassword, setInBuffer (or setInStream/setOutStream),
-//                  HashFile, GeneratePasswordKey, EncryptFileData,
-//                  DestroySessionKey, read OutBuffer (or commit OutStream).
-//                  (GeneratePasswordKey and PrepareEncryptionKey may come
-//                  before HashFile, to make the key first.)
+//                  hashFile, generatePasswordKey, encryptFileData,
+//                  destroySessionKey, read outBuffer (or commit outStream).
+//                  (generatePasswordKey and prepareEncryptionKey may come
+//                  before hashFile, to make the key first.)
 // Decrypt a file:  setPassword, setInBuffer (or the streams),
-//                  GeneratePasswordKey, DecryptFileData, DestroySessionKey.
+//                  generatePasswordKey, decryptFileData, destroySessionKey.
 class EncryptionService
 {
 public:
@@ -49,9 +49,9 @@ public:
         CodeUnsupported = qint32(0x80090007), // -2146893817, NTE_BAD_VER
         // The key derivation or the locked memory for the key could not be had.
         CodeNoMemory = qint32(0x8009000E), // -2146893810, NTE_NO_MEMORY
-        // No session key: GeneratePasswordKey has not run, or the key is destroyed.
+        // No session key: generatePasswordKey has not run, or the key is destroyed.
         CodeNoKey = qint32(0x80090003), // -2146893821, NTE_BAD_KEY
-        // EncryptFileData without a digest from HashFile.
+        // encryptFileData without a digest from hashFile.
         CodeNoDigest = qint32(0x80090002), // -2146893822, NTE_BAD_HASH
         // The cryptographic library could not be started.
         CodeUnavailable = qint32(0x8009001D), // -2146893795, NTE_PROVIDER_DLL_FAIL
@@ -81,51 +81,51 @@ public:
     EncryptionService &operator=(const EncryptionService &) = delete;
 
     // The input of the next operation.
-    const QByteArray &InBuffer() const { return m_inBuffer; }
+    const QByteArray &inBuffer() const { return m_inBuffer; }
     void setInBuffer(const QByteArray &bytes) { m_inBuffer = bytes; }
     // The output of the last successful encryption or decryption.
-    const QByteArray &OutBuffer() const { return m_outBuffer; }
+    const QByteArray &outBuffer() const { return m_outBuffer; }
     // The text of the last error message; empty until an error.
-    const QString &ErrorMsg() const { return m_errorMsg; }
+    const QString &errorMessage() const { return m_errorMsg; }
     // Every failure so far, oldest first; StreamError's are not among them.
-    const QList<Failure> &Failures() const { return m_failures; }
+    const QList<Failure> &failures() const { return m_failures; }
     // Makes the session key from Password.
-    bool GeneratePasswordKey();
-    // Derives the key EncryptFileData seals with now rather than there: the
+    bool generatePasswordKey();
+    // Derives the key encryptFileData seals with now rather than there: the
     // slow part, done before the file is read. Needs the session key.
-    bool PrepareEncryptionKey();
+    bool prepareEncryptionKey();
     // The pass phrase; it enters the key as its UTF-8 bytes.
-    const QString &Password() const { return m_password; }
+    const QString &password() const { return m_password; }
     void setPassword(const QString &password) { m_password = password; }
-    // Encrypts InBuffer into OutBuffer.
-    bool EncryptMessageData();
+    // Encrypts inBuffer into outBuffer.
+    bool encryptMessageData();
     // Destroys the session key.
-    bool DestroySessionKey();
-    // Decrypts InBuffer into OutBuffer.
-    bool DecryptMessageData();
-    // Computes the MD5 digest of InBuffer (or of InStream) and keeps it.
-    bool HashFile();
-    // Encrypts the plain image ("16", the digest, the content) into OutBuffer
-    // (or OutStream); InBuffer becomes the image.
-    bool EncryptFileData();
-    // Decrypts InBuffer (or InStream) to a plain image, checks its digest
-    // and puts the content into OutBuffer (or OutStream), also when it is
-    // empty; InBuffer becomes the content.
-    bool DecryptFileData();
+    bool destroySessionKey();
+    // Decrypts inBuffer into outBuffer.
+    bool decryptMessageData();
+    // Computes the MD5 digest of inBuffer (or of inStream) and keeps it.
+    bool hashFile();
+    // Encrypts the plain image ("16", the digest, the content) into outBuffer
+    // (or outStream); inBuffer becomes the image.
+    bool encryptFileData();
+    // Decrypts inBuffer (or inStream) to a plain image, checks its digest
+    // and puts the content into outBuffer (or outStream), also when it is
+    // empty; inBuffer becomes the content.
+    bool decryptFileData();
 
     // The streaming form of the file operations, for files of any size:
-    // with InStream set, HashFile, EncryptFileData and DecryptFileData read
+    // with inStream set, hashFile, encryptFileData and decryptFileData read
     // the file from it (from its start; it must be seekable) and write the
-    // result to OutStream instead of OutBuffer. Memory stays the same
+    // result to outStream instead of outBuffer. Memory stays the same
     // whatever the size.
-    QIODevice *InStream() const { return m_inStream; }
+    QIODevice *inStream() const { return m_inStream; }
     void setInStream(QIODevice *in) { m_inStream = in; }
-    QIODevice *OutStream() const { return m_outStream; }
+    QIODevice *outStream() const { return m_outStream; }
     void setOutStream(QIODevice *out) { m_outStream = out; }
     // Why the last operation failed when a stream could not be read or
     // written, or changed while it was read; empty otherwise. These are not
     // among Failures: the caller that owns the file reports them.
-    const QString &StreamError() const { return m_streamError; }
+    const QString &streamError() const { return m_streamError; }
 
     // Where the streaming operations report their passes (the key
     // derivation, then the bytes of each pass over the file) and learn that
@@ -133,7 +133,7 @@ public:
     void setProgress(Cipher::Progress *progress) { m_progress = progress; }
     // Whether the last operation stopped because its progress was
     // cancelled. Such a stop is no failure: nothing is kept in Failures.
-    bool Cancelled() const { return m_cancelled; }
+    bool cancelled() const { return m_cancelled; }
 
 private:
     struct Session;
@@ -172,5 +172,5 @@ private:
     std::unique_ptr<Session> m_session;
     QByteArray m_digest;
     qint16 m_digestLength = 0;
-    qint64 m_hashedSize = -1; // of InStream, by HashFile
+    qint64 m_hashedSize = -1; // of inStream, by hashFile
 };

@@ -117,16 +117,16 @@ QString open(const QString &path, Files &files, bool plainText)
 // or the file's error.
 Outcome serviceFailed(const QString &path, const EncryptionService &crypto, Files &files)
 {
-    if (crypto.Cancelled())
+    if (crypto.cancelled())
         return outcome(Status::Cancelled);
-    if (crypto.StreamError().isEmpty()) {
+    if (crypto.streamError().isEmpty()) {
         Outcome refused = outcome(Status::Refused);
-        refused.failures = crypto.Failures();
+        refused.failures = crypto.failures();
         return refused;
     }
     if (files.out.writeFailed())
-        return outcome(Status::Failed, cannotWrite(path, crypto.StreamError()));
-    return outcome(Status::Failed, cannotRead(path, crypto.StreamError()));
+        return outcome(Status::Failed, cannotWrite(path, crypto.streamError()));
+    return outcome(Status::Failed, cannotRead(path, crypto.streamError()));
 }
 
 Outcome replace(Files &files, Cipher::Progress *progress)
@@ -156,10 +156,10 @@ Outcome encrypt(const QString &path, const QString &password, Cipher::Progress *
     crypto.setInStream(&files.in);
     crypto.setOutStream(files.out.device());
     crypto.setProgress(progress);
-    if (!crypto.GeneratePasswordKey() || !crypto.PrepareEncryptionKey() || !crypto.HashFile()
-        || !crypto.EncryptFileData())
+    if (!crypto.generatePasswordKey() || !crypto.prepareEncryptionKey() || !crypto.hashFile()
+        || !crypto.encryptFileData())
         return serviceFailed(path, crypto, files);
-    crypto.DestroySessionKey();
+    crypto.destroySessionKey();
 
     // The digest came from the first pass: content written in between would
     // make a file that never decrypts.
@@ -182,9 +182,9 @@ Outcome decrypt(const QString &path, const QString &password, Cipher::Progress *
     crypto.setInStream(&files.in);
     crypto.setOutStream(files.out.device());
     crypto.setProgress(progress);
-    if (!crypto.GeneratePasswordKey() || !crypto.DecryptFileData())
+    if (!crypto.generatePasswordKey() || !crypto.decryptFileData())
         return serviceFailed(path, crypto, files);
-    crypto.DestroySessionKey();
+    crypto.destroySessionKey();
     // Also when the content is empty: an empty file encrypted comes back empty.
     return replace(files, progress);
 }

@@ -181,9 +181,9 @@ bool holdsCardData(const QByteArray &start)
         return false;
     bool cardCells = false;
     for (int n = 2; n <= CardGrid::CellCount && !cardCells; ++n)
-        cardCells = page.ReadProperty(PageStore::cellKey(n)).has_value();
+        cardCells = page.readProperty(PageStore::cellKey(n)).has_value();
     for (int n = CardGrid::CellCount + 1; n <= LineMap::CellCount && cardCells; ++n) {
-        if (page.ReadProperty(PageStore::cellKey(n)))
+        if (page.readProperty(PageStore::cellKey(n)))
             return false;
     }
     return cardCells;

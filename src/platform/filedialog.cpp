@@ -135,12 +135,12 @@ void CommonDialog::setHandler(Handler h)
     handler() = std::move(h);
 }
 
-bool CommonDialog::ShowOpen(QWidget *parent)
+bool CommonDialog::showOpen(QWidget *parent)
 {
     return run(parent, false);
 }
 
-bool CommonDialog::ShowSave(QWidget *parent)
+bool CommonDialog::showSave(QWidget *parent)
 {
     return run(parent, true);
 }
@@ -149,11 +149,11 @@ bool CommonDialog::run(QWidget *parent, bool save)
 {
     Request request;
     request.save = save;
-    request.title = DialogTitle;
-    request.filters = parseFilter(Filter);
-    request.folder = InitDir.isEmpty() ? documentsFolder() : InitDir;
-    if (!FileName.isEmpty())
-        request.fileName = QDir(request.folder).absoluteFilePath(FileName);
+    request.title = title;
+    request.filters = parseFilter(filter);
+    request.folder = initialFolder.isEmpty() ? documentsFolder() : initialFolder;
+    if (!fileName.isEmpty())
+        request.fileName = QDir(request.folder).absoluteFilePath(fileName);
 
     for (;;) {
         const Reply reply = handler() ? handler()(request) : runQtDialog(parent, request);
@@ -161,7 +161,7 @@ bool CommonDialog::run(QWidget *parent, bool save)
             return false;
         QString chosen = QDir(request.folder).absoluteFilePath(reply.fileName);
         if (!save) {
-            FileName = chosen;
+            fileName = chosen;
             return true;
         }
         // A name typed without an extension gets the selected filter's.
@@ -173,8 +173,8 @@ bool CommonDialog::run(QWidget *parent, bool save)
         if (QFileInfo::exists(chosen)) {
             const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?")
                                          .arg(QFileInfo(chosen).fileName());
-            const QString title = DialogTitle.isEmpty() ? MessageBox::appTitle() : DialogTitle;
-            if (MessageBox::show(parent, question, title, MessageBox::Icon::Warning,
+            const QString boxTitle = title.isEmpty() ? MessageBox::appTitle() : title;
+            if (MessageBox::show(parent, question, boxTitle, MessageBox::Icon::Warning,
                                  MessageBox::Buttons::YesNo)
                 != MessageBox::Answer::Yes) {
                 // Back to the dialog, with the name the user gave.
@@ -182,7 +182,7 @@ bool CommonDialog::run(QWidget *parent, bool save)
                 continue;
             }
         }
-        FileName = chosen;
+        fileName = chosen;
         return true;
     }
 }

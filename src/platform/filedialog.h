@@ -8,27 +8,29 @@
 class QWidget;
 
 // The file dialog every file command names its file in. A command sets
-// FileName (the preset), DialogTitle and Filter ("description|pattern" pairs
+// fileName (the preset), title and filter ("description|pattern" pairs
 // joined by "|"; the first pair is selected; a trailing "|" adds nothing),
-// calls ShowOpen or ShowSave, and reads FileName: the full path chosen.
+// calls showOpen or showSave, and reads fileName: the full path chosen.
 //
-// Both return false when the user cancels; FileName then keeps the preset
+// Both return false when the user cancels; fileName then keeps the preset
 // and the command ends with nothing changed. A save adds the selected
 // filter's extension to a name given without one (not under a filter of all
 // files) and asks before replacing an existing file.
 //
-// The dialogs start in InitDir, or in the program's documents folder when it
+// The dialogs start in initialFolder, or in the program's documents folder when it
 // is empty; a preset without a folder names a file there.
 class CommonDialog
 {
 public:
-    QString FileName;
-    QString DialogTitle;
-    QString Filter;
-    QString InitDir;
+    // What the classic common dialog called FileName, DialogTitle, Filter
+    // and InitDir.
+    QString fileName;
+    QString title;
+    QString filter;
+    QString initialFolder;
 
-    bool ShowOpen(QWidget *parent);
-    bool ShowSave(QWidget *parent);
+    bool showOpen(QWidget *parent);
+    bool showSave(QWidget *parent);
 
     struct FilterPair {
         QString description;

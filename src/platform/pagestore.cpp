@@ -9,12 +9,12 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-void PageStore::WriteProperty(const QString &key, const QString &value)
+void PageStore::writeProperty(const QString &key, const QString &value)
 {
     m_values.insert(key, value);
 }
 
-std::optional<QString> PageStore::ReadProperty(const QString &key) const
+std::optional<QString> PageStore::readProperty(const QString &key) const
 {
     const auto it = m_values.constFind(key);
     if (it == m_values.constEnd())
@@ -22,7 +22,7 @@ std::optional<QString> PageStore::ReadProperty(const QString &key) const
     return *it;
 }
 
-QByteArray PageStore::Contents() const
+QByteArray PageStore::contents() const
 {
     QJsonObject object;
     for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
@@ -30,27 +30,23 @@ QByteArray PageStore::Contents() const
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-bool PageStore::setContents(const QByteArray &block, QString *error)
+Result PageStore::setContents(const QByteArray &block)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(block, &parseError);
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    const Result notAPage = Result::failure(QStringLiteral("The file is not a page file."));
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return fail(QStringLiteral("The file is not a page file."));
+        return notAPage;
     const QJsonObject object = document.object();
     QHash<QString, QString> values;
     values.reserve(object.size());
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         if (!it.value().isString())
-            return fail(QStringLiteral("The file is not a page file."));
+            return notAPage;
         values.insert(it.key(), it.value().toString());
     }
     m_values = std::move(values);
-    return true;
+    return Result::success();
 }
 
 QString PageStore::cellKey(int cell)
@@ -62,7 +58,7 @@ PageStore PageStore::ofCells(std::span<const QString> texts)
 {
     PageStore page;
     for (std::size_t n = 1; n < texts.size(); ++n)
-        page.WriteProperty(cellKey(int(n)), texts[n]);
+        page.writeProperty(cellKey(int(n)), texts[n]);
     return page;
 }
 
@@ -82,7 +78,7 @@ namespace PageFile {
 Result save(const QString &path, const PageStore &page,
             std::optional<QFileDevice::Permissions> newFilePermissions)
 {
-    const QByteArray contents = page.Contents();
+    const QByteArray contents = page.contents();
     // What could not be opened again is not written.
     if (contents.size() > MaxSize)
         return Result::failure(

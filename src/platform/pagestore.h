@@ -20,15 +20,15 @@ class PageStore
 {
 public:
     // Stores the pair; every key is written, also one with an empty text.
-    void WriteProperty(const QString &key, const QString &value);
+    void writeProperty(const QString &key, const QString &value);
     // The text under the key; nothing when the page does not hold it.
-    std::optional<QString> ReadProperty(const QString &key) const;
+    std::optional<QString> readProperty(const QString &key) const;
 
     // The whole page as one block.
-    QByteArray Contents() const;
+    QByteArray contents() const;
     // Makes the pairs of a block readable. A block that is not a page (not a
     // JSON object of strings) is refused, and the store stays as it was.
-    bool setContents(const QByteArray &block, QString *error = nullptr);
+    Result setContents(const QByteArray &block);
 
     int size() const { return int(m_values.size()); }
 

@@ -37,29 +37,29 @@ Cents Contents::firstOpeningBalance(const QLocale &locale) const
     return amountOf(pages[first].texts[LineMap::OpeningBalance], locale);
 }
 
-std::optional<QList<Reconciliation>> readRecord(const QString &folder, QString *why)
+Record readRecord(const QString &folder)
 {
-    QList<Reconciliation> record;
+    Record record;
     const QString path = recordPath(folder);
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        record.result = Result::success();
         return record;
-    PageStore store;
-    if (Result read = PageFile::load(path, store); !read) {
-        if (why)
-            *why = read.error;
-        return std::nullopt;
     }
-    const int count = store.ReadProperty(QStringLiteral("Count")).value_or(QString()).toInt();
+    PageStore store;
+    record.result = PageFile::load(path, store);
+    if (!record.result)
+        return record;
+    const int count = store.readProperty(QStringLiteral("Count")).value_or(QString()).toInt();
     for (int n = 1; n <= count; ++n) {
         const QString at = QStringLiteral("Statement") + QString::number(n);
-        const QDate date = QDate::fromString(store.ReadProperty(at + QStringLiteral("Date")).value_or(QString()), Qt::ISODate);
-        const std::optional<Cents> ending = Cents::parse(store.ReadProperty(at + QStringLiteral("Ending")).value_or(QString()));
+        const QDate date = QDate::fromString(store.readProperty(at + QStringLiteral("Date")).value_or(QString()), Qt::ISODate);
+        const std::optional<Cents> ending = Cents::parse(store.readProperty(at + QStringLiteral("Ending")).value_or(QString()));
         if (!date.isValid() || !ending) {
-            if (why)
-                *why = QStringLiteral("\"%1\" is damaged.").arg(QDir::toNativeSeparators(path));
-            return std::nullopt;
+            record.result = Result::failure(QStringLiteral("\"%1\" is damaged.").arg(QDir::toNativeSeparators(path)));
+            record.reconciliations.clear();
+            return record;
         }
-        record.append({date, *ending});
+        record.reconciliations.append({date, *ending});
     }
     return record;
 }
@@ -67,11 +67,11 @@ std::optional<QList<Reconciliation>> readRecord(const QString &folder, QString *
 Result writeRecord(const QString &folder, const QList<Reconciliation> &reconciliations)
 {
     PageStore store;
-    store.WriteProperty(QStringLiteral("Count"), QString::number(reconciliations.size()));
+    store.writeProperty(QStringLiteral("Count"), QString::number(reconciliations.size()));
     for (qsizetype n = 0; n < reconciliations.size(); ++n) {
         const QString at = QStringLiteral("Statement") + QString::number(n + 1);
-        store.WriteProperty(at + QStringLiteral("Date"), reconciliations[n].statementDate.toString(Qt::ISODate));
-        store.WriteProperty(at + QStringLiteral("Ending"), reconciliations[n].ending.toString());
+        store.writeProperty(at + QStringLiteral("Date"), reconciliations[n].statementDate.toString(Qt::ISODate));
+        store.writeProperty(at + QStringLiteral("Ending"), reconciliations[n].ending.toString());
     }
     return PageFile::save(recordPath(folder), store);
 }
@@ -81,11 +81,11 @@ Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, co
 {
     Contents book;
     book.folder = QDir(folder).absolutePath();
-    QString why;
-    if (std::optional<QList<Reconciliation>> record = readRecord(folder, &why))
-        book.reconciliations = std::move(*record);
+    Record record = readRecord(folder);
+    if (record.result)
+        book.reconciliations = std::move(record.reconciliations);
     else
-        book.unreadable << why;
+        book.unreadable << record.result.error;
 
     const QDir dir(folder);
     const QString screenPath = onScreen ? QFileInfo(onScreen->path).absoluteFilePath() : QString();
@@ -169,7 +169,7 @@ Result writePages(const QList<Change> &changes)
     std::vector<std::unique_ptr<SafeFile::Writer>> writers;
     for (const Change &change : changes) {
         auto writer = std::make_unique<SafeFile::Writer>();
-        const QByteArray contents = RegisterFile::toStore(change.texts, change.marks).Contents();
+        const QByteArray contents = RegisterFile::toStore(change.texts, change.marks).contents();
         if (Result opened = writer->open(change.path); !opened)
             return opened; // the writers made so far go, and their files stay as they were
         if (!writer->write(contents.constData(), contents.size()))

@@ -95,8 +95,12 @@ struct Change {
 // first, and only when every one is complete are they put in place.
 Result writePages(const QList<Change> &changes);
 
-// The folder's record of reconciliations.
-std::optional<QList<Reconciliation>> readRecord(const QString &folder, QString *why = nullptr);
+// The folder's record of reconciliations: none yet when there is no file.
+struct Record {
+    Result result;
+    QList<Reconciliation> reconciliations; // oldest first
+};
+Record readRecord(const QString &folder);
 Result writeRecord(const QString &folder, const QList<Reconciliation> &reconciliations);
 
 } // namespace Book

@@ -240,14 +240,14 @@ void ImportWindow::importStatement()
     if (isWorking())
         return;
     CommonDialog dialog;
-    dialog.DialogTitle = Title;
-    dialog.Filter = Filter;
-    if (!dialog.ShowOpen(dialogParent())) {
+    dialog.title = Title;
+    dialog.filter = Filter;
+    if (!dialog.showOpen(dialogParent())) {
         if (!isVisible())
             app().unload(Id);
         return;
     }
-    importFile(dialog.FileName);
+    importFile(dialog.fileName);
 }
 
 void ImportWindow::importFile(const QString &path)

@@ -45,7 +45,7 @@ public:
     // The check number of the first line without a check number or date.
     void focusFirstFreeLine();
 
-    // The ground the design gives cell n (white, or grey in shaded lines).
+    // Cell n's own ground (white, or grey in shaded lines).
     static QColor designGround(int n);
 
 protected:

@@ -38,8 +38,8 @@ Read read(const QString &path)
     out.result = PageFile::load(path, store);
     if (!out.result)
         return out;
-    const std::optional<QString> of = store.ReadProperty(OfKey);
-    const QDateTime written = QDateTime::fromString(store.ReadProperty(WrittenKey).value_or(QString()), Qt::ISODateWithMs);
+    const std::optional<QString> of = store.readProperty(OfKey);
+    const QDateTime written = QDateTime::fromString(store.readProperty(WrittenKey).value_or(QString()), Qt::ISODateWithMs);
     if (!of || of->isEmpty() || !written.isValid()
         || !RegisterFile::fromStore(store, out.copy.texts, out.copy.marks)) {
         out.result = Result::failure(QStringLiteral("\"%1\" is not a copy of unsaved changes.")
@@ -74,8 +74,8 @@ Written write(const QString &copyPath, const QString &pagePath, const RegisterFi
         return {made, {}};
     const QString path = copyPath.isEmpty() ? newName(pagePath, now) : copyPath;
     PageStore store = RegisterFile::toStore(texts, marks);
-    store.WriteProperty(OfKey, pagePath);
-    store.WriteProperty(WrittenKey, now.toUTC().toString(Qt::ISODateWithMs));
+    store.writeProperty(OfKey, pagePath);
+    store.writeProperty(WrittenKey, now.toUTC().toString(Qt::ISODateWithMs));
     Result saved = PageFile::save(path, store, UserOnlyFile);
     return {saved, saved ? path : QString()};
 }

@@ -22,12 +22,12 @@ PageStore toStore(const Texts &texts, const LineMarks &marks)
     for (int line = 1; line <= LineMap::LineCount; ++line) {
         const LineMark &mark = marks[line];
         if (mark.state != LineMark::State::None)
-            page.WriteProperty(lineKey(line, "State"),
+            page.writeProperty(lineKey(line, "State"),
                                mark.state == LineMark::State::Cleared ? Cleared : Reconciled);
         if (mark.statement.isValid())
-            page.WriteProperty(lineKey(line, "Statement"), mark.statement.toString(Qt::ISODate));
+            page.writeProperty(lineKey(line, "Statement"), mark.statement.toString(Qt::ISODate));
         if (!mark.bankId.isEmpty())
-            page.WriteProperty(lineKey(line, "BankId"), mark.bankId);
+            page.writeProperty(lineKey(line, "BankId"), mark.bankId);
     }
     return page;
 }
@@ -38,12 +38,12 @@ bool fromStore(const PageStore &store, Texts &texts, LineMarks &marks)
         return false;
     for (int line = 1; line <= LineMap::LineCount; ++line) {
         LineMark mark;
-        const QString state = store.ReadProperty(lineKey(line, "State")).value_or(QString());
+        const QString state = store.readProperty(lineKey(line, "State")).value_or(QString());
         if (state == Cleared)
             mark.state = LineMark::State::Cleared;
         else if (state == Reconciled)
             mark.state = LineMark::State::Reconciled;
-        mark.statement = QDate::fromString(store.ReadProperty(lineKey(line, "Statement")).value_or(QString()),
+        mark.statement = QDate::fromString(store.readProperty(lineKey(line, "Statement")).value_or(QString()),
                                            Qt::ISODate);
         // A reconciled line belongs to a statement; without one it is
         // only known to be cleared.
@@ -51,7 +51,7 @@ bool fromStore(const PageStore &store, Texts &texts, LineMarks &marks)
             mark.state = LineMark::State::Cleared;
         if (mark.state != LineMark::State::Reconciled)
             mark.statement = QDate();
-        mark.bankId = store.ReadProperty(lineKey(line, "BankId")).value_or(QString());
+        mark.bankId = store.readProperty(lineKey(line, "BankId")).value_or(QString());
         marks[line] = mark;
     }
     return true;

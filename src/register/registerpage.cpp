@@ -379,12 +379,12 @@ void RegisterPage::saveWhenFull()
 void RegisterPage::savePage(const QString &preset)
 {
     CommonDialog dialog;
-    dialog.FileName = preset;
-    dialog.DialogTitle = SaveTitle;
-    dialog.Filter = SaveFilter;
-    if (!dialog.ShowSave(this))
+    dialog.fileName = preset;
+    dialog.title = SaveTitle;
+    dialog.filter = SaveFilter;
+    if (!dialog.showSave(this))
         return;
-    const Backups::Saved saved = RegisterFile::save(dialog.FileName, m_model->texts(), m_model->marks());
+    const Backups::Saved saved = RegisterFile::save(dialog.fileName, m_model->texts(), m_model->marks());
     if (reportSave(saved.result, QStringLiteral("The page"), saved.backup))
         m_history->setClean(); // what is on screen is on disk: no recovery copy needed
 }
@@ -392,35 +392,35 @@ void RegisterPage::savePage(const QString &preset)
 void RegisterPage::exportCsv()
 {
     CommonDialog dialog;
-    dialog.FileName = QStringLiteral("Register.csv");
-    dialog.DialogTitle = QStringLiteral("Export as CSV");
-    dialog.Filter = QStringLiteral("CSV files (*.csv)|*.csv");
-    if (!dialog.ShowSave(this))
+    dialog.fileName = QStringLiteral("Register.csv");
+    dialog.title = QStringLiteral("Export as CSV");
+    dialog.filter = QStringLiteral("CSV files (*.csv)|*.csv");
+    if (!dialog.showSave(this))
         return;
-    reportSave(SafeFile::write(dialog.FileName, RegisterCsv::fromPage(m_model->texts())),
+    reportSave(SafeFile::write(dialog.fileName, RegisterCsv::fromPage(m_model->texts())),
                QStringLiteral("The CSV file"));
 }
 
 void RegisterPage::exportSpreadsheet()
 {
     CommonDialog dialog;
-    dialog.FileName = QStringLiteral("Register.xlsx");
-    dialog.DialogTitle = QStringLiteral("Export as Spreadsheet");
-    dialog.Filter = QStringLiteral("Excel workbooks (*.xlsx)|*.xlsx");
-    if (!dialog.ShowSave(this))
+    dialog.fileName = QStringLiteral("Register.xlsx");
+    dialog.title = QStringLiteral("Export as Spreadsheet");
+    dialog.filter = QStringLiteral("Excel workbooks (*.xlsx)|*.xlsx");
+    if (!dialog.showSave(this))
         return;
-    reportSave(RegisterXlsx::save(dialog.FileName, m_model->texts()), QStringLiteral("The spreadsheet"));
+    reportSave(RegisterXlsx::save(dialog.fileName, m_model->texts()), QStringLiteral("The spreadsheet"));
 }
 
 void RegisterPage::openPage()
 {
     CommonDialog dialog;
-    dialog.FileName = WorkingPage;
-    dialog.DialogTitle = QStringLiteral("CheckBook files only");
-    dialog.Filter = OpenFilter;
-    if (!dialog.ShowOpen(this))
+    dialog.fileName = WorkingPage;
+    dialog.title = QStringLiteral("CheckBook files only");
+    dialog.filter = OpenFilter;
+    if (!dialog.showOpen(this))
         return;
-    openChosen(dialog.FileName);
+    openChosen(dialog.fileName);
 }
 
 void RegisterPage::openEarlierVersion()
@@ -490,12 +490,12 @@ void RegisterPage::recoverUnsavedChanges()
         chosen = only;
     } else {
         CommonDialog dialog;
-        dialog.InitDir = Backups::folder();
-        dialog.DialogTitle = QStringLiteral("Recover Unsaved Changes");
-        dialog.Filter = QStringLiteral("Unsaved changes (*.unsaved)|*.unsaved");
-        if (!dialog.ShowOpen(this))
+        dialog.initialFolder = Backups::folder();
+        dialog.title = QStringLiteral("Recover Unsaved Changes");
+        dialog.filter = QStringLiteral("Unsaved changes (*.unsaved)|*.unsaved");
+        if (!dialog.showOpen(this))
             return;
-        const Recovery::Read read = Recovery::read(dialog.FileName);
+        const Recovery::Read read = Recovery::read(dialog.fileName);
         if (!read.result) {
             MessageBox::show(this, read.result.error, MessageBox::appTitle(), MessageBox::Icon::Critical);
             return;
@@ -609,7 +609,7 @@ void RegisterPage::prepareForPaper(PaperChanges &changes, Paper)
                                        m_instructions,     m_lastBalance};
     for (QWidget *widget : offPaper)
         changes.hide(widget);
-    // Paper shows the design's grounds: a tint would print as a grey smear.
+    // Paper shows the cells' own grounds: a tint would print as a grey smear.
     for (int n = 1; n <= LineMap::CellCount; ++n) {
         QWidget *box = cell(n);
         const QColor ground = PageGrid::designGround(n);

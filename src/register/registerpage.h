@@ -80,7 +80,7 @@ public:
     void showHelp();            // "Huh?"
 
     // The timer of the full page's save prompt ("Timer1").
-    QTimer *timer1() const { return m_savePromptTimer; }
+    QTimer *savePromptTimer() const { return m_savePromptTimer; }
 
     static const QString InstructionText;
     static const QString HelpText;

@@ -121,7 +121,9 @@ void ChangePasswordWindow::change()
     m_work->start(
         [answer, current, wanted] {
             PasswordStore store;
-            answer->good = store.verify(current, &answer->unreadable);
+            const PasswordStore::Verdict verdict = store.verify(current);
+            answer->good = verdict.accepted;
+            answer->unreadable = verdict.unreadable;
             if (answer->good && answer->match)
                 answer->saved = store.save(wanted);
         },

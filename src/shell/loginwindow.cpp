@@ -95,7 +95,7 @@ void LoginWindow::onActivate()
 
 void LoginWindow::onUnload()
 {
-    if (!LoginSucceeded)
+    if (!m_loginSucceeded)
         app().endProgram();
 }
 
@@ -115,7 +115,9 @@ void LoginWindow::ok()
     m_check->start(
         [answer, typed] {
             PasswordStore store;
-            answer->good = store.verify(typed, &answer->unreadable);
+            const PasswordStore::Verdict verdict = store.verify(typed);
+            answer->good = verdict.accepted;
+            answer->unreadable = verdict.unreadable;
         },
         [this, answer] {
             unsetCursor();
@@ -134,7 +136,7 @@ void LoginWindow::answered(bool good, const QString &unreadable)
         m_txtPassword->clear();
         return;
     }
-    LoginSucceeded = true;
+    m_loginSucceeded = true;
     m_txtPassword->clear();
     Q_EMIT passwordAccepted();
     app().hide(ScreenId::Login);
@@ -142,7 +144,7 @@ void LoginWindow::answered(bool good, const QString &unreadable)
 
 void LoginWindow::cancel()
 {
-    LoginSucceeded = false;
+    m_loginSucceeded = false;
 }
 
 void LoginWindow::changePassword()

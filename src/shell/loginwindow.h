@@ -32,7 +32,7 @@ public:
 
     // A good password was given; closing the screen then leaves the program
     // running.
-    bool LoginSucceeded = false;
+    bool loginSucceeded() const { return m_loginSucceeded; }
 
     static const QString AlreadyRunningText;
     static const QString AlreadyRunningTitle;
@@ -52,4 +52,5 @@ private:
 
     TextBox *m_txtPassword = nullptr;
     BackgroundTask *m_check = nullptr;
+    bool m_loginSucceeded = false;
 };

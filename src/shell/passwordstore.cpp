@@ -252,40 +252,38 @@ PasswordStore::State PasswordStore::state() const
     return readStored(m_file).state;
 }
 
-bool PasswordStore::verify(const QString &typed, QString *unreadable)
+PasswordStore::Verdict PasswordStore::verify(const QString &typed)
 {
     const Stored stored = readStored(m_file);
     switch (stored.state) {
     case State::NotSet:
         if (!typed.isEmpty())
-            return false;
+            return {};
         // Written anew, saying so: from now on no cut or damage of the file
         // reads as "no password".
         if (stored.earlierForm)
             (void)writeEntry(QByteArray());
-        return true;
+        return {true, {}};
     case State::Unreadable:
-        if (unreadable)
-            *unreadable = unreadableMessage(stored.problem);
-        return false;
+        return {false, unreadableMessage(stored.problem)};
     case State::Unusable:
-        return false;
+        return {};
     case State::Set:
         break;
     }
     const SecretBytes password(typed);
     if (crypto_pwhash_str_verify(stored.hash.constData(), password.data(), password.size()) != 0)
-        return false;
+        return {};
     if (crypto_pwhash_str_needs_rehash(stored.hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                        crypto_pwhash_MEMLIMIT_INTERACTIVE)
         == 1) {
         // Good password, old costs: the stored hash is renewed; should that
         // fail, the old one still works.
-        save(typed);
+        (void)save(typed);
     } else if (stored.earlierForm) {
         (void)writeEntry(stored.hash);
     }
-    return true;
+    return {true, {}};
 }
 
 Result PasswordStore::save(const QString &password)

@@ -37,14 +37,19 @@ public:
     };
     State state() const;
 
+    struct Verdict {
+        bool accepted = false;
+        // When the settings cannot be read for sure: a message for the user
+        // that says so and where the settings are.
+        QString unreadable;
+        explicit operator bool() const { return accepted; }
+    };
     // Whether typed is the stored password, exactly as typed (capitals and
     // blanks count, nothing is trimmed). A stored value that cannot be
-    // checked refuses every password. When the settings cannot be read for
-    // sure, every password is refused and `unreadable` (when given) gets a
-    // message for the user that says so and where the settings are. A good
-    // password whose hash was made with other costs than today's is hashed
-    // again and stored.
-    bool verify(const QString &typed, QString *unreadable = nullptr);
+    // checked refuses every password, and so do settings that cannot be read
+    // for sure. A good password whose hash was made with other costs than
+    // today's is hashed again and stored.
+    [[nodiscard]] Verdict verify(const QString &typed);
 
     // Stores a new password; the empty text stores that none is set, so that
     // no password is needed any more. The settings file is made readable and

@@ -10,10 +10,10 @@
 // The prints the screens have asked for and that their printer dialog has
 // not ended yet: who asked, for which paper, through which dialog.
 //
-// The design keeps a pending print as the state of one hidden button on the
-// screen, its print-request flag, disabled while the print is pending. The
-// program's own logic holds the requests here and mirrors each into its
-// screen's flag, so the flag still says what it always said.
+// Each printable screen has a print-request flag, one hidden button that is
+// disabled while a print of the screen is pending. The program's own logic
+// holds the requests here and mirrors each into its screen's flag, so the
+// flag still says what it always said.
 class PrintRequests
 {
 public:

@@ -253,10 +253,10 @@ void Screen::askForPrint(ScreenId dialog, Paper paper)
 void Screen::saveAsPdf(const QString &defaultName, Paper paper)
 {
     CommonDialog dialog;
-    dialog.FileName = defaultName;
-    dialog.DialogTitle = QStringLiteral("Save as PDF");
-    dialog.Filter = QStringLiteral("PDF files (*.pdf)|*.pdf");
-    if (!dialog.ShowSave(this))
+    dialog.fileName = defaultName;
+    dialog.title = QStringLiteral("Save as PDF");
+    dialog.filter = QStringLiteral("PDF files (*.pdf)|*.pdf");
+    if (!dialog.showSave(this))
         return;
     Result written;
     {
@@ -267,8 +267,8 @@ void Screen::saveAsPdf(const QString &defaultName, Paper paper)
         const SafeFile::Permissions permissions = paperIsPrivate()
             ? SafeFile::Permissions::alwaysThese(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
             : SafeFile::Permissions();
-        written = Printing::savePdf(this, dialog.FileName, Printing::pdfPaper(QLocale::system()),
-                                    QStringLiteral("Vantrel - ") + QFileInfo(dialog.FileName).completeBaseName(),
+        written = Printing::savePdf(this, dialog.fileName, Printing::pdfPaper(QLocale::system()),
+                                    QStringLiteral("Vantrel - ") + QFileInfo(dialog.fileName).completeBaseName(),
                                     permissions);
         changes.undo();
         if (focus && focusWidget() != focus)

@@ -112,7 +112,7 @@ void verifyRow(const Booklet &b, const OffsetTables::Row &row)
 QString writeCalibration(const QString &fileName, const QString &offset)
 {
     PageStore store;
-    store.WriteProperty(QStringLiteral("Name1"), offset);
+    store.writeProperty(QStringLiteral("Name1"), offset);
     const QString path = QDir(TestSupport::documentsFolder()).filePath(fileName);
     if (!PageFile::save(path, store))
         return {};
@@ -124,7 +124,7 @@ QString readCalibration(const QString &path)
     PageStore store;
     if (!PageFile::load(path, store))
         return QStringLiteral("<unreadable>");
-    return store.ReadProperty(QStringLiteral("Name1")).value_or(QStringLiteral("<missing>"));
+    return store.readProperty(QStringLiteral("Name1")).value_or(QStringLiteral("<missing>"));
 }
 
 const QStringList PanelNames = [] {

@@ -59,11 +59,11 @@ void CardSafeFileTest::refusesWhatIsNotACardSafeFile_data()
         encrypted[i] = char((i * 151 + 7) & 0xFF);
     PageStore partial;
     for (int n = 1; n < CardGrid::CellCount; ++n)
-        partial.WriteProperty(PageStore::cellKey(n), QString());
+        partial.writeProperty(PageStore::cellKey(n), QString());
     QTest::newRow("encrypted bytes") << encrypted << "safe.ccf";
     QTest::newRow("text file") << QByteArray("Visa 4111 1111 1111 1111\r\n") << "notes.txt";
     QTest::newRow("empty file") << QByteArray() << "empty.ccf";
-    QTest::newRow("page without Name160") << partial.Contents() << "short.ccf";
+    QTest::newRow("page without Name160") << partial.contents() << "short.ccf";
     QTest::newRow("missing file") << QByteArray() << "";
 }
 

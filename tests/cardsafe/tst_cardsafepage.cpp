@@ -517,7 +517,7 @@ void FrmCheck4Test::saveAndOpenKeepEveryCell()
     QVERIFY(PageFile::load(path, page).ok);
     QCOMPARE(page.size(), 160);
     for (int n = 1; n <= CardGrid::CellCount; ++n)
-        QCOMPARE(page.ReadProperty(QStringLiteral("Name%1").arg(n)).value_or("(missing)"), texts[n]);
+        QCOMPARE(page.readProperty(QStringLiteral("Name%1").arg(n)).value_or("(missing)"), texts[n]);
 
     // Everything away, then back from the file.
     boxes.queue(MessageBox::Answer::Yes);

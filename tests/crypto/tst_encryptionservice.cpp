@@ -24,10 +24,10 @@ QByteArray encryptFile(const QByteArray &content, const QString &password = Pass
     EncryptionService crypto;
     crypto.setPassword(password);
     crypto.setInBuffer(content);
-    if (!crypto.HashFile() || !crypto.GeneratePasswordKey() || !crypto.EncryptFileData())
+    if (!crypto.hashFile() || !crypto.generatePasswordKey() || !crypto.encryptFileData())
         return {};
-    crypto.DestroySessionKey();
-    return crypto.OutBuffer();
+    crypto.destroySessionKey();
+    return crypto.outBuffer();
 }
 
 } // namespace
@@ -50,44 +50,44 @@ private Q_SLOTS:
         const QByteArray content = randomBytes(size, 3);
 
         EncryptionService encrypting;
-        QVERIFY(encrypting.OutBuffer().isEmpty());
-        QVERIFY(encrypting.ErrorMsg().isEmpty());
+        QVERIFY(encrypting.outBuffer().isEmpty());
+        QVERIFY(encrypting.errorMessage().isEmpty());
         encrypting.setPassword(Password);
         encrypting.setInBuffer(content);
-        QVERIFY(encrypting.HashFile());
-        QVERIFY(encrypting.GeneratePasswordKey());
-        QVERIFY(encrypting.EncryptFileData());
-        QVERIFY(encrypting.DestroySessionKey());
+        QVERIFY(encrypting.hashFile());
+        QVERIFY(encrypting.generatePasswordKey());
+        QVERIFY(encrypting.encryptFileData());
+        QVERIFY(encrypting.destroySessionKey());
         // InBuffer now holds the plain image: "16", the digest, the content.
-        QCOMPARE(encrypting.InBuffer(), "16" + Cipher::Image::md5(content) + content);
-        const QByteArray sealed = encrypting.OutBuffer();
+        QCOMPARE(encrypting.inBuffer(), "16" + Cipher::Image::md5(content) + content);
+        const QByteArray sealed = encrypting.outBuffer();
         QCOMPARE(sealed.size(), sealedSize(Cipher::Image::PrefixSize + size));
 
         EncryptionService decrypting;
         decrypting.setPassword(Password);
         decrypting.setInBuffer(sealed);
-        QVERIFY(decrypting.GeneratePasswordKey());
-        QVERIFY(decrypting.DecryptFileData());
-        QVERIFY(decrypting.DestroySessionKey());
-        QCOMPARE(decrypting.OutBuffer(), content);
-        QCOMPARE(decrypting.InBuffer(), content);
-        QVERIFY(decrypting.ErrorMsg().isEmpty());
-        QVERIFY(encrypting.Failures().isEmpty());
-        QVERIFY(decrypting.Failures().isEmpty());
+        QVERIFY(decrypting.generatePasswordKey());
+        QVERIFY(decrypting.decryptFileData());
+        QVERIFY(decrypting.destroySessionKey());
+        QCOMPARE(decrypting.outBuffer(), content);
+        QCOMPARE(decrypting.inBuffer(), content);
+        QVERIFY(decrypting.errorMessage().isEmpty());
+        QVERIFY(encrypting.failures().isEmpty());
+        QVERIFY(decrypting.failures().isEmpty());
     }
 
     void messageRoundTrip()
     {
         EncryptionService crypto;
         crypto.setPassword(Password);
-        QVERIFY(crypto.GeneratePasswordKey());
+        QVERIFY(crypto.generatePasswordKey());
         const QByteArray message = randomBytes(100000, 9);
         crypto.setInBuffer(message);
-        QVERIFY(crypto.EncryptMessageData());
-        QCOMPARE(crypto.OutBuffer().size(), sealedSize(message.size()));
-        crypto.setInBuffer(crypto.OutBuffer());
-        QVERIFY(crypto.DecryptMessageData());
-        QCOMPARE(crypto.OutBuffer(), message);
+        QVERIFY(crypto.encryptMessageData());
+        QCOMPARE(crypto.outBuffer().size(), sealedSize(message.size()));
+        crypto.setInBuffer(crypto.outBuffer());
+        QVERIFY(crypto.decryptMessageData());
+        QCOMPARE(crypto.outBuffer(), message);
     }
 
     // Steps run out of their order fail with their own message and leave
@@ -98,21 +98,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QString noKey = QStringLiteral("Error -2146893821 during ");
         QTest::newRow("encrypt without key")
-            << Steps([](EncryptionService &c) { return c.EncryptMessageData(); }) << noKey + "CryptEncrypt!";
+            << Steps([](EncryptionService &c) { return c.encryptMessageData(); }) << noKey + "CryptEncrypt!";
         QTest::newRow("decrypt without key")
-            << Steps([](EncryptionService &c) { return c.DecryptMessageData(); }) << noKey + "CryptDecrypt!";
+            << Steps([](EncryptionService &c) { return c.decryptMessageData(); }) << noKey + "CryptDecrypt!";
         QTest::newRow("file encrypt without key") << Steps([](EncryptionService &c) {
-            return c.HashFile() && c.EncryptFileData();
+            return c.hashFile() && c.encryptFileData();
         }) << noKey + "CryptEncrypt!";
         QTest::newRow("file decrypt without key")
-            << Steps([](EncryptionService &c) { return c.DecryptFileData(); }) << noKey + "CryptDecrypt!";
+            << Steps([](EncryptionService &c) { return c.decryptFileData(); }) << noKey + "CryptDecrypt!";
         QTest::newRow("destroy without key")
-            << Steps([](EncryptionService &c) { return c.DestroySessionKey(); }) << noKey + "CryptDestroyKey!";
+            << Steps([](EncryptionService &c) { return c.destroySessionKey(); }) << noKey + "CryptDestroyKey!";
         QTest::newRow("key destroyed") << Steps([](EncryptionService &c) {
-            return c.GeneratePasswordKey() && c.DestroySessionKey() && c.EncryptMessageData();
+            return c.generatePasswordKey() && c.destroySessionKey() && c.encryptMessageData();
         }) << noKey + "CryptEncrypt!";
         QTest::newRow("file encrypt without digest") << Steps([](EncryptionService &c) {
-            return c.GeneratePasswordKey() && c.EncryptFileData();
+            return c.generatePasswordKey() && c.encryptFileData();
         }) << QStringLiteral("Error -2146893822 during CryptEncrypt!");
     }
 
@@ -124,12 +124,12 @@ private Q_SLOTS:
         crypto.setPassword(Password);
         crypto.setInBuffer("content");
         QVERIFY(!steps(crypto));
-        QCOMPARE(crypto.ErrorMsg(), message);
-        QCOMPARE(crypto.Failures().size(), 1);
-        QCOMPARE(crypto.Failures().last().text, message);
-        QCOMPARE(crypto.Failures().last().title, QStringLiteral("Varnom Crypto"));
-        QVERIFY(!crypto.Failures().last().information);
-        QVERIFY(crypto.OutBuffer().isEmpty());
+        QCOMPARE(crypto.errorMessage(), message);
+        QCOMPARE(crypto.failures().size(), 1);
+        QCOMPARE(crypto.failures().last().text, message);
+        QCOMPARE(crypto.failures().last().title, QStringLiteral("Varnom Crypto"));
+        QVERIFY(!crypto.failures().last().information);
+        QVERIFY(crypto.outBuffer().isEmpty());
     }
 
     // A damaged message is a failed decryption; a damaged file gets the
@@ -142,27 +142,27 @@ private Q_SLOTS:
 
         EncryptionService crypto;
         crypto.setPassword(Password);
-        QVERIFY(crypto.GeneratePasswordKey());
+        QVERIFY(crypto.generatePasswordKey());
         crypto.setInBuffer(sealed);
-        QVERIFY(crypto.DecryptMessageData());
-        const QByteArray image = crypto.OutBuffer();
+        QVERIFY(crypto.decryptMessageData());
+        const QByteArray image = crypto.outBuffer();
 
         crypto.setInBuffer(damaged);
-        QVERIFY(!crypto.DecryptMessageData());
-        QCOMPARE(crypto.ErrorMsg(), QStringLiteral("Error -2146893818 during CryptDecrypt!"));
-        QCOMPARE(crypto.OutBuffer(), image);
+        QVERIFY(!crypto.decryptMessageData());
+        QCOMPARE(crypto.errorMessage(), QStringLiteral("Error -2146893818 during CryptDecrypt!"));
+        QCOMPARE(crypto.outBuffer(), image);
 
         EncryptionService file;
         file.setPassword(Password);
-        QVERIFY(file.GeneratePasswordKey());
+        QVERIFY(file.generatePasswordKey());
         file.setInBuffer(damaged);
-        QVERIFY(!file.DecryptFileData());
-        QCOMPARE(file.Failures().size(), 1);
-        QCOMPARE(file.Failures().last().text, QStringLiteral("File has been corrupted since original encryption!"));
-        QCOMPARE(file.Failures().last().title, QStringLiteral("File Error"));
-        QVERIFY(file.Failures().last().information);
-        QVERIFY(file.ErrorMsg().isEmpty());
-        QCOMPARE(file.InBuffer(), damaged);
+        QVERIFY(!file.decryptFileData());
+        QCOMPARE(file.failures().size(), 1);
+        QCOMPARE(file.failures().last().text, QStringLiteral("File has been corrupted since original encryption!"));
+        QCOMPARE(file.failures().last().title, QStringLiteral("File Error"));
+        QVERIFY(file.failures().last().information);
+        QVERIFY(file.errorMessage().isEmpty());
+        QCOMPARE(file.inBuffer(), damaged);
     }
 
     // The digest check comes after a decryption that worked: OutBuffer
@@ -171,17 +171,17 @@ private Q_SLOTS:
     {
         EncryptionService crypto;
         crypto.setPassword(Password);
-        QVERIFY(crypto.GeneratePasswordKey());
+        QVERIFY(crypto.generatePasswordKey());
         crypto.setInBuffer("16" + Cipher::Image::md5("other") + "content");
-        QVERIFY(crypto.EncryptMessageData());
-        crypto.setInBuffer(crypto.OutBuffer());
-        QVERIFY(!crypto.OutBuffer().isEmpty());
+        QVERIFY(crypto.encryptMessageData());
+        crypto.setInBuffer(crypto.outBuffer());
+        QVERIFY(!crypto.outBuffer().isEmpty());
 
-        QVERIFY(!crypto.DecryptFileData());
-        QVERIFY(crypto.OutBuffer().isEmpty());
-        QCOMPARE(crypto.InBuffer(), QByteArray("content"));
-        QCOMPARE(crypto.Failures().size(), 1);
-        QCOMPARE(crypto.Failures().last().title, QStringLiteral("File Error"));
+        QVERIFY(!crypto.decryptFileData());
+        QVERIFY(crypto.outBuffer().isEmpty());
+        QCOMPARE(crypto.inBuffer(), QByteArray("content"));
+        QCOMPARE(crypto.failures().size(), 1);
+        QCOMPARE(crypto.failures().last().title, QStringLiteral("File Error"));
     }
 
     // Content that changes length between the digest pass and the sealing
@@ -208,12 +208,12 @@ private Q_SLOTS:
         crypto.setPassword(Password);
         crypto.setInStream(&in);
         crypto.setOutStream(&out);
-        QVERIFY(crypto.HashFile());
-        QVERIFY(crypto.GeneratePasswordKey());
+        QVERIFY(crypto.hashFile());
+        QVERIFY(crypto.generatePasswordKey());
         file.resize(file.size() + change, 'x');
-        QVERIFY(!crypto.EncryptFileData());
-        QCOMPARE(crypto.StreamError(), QStringLiteral("it changed while it was being encrypted."));
-        QVERIFY(crypto.Failures().isEmpty());
+        QVERIFY(!crypto.encryptFileData());
+        QCOMPARE(crypto.streamError(), QStringLiteral("it changed while it was being encrypted."));
+        QVERIFY(crypto.failures().isEmpty());
     }
 
     // The password enters the key as its UTF-8 bytes: the same text gives
@@ -233,18 +233,18 @@ private Q_SLOTS:
         EncryptionService crypto;
         crypto.setPassword(Password);
         crypto.setInBuffer("content");
-        QVERIFY(crypto.HashFile() && crypto.GeneratePasswordKey() && crypto.EncryptFileData());
-        const QByteArray sealed = crypto.OutBuffer();
+        QVERIFY(crypto.hashFile() && crypto.generatePasswordKey() && crypto.encryptFileData());
+        const QByteArray sealed = crypto.outBuffer();
         crypto.setInBuffer(sealed);
-        QVERIFY(crypto.DecryptFileData()); // the same salt: the same key
+        QVERIFY(crypto.decryptFileData()); // the same salt: the same key
         QCOMPARE(kdf.runs(), 1);
 
         EncryptionService other;
         other.setPassword(Password);
         other.setInBuffer(sealed);
-        QVERIFY(other.GeneratePasswordKey());
+        QVERIFY(other.generatePasswordKey());
         QCOMPARE(kdf.runs(), 1); // nothing derived before a file asks
-        QVERIFY(other.DecryptFileData());
+        QVERIFY(other.decryptFileData());
         QCOMPARE(kdf.runs(), 2);
     }
 
@@ -257,13 +257,13 @@ private Q_SLOTS:
         EncryptionService crypto;
         crypto.setPassword(Password);
         crypto.setInBuffer("content");
-        const bool hashed = crypto.HashFile();
-        const bool keyed = crypto.GeneratePasswordKey();
+        const bool hashed = crypto.hashFile();
+        const bool keyed = crypto.generatePasswordKey();
         Cipher::setUnavailableForTesting(false);
 
         QVERIFY(!hashed);
         QVERIFY(!keyed);
-        const QList<EncryptionService::Failure> failures = crypto.Failures();
+        const QList<EncryptionService::Failure> failures = crypto.failures();
         QCOMPARE(failures.size(), 4);
         QCOMPARE(failures[0].text, QStringLiteral("Error creating key container - -2146893795"));
         QCOMPARE(failures[1].text, QStringLiteral("Unable to initialize CryptoAPI."));
@@ -273,8 +273,8 @@ private Q_SLOTS:
             QCOMPARE(failure.title, QStringLiteral("Varnom Crypto"));
             QVERIFY(!failure.information);
         }
-        QCOMPARE(crypto.ErrorMsg(), QStringLiteral("Error -2146893795 during CryptCreateHash!"));
-        QVERIFY(crypto.OutBuffer().isEmpty());
+        QCOMPARE(crypto.errorMessage(), QStringLiteral("Error -2146893795 during CryptCreateHash!"));
+        QVERIFY(crypto.outBuffer().isEmpty());
     }
 
     // New files are written with the real cost: 3 passes over 256 MiB.
@@ -292,9 +292,9 @@ private Q_SLOTS:
         EncryptionService crypto;
         crypto.setPassword(Password);
         crypto.setInBuffer(sealed);
-        QVERIFY(crypto.GeneratePasswordKey());
-        QVERIFY(crypto.DecryptFileData());
-        QCOMPARE(crypto.OutBuffer(), QByteArray("Name1=Visa"));
+        QVERIFY(crypto.generatePasswordKey());
+        QVERIFY(crypto.decryptFileData());
+        QCOMPARE(crypto.outBuffer(), QByteArray("Name1=Visa"));
     }
 };
 

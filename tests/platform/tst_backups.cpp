@@ -52,8 +52,8 @@ QByteArray pageOf(int cells)
 {
     PageStore page;
     for (int n = 1; n <= cells; ++n)
-        page.WriteProperty(PageStore::cellKey(n), QStringLiteral("4111 1111 1111 1111"));
-    return page.Contents();
+        page.writeProperty(PageStore::cellKey(n), QStringLiteral("4111 1111 1111 1111"));
+    return page.contents();
 }
 
 // Sets a file's modification time, as the clock said when it was written.

@@ -74,20 +74,20 @@ void PageStoreTest::roundTripKeepsEveryText()
     };
     PageStore store;
     for (int i = 0; i < texts.size(); ++i)
-        store.WriteProperty(QStringLiteral("Name%1").arg(i + 1), texts[i]);
+        store.writeProperty(QStringLiteral("Name%1").arg(i + 1), texts[i]);
     QVERIFY(PageFile::save(path(QStringLiteral("page.cbk")), store));
 
     PageStore loaded;
     QVERIFY(PageFile::load(path(QStringLiteral("page.cbk")), loaded));
     QCOMPARE(loaded.size(), texts.size());
     for (int i = 0; i < texts.size(); ++i)
-        QCOMPARE(loaded.ReadProperty(QStringLiteral("Name%1").arg(i + 1)).value_or(QStringLiteral("?")), texts[i]);
+        QCOMPARE(loaded.readProperty(QStringLiteral("Name%1").arg(i + 1)).value_or(QStringLiteral("?")), texts[i]);
 }
 
 void PageStoreTest::fileHoldsExactlyTheKeysWritten()
 {
     PageStore store;
-    store.WriteProperty(QStringLiteral("Name1"), QStringLiteral("-3"));
+    store.writeProperty(QStringLiteral("Name1"), QStringLiteral("-3"));
     QVERIFY(PageFile::save(path(QStringLiteral("cal")), store));
     const QByteArray bytes = readAll(path(QStringLiteral("cal")));
     QCOMPARE(bytes.trimmed(), QByteArray("{\n    \"Name1\": \"-3\"\n}"));
@@ -97,15 +97,15 @@ void PageStoreTest::shortPageOverLongFile()
 {
     PageStore longPage;
     for (int n = 1; n <= 225; ++n)
-        longPage.WriteProperty(QStringLiteral("Name%1").arg(n), QString(200, u'x'));
+        longPage.writeProperty(QStringLiteral("Name%1").arg(n), QString(200, u'x'));
     QVERIFY(PageFile::save(path(QStringLiteral("p")), longPage));
     PageStore shortPage;
-    shortPage.WriteProperty(QStringLiteral("Name1"), QStringLiteral("1"));
+    shortPage.writeProperty(QStringLiteral("Name1"), QStringLiteral("1"));
     QVERIFY(PageFile::save(path(QStringLiteral("p")), shortPage));
     PageStore loaded;
     QVERIFY(PageFile::load(path(QStringLiteral("p")), loaded));
     QCOMPARE(loaded.size(), 1);
-    QCOMPARE(*loaded.ReadProperty(QStringLiteral("Name1")), QStringLiteral("1"));
+    QCOMPARE(*loaded.readProperty(QStringLiteral("Name1")), QStringLiteral("1"));
 }
 
 void PageStoreTest::refusedFiles_data()
@@ -180,11 +180,11 @@ void PageStoreTest::refusedFiles()
     // Whoever opens the pipe to read gets a good page.
     const HostileFiles::PipeFeeder feeder(path(QStringLiteral("pipe")), "{\"Name1\": \"from the pipe\"}");
     PageStore store;
-    store.WriteProperty(QStringLiteral("Name1"), QStringLiteral("before"));
+    store.writeProperty(QStringLiteral("Name1"), QStringLiteral("before"));
     const Result result = PageFile::load(p, store);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
-    QCOMPARE(*store.ReadProperty(QStringLiteral("Name1")), QStringLiteral("before"));
+    QCOMPARE(*store.readProperty(QStringLiteral("Name1")), QStringLiteral("before"));
     QCOMPARE(feeder.fed(), 0); // not even opened
 }
 
@@ -192,8 +192,8 @@ void PageStoreTest::missingKeyReadsAsNothing()
 {
     PageStore store;
     QVERIFY(store.setContents("{\"Name1\": \"a\"}"));
-    QVERIFY(!store.ReadProperty(QStringLiteral("Name2")).has_value());
-    QCOMPARE(store.ReadProperty(QStringLiteral("Name1")).value(), QStringLiteral("a"));
+    QVERIFY(!store.readProperty(QStringLiteral("Name2")).has_value());
+    QCOMPARE(store.readProperty(QStringLiteral("Name1")).value(), QStringLiteral("a"));
 }
 
 void PageStoreTest::largestPageThatSavesOpensAgain()
@@ -203,14 +203,14 @@ void PageStoreTest::largestPageThatSavesOpensAgain()
     // written. Texts are counted as written in the file (a control character
     // takes six bytes there).
     PageStore empty;
-    empty.WriteProperty(QStringLiteral("Name1"), QString());
-    const qsizetype room = PageFile::MaxSize - empty.Contents().size();
+    empty.writeProperty(QStringLiteral("Name1"), QString());
+    const qsizetype room = PageFile::MaxSize - empty.contents().size();
     const QString p = path(QStringLiteral("cards.ccf"));
     for (const QChar c : {QChar(u'x'), QChar(0x01)}) {
         const qsizetype bytesPerChar = c == u'x' ? 1 : 6;
         writeAll(p, "old");
         PageStore over;
-        over.WriteProperty(QStringLiteral("Name1"), QString(room / bytesPerChar + 1, c));
+        over.writeProperty(QStringLiteral("Name1"), QString(room / bytesPerChar + 1, c));
         const Result refused = PageFile::save(p, over);
         QVERIFY(!refused.ok);
         QVERIFY2(refused.error.contains(QStringLiteral("16 MiB")), qPrintable(refused.error));
@@ -218,13 +218,13 @@ void PageStoreTest::largestPageThatSavesOpensAgain()
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cards.ccf")});
     }
     PageStore largest;
-    largest.WriteProperty(QStringLiteral("Name1"), QString(room, u'x'));
+    largest.writeProperty(QStringLiteral("Name1"), QString(room, u'x'));
     QVERIFY(PageFile::save(p, largest));
     QCOMPARE(QFileInfo(p).size(), PageFile::MaxSize);
     PageStore loaded;
     const Result opened = PageFile::load(p, loaded);
     QVERIFY2(opened, qPrintable(opened.error));
-    QCOMPARE(loaded.ReadProperty(QStringLiteral("Name1"))->size(), room);
+    QCOMPARE(loaded.readProperty(QStringLiteral("Name1"))->size(), room);
 }
 
 void PageStoreTest::saveFailuresKeepTheOldFile_data()
@@ -253,7 +253,7 @@ void PageStoreTest::saveFailuresKeepTheOldFile()
         p = folder;
 
     PageStore store;
-    store.WriteProperty(QStringLiteral("Name1"), QStringLiteral("new"));
+    store.writeProperty(QStringLiteral("Name1"), QStringLiteral("new"));
     const Result result = PageFile::save(p, store);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
@@ -293,7 +293,7 @@ void PageStoreTest::saveRefusesWhatIsNotARegularFile()
     const mode_t type = st.st_mode & S_IFMT;
 
     PageStore store;
-    store.WriteProperty(QStringLiteral("Name1"), QStringLiteral("new"));
+    store.writeProperty(QStringLiteral("Name1"), QStringLiteral("new"));
     const Result result = PageFile::save(p, store);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(QStringLiteral("not a regular file")), qPrintable(result.error));
@@ -320,7 +320,7 @@ void PageStoreTest::diskFullHalfWayKeepsTheOldFile()
     writeAll(mountPoint + QStringLiteral("/filler"), QByteArray(200 * 1024, 'f'));
     PageStore big;
     for (int n = 1; n <= 225; ++n)
-        big.WriteProperty(QStringLiteral("Name%1").arg(n), QString(400, u'x'));
+        big.writeProperty(QStringLiteral("Name%1").arg(n), QString(400, u'x'));
     const Result result = PageFile::save(p, big);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
@@ -338,19 +338,19 @@ void PageStoreTest::replacingKeepsLinkAndPermissions()
     QVERIFY(QFile::setPermissions(target, mode));
     QVERIFY(QFile::link(target, link));
     PageStore store;
-    store.WriteProperty(QStringLiteral("Name1"), QStringLiteral("new"));
+    store.writeProperty(QStringLiteral("Name1"), QStringLiteral("new"));
     QVERIFY(PageFile::save(link, store));
     QVERIFY(QFileInfo(link).isSymLink());
     PageStore loaded;
     QVERIFY(PageFile::load(target, loaded));
-    QCOMPARE(*loaded.ReadProperty(QStringLiteral("Name1")), QStringLiteral("new"));
+    QCOMPARE(*loaded.readProperty(QStringLiteral("Name1")), QStringLiteral("new"));
     QCOMPARE(QFileInfo(target).permissions() & ModeBits, QFileDevice::Permissions(mode));
 }
 
 void PageStoreTest::newFilePermissions()
 {
     PageStore store;
-    store.WriteProperty(QStringLiteral("Name1"), QStringLiteral("4111 1111 1111 1111"));
+    store.writeProperty(QStringLiteral("Name1"), QStringLiteral("4111 1111 1111 1111"));
     const QString p = path(QStringLiteral("cards.ccf"));
     QVERIFY(PageFile::save(p, store, QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(QFileInfo(p).permissions() & ModeBits, QFile::ReadOwner | QFile::WriteOwner);

@@ -274,7 +274,7 @@ void BookTest::marksStayOutOfTheCellKeys()
     QVERIFY(PageFile::load(book.dir.filePath(QStringLiteral("OldPage2.cbk")), store).ok);
     RegisterFile::Texts texts;
     QVERIFY(store.readCells(texts));
-    QCOMPARE(store.ReadProperty(QStringLiteral("Line2State")), QStringLiteral("cleared"));
+    QCOMPARE(store.readProperty(QStringLiteral("Line2State")), QStringLiteral("cleared"));
     QCOMPARE(store.size(), LineMap::CellCount + 1);
     // Without marks, not one key more.
     QVERIFY(RegisterFile::save(book.dir.filePath(QStringLiteral("Plain.cbk")), texts).result.ok);

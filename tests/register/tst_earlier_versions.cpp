@@ -60,7 +60,7 @@ private:
         reg()->setCellText(LineMap::OpeningBalance, QStringLiteral("1000"));
         for (int l = 1; l <= 5; ++l)
             reg()->setCellText(LineMap::cell(l, LineMap::Description), tag + QString::number(l));
-        reg()->timer1()->stop();
+        reg()->savePromptTimer()->stop();
     }
     std::unique_ptr<App> m_app;
 };
@@ -185,7 +185,7 @@ void EarlierVersionsTest::calibrationSaveKeepsTheEarlierFile()
     const auto restore = qScopeGuard([] { ScreenInfo::setPixelSize(QSize()); });
     const QString path = docs(QStringLiteral("laser.cal"));
     PageStore earlier;
-    earlier.WriteProperty(QStringLiteral("Name1"), QStringLiteral("-3"));
+    earlier.writeProperty(QStringLiteral("Name1"), QStringLiteral("-3"));
     QVERIFY(PageFile::save(path, earlier));
 
     m_app->hide(ScreenId::Register);
@@ -201,10 +201,10 @@ void EarlierVersionsTest::calibrationSaveKeepsTheEarlierFile()
     QCOMPARE(versions.size(), 1);
     PageStore kept;
     QVERIFY(PageFile::load(versions[0].copyPath, kept));
-    QCOMPARE(kept.ReadProperty(QStringLiteral("Name1")), std::optional<QString>(QStringLiteral("-3")));
+    QCOMPARE(kept.readProperty(QStringLiteral("Name1")), std::optional<QString>(QStringLiteral("-3")));
     PageStore now;
     QVERIFY(PageFile::load(path, now));
-    QCOMPARE(now.ReadProperty(QStringLiteral("Name1")), std::optional<QString>(QStringLiteral("0")));
+    QCOMPARE(now.readProperty(QStringLiteral("Name1")), std::optional<QString>(QStringLiteral("0")));
 }
 
 // Card numbers in plain text must not outlive the file's encryption.

@@ -323,7 +323,7 @@ void ImportWindowTest::addWhenThePageIsAlmostFull()
         reg()->setCellText(LineMap::cell(line, LineMap::Date), QStringLiteral("2026-06-01"));
         reg()->setCellText(LineMap::cell(line, LineMap::Payment), QStringLiteral("3.00"));
     }
-    reg()->timer1()->stop();
+    reg()->savePromptTimer()->stop();
     ImportWindow *w = import(fixture("checking-sgml.ofx"));
     QVERIFY(w);
     MessageBoxSpy boxes;

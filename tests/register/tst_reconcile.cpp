@@ -125,7 +125,7 @@ void ReconcileTest::init()
     m_app = std::make_unique<App>();
     m_app->show(ScreenId::Register);
     reg()->openWorkingPage();
-    reg()->timer1()->stop();
+    reg()->savePromptTimer()->stop();
 }
 
 void ReconcileTest::cleanup()
@@ -210,9 +210,9 @@ void ReconcileTest::finishReconcilesAcrossPages()
     QCOMPARE(reg()->model().mark(1).state, LineMark::State::Reconciled);
     QVERIFY(reg()->history().isClean());
     QCOMPARE(reg()->findChild<QLabel *>(QStringLiteral("lblMark1"))->text(), QStringLiteral("R"));
-    const std::optional<QList<Book::Reconciliation>> record = Book::readRecord(documentsFolder());
-    QVERIFY(record);
-    QCOMPARE(*record, (QList<Book::Reconciliation>{{statement, Cents::fromCents(150000)}}));
+    const Book::Record record = Book::readRecord(documentsFolder());
+    QVERIFY(record.result.ok);
+    QCOMPARE(record.reconciliations, (QList<Book::Reconciliation>{{statement, Cents::fromCents(150000)}}));
 
     // The next statement starts where this one ended.
     openWindow();
@@ -271,7 +271,7 @@ void ReconcileTest::undoLastReconciliation()
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().buttons, MessageBox::Buttons::YesNo);
     QCOMPARE(RegisterFile::load(docs(QStringLiteral("OldPage1.cbk"))).marks[1].state, LineMark::State::Cleared);
-    QVERIFY(Book::readRecord(documentsFolder())->isEmpty());
+    QVERIFY(Book::readRecord(documentsFolder()).reconciliations.isEmpty());
     QVERIFY(!control<QPushButton>("cmdUndoLast")->isEnabled());
     QCOMPARE(control<QLabel>("lblStartingBalance")->text(), QStringLiteral("1000.00"));
 }

@@ -271,16 +271,16 @@ void RegisterEntryTest::line31PaymentStartsTheSavePrompt()
     QFETCH(bool, prompts);
     FileDialogStub dialogs;
     type(cell, QStringLiteral("9"));
-    QCOMPARE(reg()->timer1()->isActive(), prompts);
+    QCOMPARE(reg()->savePromptTimer()->isActive(), prompts);
     QTest::mouseClick(box(218), Qt::LeftButton); // a sign click does not start it
     if (!prompts) {
-        QVERIFY(!reg()->timer1()->isActive());
+        QVERIFY(!reg()->savePromptTimer()->isActive());
         return;
     }
     QTRY_COMPARE(dialogs.count(), 1);
     QVERIFY(dialogs.last().save);
     QCOMPARE(QFileInfo(dialogs.last().fileName).fileName(), QStringLiteral("OldPage1"));
-    QVERIFY(!reg()->timer1()->isActive());
+    QVERIFY(!reg()->savePromptTimer()->isActive());
     QCOMPARE(reg()->cellText(216), QStringLiteral("9")); // the page stays as it was
 }
 
@@ -307,7 +307,7 @@ void RegisterEntryTest::clearKeepsHeadersAndLastBalance()
         if (n != 200)
             reg()->setCellText(n, QStringLiteral("%1").arg(n));
     }
-    reg()->timer1()->stop();
+    reg()->savePromptTimer()->stop();
     box(44)->setFocus();
     QTest::keyClick(box(44), Qt::Key_Escape); // Esc clears like the button
     for (int n = 1; n <= 218; ++n) {
@@ -330,7 +330,7 @@ void RegisterEntryTest::clearKeepsHeadersAndLastBalance()
     m_app->show(ScreenId::Register);
     QVERIFY(reg()->cell(219)->isHidden());
     type(216, QStringLiteral("19"));
-    reg()->timer1()->stop();
+    reg()->savePromptTimer()->stop();
     QCOMPARE(reg()->cellText(219), QStringLiteral("-19"));
     QCOMPARE(label("Label2"), QStringLiteral("-19"));
 }
@@ -348,7 +348,7 @@ void RegisterEntryTest::transferByEachLabel()
     QFETCH(QString, label);
     reg()->setCellText(212, QStringLiteral("1000"));
     type(216, QStringLiteral("250.25"));
-    reg()->timer1()->stop();
+    reg()->savePromptTimer()->stop();
     QCOMPARE(reg()->cellText(219), QStringLiteral("749.75"));
     reg()->clearPage();
     reg()->setCellText(5, QString());

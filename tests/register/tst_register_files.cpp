@@ -92,7 +92,7 @@ void RegisterFilesTest::fillPage()
     reg()->setCellText(223, QStringLiteral("  My\r\nown  header\r\n"));
     reg()->setCellText(224, QString());
     reg()->setCellText(216, QStringLiteral("12.5"));
-    reg()->timer1()->stop();
+    reg()->savePromptTimer()->stop();
 }
 
 void RegisterFilesTest::saveClearOpenRestoresEveryCell()
@@ -205,7 +205,7 @@ void RegisterFilesTest::startUpOpen()
     for (const QString &name : files) {
         PageStore page;
         for (int n = 1; n <= 225; ++n)
-            page.WriteProperty(QStringLiteral("Name%1").arg(n), n == 4 ? name : QString());
+            page.writeProperty(QStringLiteral("Name%1").arg(n), n == 4 ? name : QString());
         QVERIFY(PageFile::save(docs(name), page));
     }
     FileDialogStub dialogs;
@@ -219,18 +219,18 @@ void RegisterFilesTest::openedFullPageBringsTheSavePrompt()
 {
     PageStore page;
     for (int n = 1; n <= 225; ++n)
-        page.WriteProperty(QStringLiteral("Name%1").arg(n), n == 216 ? QStringLiteral("40") : QString());
-    page.WriteProperty(QStringLiteral("Name219"), QStringLiteral("-40"));
+        page.writeProperty(QStringLiteral("Name%1").arg(n), n == 216 ? QStringLiteral("40") : QString());
+    page.writeProperty(QStringLiteral("Name219"), QStringLiteral("-40"));
     QVERIFY(PageFile::save(docs(QStringLiteral("Full.cbk")), page));
     reg()->setCellText(216, QStringLiteral("other"));
-    reg()->timer1()->stop();
+    reg()->savePromptTimer()->stop();
 
     FileDialogStub dialogs;
     dialogs.accept(QStringLiteral("Full.cbk"));
     menu("mnuOpen")->trigger();
     QCOMPARE(reg()->cellText(219), QStringLiteral("-40")); // the stored text, not a recomputed one
     QCOMPARE(reg()->cellText(218), QString());
-    QVERIFY(reg()->timer1()->isActive());
+    QVERIFY(reg()->savePromptTimer()->isActive());
     QTRY_COMPARE(dialogs.count(), 2);
     QVERIFY(dialogs.last().save);
     QCOMPARE(QFileInfo(dialogs.last().fileName).fileName(), QStringLiteral("OldPage1"));
@@ -284,7 +284,7 @@ void RegisterFilesTest::badFilesChangeNoCell()
         PageStore page;
         for (int n = 1; n <= 225; ++n)
             if (!(kind == u"missing Name117" && n == 117))
-                page.WriteProperty(QStringLiteral("Name%1").arg(n), QStringLiteral("x"));
+                page.writeProperty(QStringLiteral("Name%1").arg(n), QStringLiteral("x"));
         QVERIFY(PageFile::save(path, page));
         if (kind == u"number for a string") {
             QByteArray bytes = readFile(path);
@@ -308,10 +308,10 @@ void RegisterFilesTest::badFilesChangeNoCell()
     // Whoever reads the pipe gets a good page; nothing may wait on it.
     PageStore fed;
     for (int n = 1; n <= 225; ++n)
-        fed.WriteProperty(QStringLiteral("Name%1").arg(n), QStringLiteral("from the pipe"));
+        fed.writeProperty(QStringLiteral("Name%1").arg(n), QStringLiteral("from the pipe"));
     std::optional<HostileFiles::PipeFeeder> feeder;
     if (kind == u"named pipe")
-        feeder.emplace(path, fed.Contents());
+        feeder.emplace(path, fed.contents());
     fillPage();
     const QStringList before = allCells();
     const QString caption = m_app->frame()->caption();
@@ -321,7 +321,7 @@ void RegisterFilesTest::badFilesChangeNoCell()
     menu("mnuOpen")->trigger();
     QCOMPARE(allCells(), before);
     QCOMPARE(m_app->frame()->caption(), caption);
-    QVERIFY(!reg()->timer1()->isActive());
+    QVERIFY(!reg()->savePromptTimer()->isActive());
     // One box says why, naming the file.
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
@@ -389,7 +389,7 @@ void RegisterFilesTest::theRealDialog()
     QVERIFY(seen);
     PageStore page;
     QVERIFY(PageFile::load(docs(QStringLiteral("Real.cbk")), page));
-    QCOMPARE(*page.ReadProperty(QStringLiteral("Name4")), QStringLiteral("typed in the real dialog"));
+    QCOMPARE(*page.readProperty(QStringLiteral("Name4")), QStringLiteral("typed in the real dialog"));
 }
 
 // A cell far longer than a line edit holds by default (32767 characters)
@@ -398,13 +398,13 @@ void RegisterFilesTest::longCellOpensAndSavesWhole()
 {
     PageStore page;
     for (int n = 1; n <= LineMap::CellCount; ++n)
-        page.WriteProperty(PageStore::cellKey(n), QString());
+        page.writeProperty(PageStore::cellKey(n), QString());
     QString longText;
     for (int i = 0; longText.size() < 100000; ++i)
         longText += QStringLiteral("%1 rent ").arg(i);
     longText.truncate(100000);
     const int cell = LineMap::cell(7, LineMap::Description);
-    page.WriteProperty(PageStore::cellKey(cell), longText);
+    page.writeProperty(PageStore::cellKey(cell), longText);
     const QString path = docs(QStringLiteral("long.cbk"));
     QVERIFY(PageFile::save(path, page));
     const QByteArray bytes = readFile(path);

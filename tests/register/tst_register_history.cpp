@@ -167,7 +167,7 @@ void RegisterHistoryTest::clearAllAndEscapeAreUndone()
 {
     reg()->setCellText(LineMap::OpeningBalance, QStringLiteral("100"));
     type(cell(31, LineMap::Deposit), QStringLiteral("50"));
-    reg()->timer1()->stop();
+    reg()->savePromptTimer()->stop();
     const RegisterFile::Texts before = reg()->model().texts();
     for (bool escape : {false, true}) {
         if (escape) {

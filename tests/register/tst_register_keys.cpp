@@ -49,7 +49,7 @@ private:
         m_app->frame()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_app->frame()));
         reg()->openWorkingPage();
-        reg()->timer1()->stop();
+        reg()->savePromptTimer()->stop();
     }
     static RegisterFile::Texts blank()
     {

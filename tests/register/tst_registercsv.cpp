@@ -191,7 +191,7 @@ void RegisterCsvTest::filledPageReadsBackExactly()
         reg()->setCellText(LineMap::cell(e.line, LineMap::Payment), QString::fromUtf8(e.payment));
         reg()->setCellText(LineMap::cell(e.line, LineMap::Deposit), QString::fromUtf8(e.deposit));
     }
-    reg()->timer1()->stop();
+    reg()->savePromptTimer()->stop();
     // A line with only a sign counts as holding text.
     reg()->setCellText(LineMap::cell(10, LineMap::Sign), QStringLiteral("+"));
 

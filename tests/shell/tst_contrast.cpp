@@ -456,8 +456,8 @@ void ContrastTest::boxesAndFileDialogsFollowTheDesktop()
     });
     if (fileDialog) {
         CommonDialog dialog;
-        dialog.DialogTitle = QStringLiteral("CheckBook files only");
-        dialog.ShowOpen(page);
+        dialog.title = QStringLiteral("CheckBook files only");
+        dialog.showOpen(page);
     } else {
         MessageBox::show(page, RegisterPage::HelpText, MessageBox::appTitle());
     }

@@ -163,7 +163,7 @@ void LoginTest::init()
     // A working page in the documents folder, to see whether it is opened.
     PageStore page;
     for (int n = 1; n <= LineMap::CellCount; ++n)
-        page.WriteProperty(QStringLiteral("Name") + QString::number(n), n == PageCell ? PageText : QString());
+        page.writeProperty(QStringLiteral("Name") + QString::number(n), n == PageCell ? PageText : QString());
     QVERIFY(PageFile::save(workingPage(), page));
 }
 
@@ -225,7 +225,7 @@ void LoginTest::okButton()
     click(login, "cmdOK");
 
     QCOMPARE(box(login, "txtPassword")->text(), QString());
-    QCOMPARE(login->LoginSucceeded, accepted);
+    QCOMPARE(login->loginSucceeded(), accepted);
     if (accepted) {
         QCOMPARE(spy.count(), 0);
         auto *page = app.find<RegisterPage>();
@@ -617,7 +617,7 @@ void LoginTest::unreadableSettingsAreSaid()
     click(login, "cmdOK");
     QCOMPARE(spy.count(), 1);
     QVERIFY2(saysUnreadable(spy.last()), qPrintable(spy.last().text));
-    QVERIFY(!login->LoginSucceeded);
+    QVERIFY(!login->loginSucceeded());
     QVERIFY(login->isVisible());
     QVERIFY(!app.find(ScreenId::Register));
 
@@ -660,15 +660,15 @@ void LoginTest::pipeInPlaceOfTheWorkingPage()
     });
     PageStore fed;
     for (int n = 1; n <= LineMap::CellCount; ++n)
-        fed.WriteProperty(QStringLiteral("Name") + QString::number(n), QStringLiteral("from the pipe"));
-    const HostileFiles::PipeFeeder feeder(pipe, fed.Contents());
+        fed.writeProperty(QStringLiteral("Name") + QString::number(n), QStringLiteral("from the pipe"));
+    const HostileFiles::PipeFeeder feeder(pipe, fed.contents());
 
     MessageBoxSpy spy;
     App app;
     app.start();
     auto *login = app.find<LoginWindow>();
     click(login, "cmdOK");
-    QVERIFY(login->LoginSucceeded);
+    QVERIFY(login->loginSucceeded());
     auto *page = app.find<RegisterPage>();
     QVERIFY(page && page->isVisible());
     QCOMPARE(page->cellText(PageCell), QString());
@@ -721,7 +721,7 @@ void LoginTest::checkRunsBesideTheWindow()
     type(login, "txtPassword", QStringLiteral("pw"));
     click(login, "cmdOK");
     QCOMPARE(spy.count(), 1);
-    QVERIFY(login->LoginSucceeded);
+    QVERIFY(login->loginSucceeded());
     QVERIFY(app.find<RegisterPage>() && app.find<RegisterPage>()->isVisible());
 }
 

@@ -76,9 +76,8 @@ QString storedValue(const QString &file)
 int checkEmptyPassword(const QString &file)
 {
     PasswordStore store(file);
-    QString unreadable;
-    const bool accepted = store.verify(QString(), &unreadable);
-    std::printf("accepted=%d\n%s\n", int(accepted), qPrintable(unreadable));
+    const PasswordStore::Verdict verdict = store.verify(QString());
+    std::printf("accepted=%d\n%s\n", int(verdict.accepted), qPrintable(verdict.unreadable));
     return 0;
 }
 
@@ -179,10 +178,10 @@ void PasswordStoreTest::exactMatchOnly()
     PasswordStore store(m_file);
     QVERIFY(store.save(stored));
     QCOMPARE(store.state(), PasswordStore::State::Set);
-    QCOMPARE(store.verify(typed), accepted);
+    QCOMPARE(store.verify(typed).accepted, accepted);
     // A fresh reader (a later run of the program) agrees.
     PasswordStore later(m_file);
-    QCOMPARE(later.verify(typed), accepted);
+    QCOMPARE(later.verify(typed).accepted, accepted);
 }
 
 void PasswordStoreTest::fileHoldsHashOnlyAndIsPrivate_data()
@@ -317,8 +316,9 @@ void PasswordStoreTest::unreadableSettingsFailClosed()
     PasswordStore store(m_file);
     QCOMPARE(store.state(), PasswordStore::State::Unreadable);
     for (const QString &typed : {QString(), QStringLiteral("Secret")}) {
-        QString unreadable;
-        QVERIFY(!store.verify(typed, &unreadable));
+        const PasswordStore::Verdict verdict = store.verify(typed);
+        const QString &unreadable = verdict.unreadable;
+        QVERIFY(!verdict);
         QVERIFY2(unreadable.contains(QStringLiteral("cannot be read")), qPrintable(unreadable));
         QVERIFY2(unreadable.contains(QDir::toNativeSeparators(m_file)), qPrintable(unreadable));
     }
@@ -375,8 +375,9 @@ void PasswordStoreTest::damagedNamesFailClosed()
     PasswordStore store(m_file);
     QCOMPARE(store.state(), PasswordStore::State::Unreadable);
     for (const QString &typed : {QString(), QStringLiteral("Secret")}) {
-        QString unreadable;
-        QVERIFY(!store.verify(typed, &unreadable));
+        const PasswordStore::Verdict verdict = store.verify(typed);
+        const QString &unreadable = verdict.unreadable;
+        QVERIFY(!verdict);
         QVERIFY2(unreadable.contains(QStringLiteral("cannot be read")), qPrintable(unreadable));
         QVERIFY2(unreadable.contains(QDir::toNativeSeparators(m_file)), qPrintable(unreadable));
         QVERIFY2(unreadable.contains(QStringLiteral("line %1 ").arg(line)), qPrintable(unreadable));

@@ -239,7 +239,7 @@ void SavePdfTest::registerPage()
     reg->setCellText(LineMap::cell(1, LineMap::Description), QStringLiteral("Alpha"));
     reg->setCellText(LineMap::cell(1, LineMap::Payment), QStringLiteral("25.5"));
     reg->setCellText(LineMap::cell(31, LineMap::Description), QStringLiteral("Omega"));
-    reg->timer1()->stop();
+    reg->savePromptTimer()->stop();
     // The focus on a control that stays off the paper.
     m_app->frame()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_app->frame()));
