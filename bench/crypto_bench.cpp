@@ -7,8 +7,8 @@
 // --low-kdf writes files with the cheapest key derivation, so the peak
 // memory shows what the streaming itself needs. Prints one line:
 //   <op> <bytes> <seconds> <kdf seconds> <MB/s without kdf> <peak RSS KiB>
-#include "crypto/cipher.h"
-#include "crypto/filecrypt.h"
+#include "crypto/logic/cipher.h"
+#include "crypto/logic/filecrypt.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

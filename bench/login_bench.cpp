@@ -9,13 +9,13 @@
 //
 // It stores a password in the settings of the user it runs as: run it
 // through bench/login.sh, which gives it a home of its own.
-#include "platform/controls.h"
-#include "platform/messagebox.h"
-#include "register/registerpage.h"
-#include "shell/app.h"
-#include "shell/loginwindow.h"
-#include "shell/passwordstore.h"
-#include "shell/program.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/messagebox.h"
+#include "register/gui/registerpage.h"
+#include "shell/gui/app.h"
+#include "shell/gui/loginwindow.h"
+#include "shell/logic/passwordstore.h"
+#include "app/program.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -14,14 +14,14 @@
 // (the gaps are 0 for the direct call, which has no timer). The processor
 // seconds are those of every thread of the process, the window's included:
 // on a busy machine they tell the cost of the two ways better than MB/s.
-#include "cardsafe/confirmpassword.h"
-#include "cardsafe/fileencryptionwindow.h"
-#include "crypto/cipher.h"
-#include "crypto/filecrypt.h"
-#include "platform/controls.h"
-#include "platform/messagebox.h"
-#include "shell/app.h"
-#include "shell/program.h"
+#include "cardsafe/gui/confirmpassword.h"
+#include "cardsafe/gui/fileencryptionwindow.h"
+#include "crypto/logic/cipher.h"
+#include "crypto/logic/filecrypt.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/messagebox.h"
+#include "shell/gui/app.h"
+#include "app/program.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 // Importing a bank statement as the import window does: a 2,000-transaction
 // OFX file read, the book's 100 full page files (3,100 lines) read, and the
 // statement matched against them.
-#include "platform/pagestore.h"
-#include "register/book.h"
-#include "register/registerfile.h"
-#include "register/statement.h"
-#include "register/statementimport.h"
-#include "register/statementmatch.h"
+#include "platform/logic/pagestore.h"
+#include "register/logic/book.h"
+#include "register/logic/registerfile.h"
+#include "register/logic/statement.h"
+#include "register/logic/statementimport.h"
+#include "register/logic/statementmatch.h"
 
 #include <QDir>
 #include <QElapsedTimer>

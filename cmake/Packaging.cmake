@@ -68,7 +68,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries the binary links to, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The faces the program's fonts map to (src/platform/fonts.cpp): Liberation
+# The faces the program's fonts map to (src/platform/gui/fonts.cpp): Liberation
 # for the sans and serif ones, DejaVu for Verdana, and Liberation Sans Narrow
 # (or Nimbus Sans Narrow, of the same widths) for the register's cells and
 # the calendar's day names. Qt's own translations put Qt's dialogs in the

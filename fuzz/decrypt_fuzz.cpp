@@ -12,8 +12,8 @@
 //
 // Argon2id is replaced by a cheap hash here so the fuzzer spends its time in
 // the code that reads files, not in the key derivation.
-#include "crypto/cipher.h"
-#include "crypto/encryptionservice.h"
+#include "crypto/logic/cipher.h"
+#include "crypto/logic/encryptionservice.h"
 
 #include <QBuffer>
 

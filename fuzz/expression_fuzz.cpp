@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the calculator's expression engine: every input
 // must end in a finite number, a value, or an error with a description.
-#include "tools/expressionengine.h"
+#include "tools/logic/expressionengine.h"
 
 #include <QString>
 

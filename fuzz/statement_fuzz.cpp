@@ -3,8 +3,8 @@
 // transactions. Every input must end in a statement whose dates are all
 // valid, or in one failure text naming the file; the matches must keep
 // their own rules.
-#include "register/statement.h"
-#include "register/statementmatch.h"
+#include "register/logic/statement.h"
+#include "register/logic/statementmatch.h"
 
 #include <QByteArray>
 #include <QSet>

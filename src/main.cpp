@@ -1,5 +1,5 @@
-#include "shell/commandline.h"
-#include "shell/program.h"
+#include "shell/logic/commandline.h"
+#include "app/program.h"
 
 #include <QApplication>
 

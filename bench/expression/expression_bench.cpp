@@ -1,6 +1,6 @@
 // Time per evaluation of the calculator's expression engine, for an
 // everyday expression and for inputs far beyond anything typed by hand.
-#include "tools/expressionengine.h"
+#include "tools/logic/expressionengine.h"
 
 #include <QElapsedTimer>
 

@@ -20,16 +20,16 @@
 // Prints one line per measure: <name> <milliseconds>. The first is measured
 // once per process (bench/interaction.sh starts it several times); the
 // others are the median of their repeats.
-#include "platform/filedialog.h"
-#include "platform/printing.h"
-#include "register/linemap.h"
-#include "register/pagemodel.h"
-#include "register/recovery.h"
-#include "register/registerfile.h"
-#include "register/registerpage.h"
-#include "shell/app.h"
-#include "shell/loginwindow.h"
-#include "shell/program.h"
+#include "platform/gui/filedialog.h"
+#include "platform/gui/printing.h"
+#include "register/logic/linemap.h"
+#include "register/logic/pagemodel.h"
+#include "register/logic/recovery.h"
+#include "register/logic/registerfile.h"
+#include "register/gui/registerpage.h"
+#include "shell/gui/app.h"
+#include "shell/gui/loginwindow.h"
+#include "app/program.h"
 
 #include <QAbstractButton>
 #include <QApplication>

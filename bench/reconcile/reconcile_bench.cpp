@@ -7,13 +7,13 @@
 //            shows the new figure;
 //
 // Prints one line per measure: <name> <median ms> <best ms>.
-#include "platform/clock.h"
-#include "platform/filedialog.h"
-#include "register/linemap.h"
-#include "register/reconcilewindow.h"
-#include "register/registerfile.h"
-#include "shell/app.h"
-#include "shell/program.h"
+#include "platform/logic/clock.h"
+#include "platform/gui/filedialog.h"
+#include "register/logic/linemap.h"
+#include "register/gui/reconcilewindow.h"
+#include "register/logic/registerfile.h"
+#include "shell/gui/app.h"
+#include "app/program.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

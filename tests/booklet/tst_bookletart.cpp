@@ -1,10 +1,10 @@
 // The booklet sheets' pictures as they come out on the screen, at the scale
 // this process runs at (ctest runs it at 1 and again at 1.5): the cut marks
 // are one picture, and lines of one width are one width.
-#include "booklet/bookletart.h"
-#include "booklet/bookletsheet.h"
-#include "booklet/lineshape.h"
-#include "shell/app.h"
+#include "booklet/gui/bookletart.h"
+#include "booklet/gui/bookletsheet.h"
+#include "booklet/gui/lineshape.h"
+#include "shell/gui/app.h"
 #include "support/testsupport.h"
 
 #include <QImage>

@@ -1,17 +1,17 @@
 // The two booklet sheet screens: creation, the calibration steps and what
 // asks for them, the calibration files, the print preparations, activation
 // and navigation.
-#include "booklet/bookletart.h"
-#include "booklet/bookletsheets.h"
-#include "booklet/lineshape.h"
-#include "booklet/offsettables.h"
-#include "platform/clock.h"
-#include "platform/screeninfo.h"
-#include "platform/controls.h"
-#include "platform/pagestore.h"
-#include "platform/twips.h"
-#include "shell/app.h"
-#include "shell/mainframe.h"
+#include "booklet/gui/bookletart.h"
+#include "booklet/gui/bookletsheets.h"
+#include "booklet/gui/lineshape.h"
+#include "booklet/logic/offsettables.h"
+#include "platform/logic/clock.h"
+#include "platform/gui/screeninfo.h"
+#include "platform/gui/controls.h"
+#include "platform/logic/pagestore.h"
+#include "platform/gui/twips.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 
 #include "support/booklettables.h"
 #include "support/printservicestub.h"

@@ -1,13 +1,13 @@
 // The booklet's cover printer: what it shows, its print preparation, and
 // its way back to a fresh shaded sheet.
-#include "booklet/bookletsheet.h"
-#include "booklet/coversheet.h"
-#include "platform/clock.h"
-#include "platform/screeninfo.h"
-#include "platform/controls.h"
-#include "platform/twips.h"
-#include "shell/app.h"
-#include "shell/mainframe.h"
+#include "booklet/gui/bookletsheet.h"
+#include "booklet/gui/coversheet.h"
+#include "platform/logic/clock.h"
+#include "platform/gui/screeninfo.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/twips.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 
 #include "support/printservicestub.h"
 #include "support/testsupport.h"

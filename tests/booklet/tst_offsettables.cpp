@@ -1,6 +1,6 @@
 // The calibration steps of the booklet sheets, row by row against the
 // measured tables, and the offset numbers that name them.
-#include "booklet/offsettables.h"
+#include "booklet/logic/offsettables.h"
 #include "support/booklettables.h"
 
 #include <QTest>

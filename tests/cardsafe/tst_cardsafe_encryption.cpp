@@ -1,7 +1,7 @@
-#include "cardsafe/cardsafepage.h"
-#include "cardsafe/fileencryptionwindow.h"
-#include "platform/controls.h"
-#include "shell/app.h"
+#include "cardsafe/gui/cardsafepage.h"
+#include "cardsafe/gui/fileencryptionwindow.h"
+#include "platform/gui/controls.h"
+#include "shell/gui/app.h"
 #include "support/cardsafefixture.h"
 #include "support/testsupport.h"
 

@@ -1,4 +1,4 @@
-#include "cardsafe/cardsafefile.h"
+#include "cardsafe/logic/cardsafefile.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,17 +6,17 @@
 #include "support/cryptotesting.h"
 #include "support/testsupport.h"
 
-#include "cardsafe/cardsafepage.h"
-#include "cardsafe/confirmpassword.h"
-#include "cardsafe/fileencryptionwindow.h"
-#include "crypto/cipher.h"
-#include "crypto/filecrypt.h"
-#include "crypto/filecryptrunner.h"
-#include "crypto/progress.h"
-#include "platform/controls.h"
-#include "platform/twips.h"
-#include "shell/app.h"
-#include "shell/mainframe.h"
+#include "cardsafe/gui/cardsafepage.h"
+#include "cardsafe/gui/confirmpassword.h"
+#include "cardsafe/gui/fileencryptionwindow.h"
+#include "crypto/logic/cipher.h"
+#include "crypto/logic/filecrypt.h"
+#include "crypto/logic/filecryptrunner.h"
+#include "crypto/logic/progress.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/twips.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 // checks, and the range of key-derivation costs a reader accepts.
 #include "support/cryptotesting.h"
 
-#include "crypto/cipher.h"
-#include "crypto/helperthread.h"
+#include "crypto/logic/cipher.h"
+#include "platform/logic/helperthread.h"
 
 #include <QTest>
 #include <QBuffer>
@@ -138,7 +138,7 @@ private Q_SLOTS:
     // the caller's waits return, and failed() tells it.
     void helperJobThatThrows()
     {
-        Cipher::HelperThread helper;
+        HelperThread helper;
         int ran = 0;
         helper.add([&ran] { ++ran; });
         const qint64 throwing = helper.add([] { throw std::runtime_error("no memory"); });
@@ -148,7 +148,7 @@ private Q_SLOTS:
         helper.waitForAll();
         QCOMPARE(ran, 2);
 
-        Cipher::HelperThread clean;
+        HelperThread clean;
         clean.add([&ran] { ++ran; });
         clean.waitForAll();
         QVERIFY(!clean.failed());

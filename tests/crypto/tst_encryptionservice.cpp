@@ -2,8 +2,8 @@
 // strings, its messages, and the key derivation it runs.
 #include "support/cryptotesting.h"
 
-#include "crypto/cipher.h"
-#include "crypto/encryptionservice.h"
+#include "crypto/logic/cipher.h"
+#include "crypto/logic/encryptionservice.h"
 
 #include <QTest>
 #include <QBuffer>

@@ -2,9 +2,9 @@
 // failures of the file itself, each leaving the file as it was.
 #include "support/cryptotesting.h"
 
-#include "crypto/cipher.h"
-#include "crypto/encryptionservice.h"
-#include "crypto/filecrypt.h"
+#include "crypto/logic/cipher.h"
+#include "crypto/logic/encryptionservice.h"
+#include "crypto/logic/filecrypt.h"
 #include "support/hostilefiles.h"
 
 #include <QTest>

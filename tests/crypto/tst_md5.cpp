@@ -2,7 +2,7 @@
 // wherever the padding or the buffering could go wrong.
 #include "support/cryptotesting.h"
 
-#include "crypto/md5.h"
+#include "crypto/logic/md5.h"
 
 #include <QTest>
 #include <QCryptographicHash>

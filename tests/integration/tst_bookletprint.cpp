@@ -2,13 +2,13 @@
 // CUPS scheduler with the PDF queue VantrelTestPDF (scripts/vantrel.sh test
 // sets it up), whose cups-pdf back end writes each job as a PDF file. The
 // sheet must land on paper where the calibration puts it.
-#include "booklet/bookletsheet.h"
-#include "booklet/coversheet.h"
-#include "platform/clock.h"
-#include "platform/screeninfo.h"
-#include "platform/controls.h"
-#include "platform/twips.h"
-#include "shell/app.h"
+#include "booklet/gui/bookletsheet.h"
+#include "booklet/gui/coversheet.h"
+#include "platform/logic/clock.h"
+#include "platform/gui/screeninfo.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/twips.h"
+#include "shell/gui/app.h"
 #include "support/cupsqueue.h"
 #include "support/pdftools.h"
 #include "support/testsupport.h"

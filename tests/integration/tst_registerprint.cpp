@@ -1,12 +1,12 @@
-#include "platform/controls.h"
-#include "register/registerpage.h"
-#include "register/linemap.h"
-#include "shell/app.h"
-#include "shell/mainframe.h"
+#include "platform/gui/controls.h"
+#include "register/gui/registerpage.h"
+#include "register/logic/linemap.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 #include "support/cupsqueue.h"
 #include "support/pdftools.h"
 #include "support/testsupport.h"
-#include "tools/printerdialog.h"
+#include "tools/gui/printerdialog.h"
 
 #include <QAction>
 #include <QDir>

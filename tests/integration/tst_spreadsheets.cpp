@@ -3,9 +3,9 @@
 // OpenDocument spreadsheet, whose cells say whether they hold numbers; the
 // payments must all be numbers and add up to the page's sum. Skipped where
 // LibreOffice is not installed (libreoffice-calc-nogui).
-#include "register/linemap.h"
-#include "register/registercsv.h"
-#include "register/registerxlsx.h"
+#include "register/logic/linemap.h"
+#include "register/logic/registercsv.h"
+#include "register/logic/registerxlsx.h"
 
 #include <QDir>
 #include <QFile>

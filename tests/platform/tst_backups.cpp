@@ -1,11 +1,11 @@
 // Earlier versions of replaced files: where they go, their names and
 // permissions, in which order and how many are kept for each page, card data
 // never copied, and saves that go on when no copy can be made.
-#include "platform/backups.h"
-#include "platform/safefile.h"
+#include "platform/logic/backups.h"
+#include "platform/logic/safefile.h"
 
-#include "crypto/cipher.h"
-#include "platform/pagestore.h"
+#include "crypto/logic/cipher.h"
+#include "platform/logic/pagestore.h"
 
 #include <QDir>
 #include <QFile>

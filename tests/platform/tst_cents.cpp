@@ -1,6 +1,6 @@
 // Whole cents: reading exactly what binary floating point reads a hair off,
 // rounding past the cents, and refusing what leaves the range.
-#include "platform/cents.h"
+#include "platform/logic/cents.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Register date texts read back as dates: what the program stamps, what
 // users type, and where a two-digit year lands.
-#include "platform/clock.h"
-#include "platform/dates.h"
+#include "platform/logic/clock.h"
+#include "platform/logic/dates.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "platform/number.h"
+#include "platform/logic/number.h"
 
 #include <QLocale>
 #include <QScopeGuard>

@@ -1,7 +1,7 @@
 // Keyed pages and their files: exact round trips, strict loading, and saves
 // that never lose a file already on disk.
-#include "platform/pagestore.h"
-#include "platform/safefile.h"
+#include "platform/logic/pagestore.h"
+#include "platform/logic/safefile.h"
 #include "support/hostilefiles.h"
 
 #include <QDir>

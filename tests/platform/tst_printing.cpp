@@ -1,6 +1,6 @@
-#include "platform/controls.h"
-#include "platform/printing.h"
-#include "platform/twips.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/printing.h"
+#include "platform/gui/twips.h"
 #include "support/pdftools.h"
 #include "support/testsupport.h"
 

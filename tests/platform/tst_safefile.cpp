@@ -5,7 +5,7 @@
 // folder. Links in shared folders are followed only as the kernel's
 // protection would follow them, and no write that fell short replaces a
 // file.
-#include "platform/safefile.h"
+#include "platform/logic/safefile.h"
 #include "support/hostilefiles.h"
 
 #include <QCoreApplication>

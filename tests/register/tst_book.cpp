@@ -1,11 +1,11 @@
 // The book of a folder's register pages, and reconciling it: which lines
 // are listed and in what order, totals exact to the cent, and pages
 // written all or none.
-#include "platform/safefile.h"
-#include "register/book.h"
-#include "register/linemap.h"
-#include "register/reconcile.h"
-#include "register/registerfile.h"
+#include "platform/logic/safefile.h"
+#include "register/logic/book.h"
+#include "register/logic/linemap.h"
+#include "register/logic/reconcile.h"
+#include "register/logic/registerfile.h"
 
 #include <QDir>
 #include <QFile>

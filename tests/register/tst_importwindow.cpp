@@ -2,13 +2,13 @@
 // documents folder, the page on screen holding a line not yet saved: the
 // states listed, proposals taken or rejected, Add to Register, Accept (all
 // pages or none), Cancel, bad files and a file of several accounts.
-#include "platform/clock.h"
-#include "platform/pagestore.h"
-#include "register/importwindow.h"
-#include "register/registerfile.h"
-#include "register/registerpage.h"
-#include "register/pagemodel.h"
-#include "shell/app.h"
+#include "platform/logic/clock.h"
+#include "platform/logic/pagestore.h"
+#include "register/gui/importwindow.h"
+#include "register/logic/registerfile.h"
+#include "register/gui/registerpage.h"
+#include "register/logic/pagemodel.h"
+#include "shell/gui/app.h"
 #include "support/hostilefiles.h"
 #include "support/testsupport.h"
 

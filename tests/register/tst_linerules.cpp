@@ -1,6 +1,6 @@
 // The line rules over a page held in a plain map.
-#include "register/linemap.h"
-#include "register/linerules.h"
+#include "register/logic/linemap.h"
+#include "register/logic/linerules.h"
 
 #include <QHash>
 #include <QTest>

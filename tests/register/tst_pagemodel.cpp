@@ -1,8 +1,8 @@
 // The register page without its screen: each change one step, with the sign
 // and balance its rule wrote; undo and redo; an opened page's texts.
-#include "platform/clock.h"
-#include "register/linemap.h"
-#include "register/pagemodel.h"
+#include "platform/logic/clock.h"
+#include "register/logic/linemap.h"
+#include "register/logic/pagemodel.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,16 +2,16 @@
 // list and its ticks, the live difference, finish, postpone, cancel, undo of
 // the last reconciliation, a double-click to the line, and the question
 // before a reconciled line changes.
-#include "platform/clock.h"
-#include "platform/controls.h"
-#include "register/book.h"
-#include "register/linemap.h"
-#include "register/pagemodel.h"
-#include "register/reconcilewindow.h"
-#include "register/registerfile.h"
-#include "register/registerpage.h"
-#include "shell/app.h"
-#include "shell/mainframe.h"
+#include "platform/logic/clock.h"
+#include "platform/gui/controls.h"
+#include "register/logic/book.h"
+#include "register/logic/linemap.h"
+#include "register/logic/pagemodel.h"
+#include "register/gui/reconcilewindow.h"
+#include "register/logic/registerfile.h"
+#include "register/gui/registerpage.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 #include "support/testsupport.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // Recovery copies of pages with unsaved changes: when they are written,
 // where, by whom they may be read, and when they go.
-#include "platform/backups.h"
-#include "register/linemap.h"
-#include "register/pagemodel.h"
-#include "register/recovery.h"
+#include "platform/logic/backups.h"
+#include "register/logic/linemap.h"
+#include "register/logic/pagemodel.h"
+#include "register/logic/recovery.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Typing into the register page: the line rules on the real screen, the date
 // cells, the full-page timer, clearing the page and carrying the last
 // balance over.
-#include "platform/clock.h"
-#include "platform/controls.h"
-#include "register/registerpage.h"
-#include "register/linemap.h"
-#include "shell/app.h"
-#include "shell/mainframe.h"
+#include "platform/logic/clock.h"
+#include "platform/gui/controls.h"
+#include "register/gui/registerpage.h"
+#include "register/logic/linemap.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 #include "support/testsupport.h"
 
 #include <QLabel>

@@ -1,11 +1,11 @@
 // Register page files: Save As, save when full, Open and the start-up open,
 // with cancelled dialogs, bad files and failing saves.
-#include "platform/filedialog.h"
-#include "platform/pagestore.h"
-#include "register/registerpage.h"
-#include "register/linemap.h"
-#include "shell/app.h"
-#include "shell/mainframe.h"
+#include "platform/gui/filedialog.h"
+#include "platform/logic/pagestore.h"
+#include "register/gui/registerpage.h"
+#include "register/logic/linemap.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 #include "support/hostilefiles.h"
 #include "support/testsupport.h"
 

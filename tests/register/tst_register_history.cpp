@@ -1,16 +1,16 @@
 // The register's undo history and its recovery copies, on the real screen:
 // what is one step, what Ctrl+Z does inside a cell, what an open or a clear
 // leaves to undo, and that unsaved typing outlives an exit.
-#include "platform/backups.h"
-#include "platform/clock.h"
-#include "platform/controls.h"
-#include "register/linemap.h"
-#include "register/pagemodel.h"
-#include "register/recovery.h"
-#include "register/registerfile.h"
-#include "register/registerpage.h"
-#include "shell/app.h"
-#include "shell/mainframe.h"
+#include "platform/logic/backups.h"
+#include "platform/logic/clock.h"
+#include "platform/gui/controls.h"
+#include "register/logic/linemap.h"
+#include "register/logic/pagemodel.h"
+#include "register/logic/recovery.h"
+#include "register/logic/registerfile.h"
+#include "register/gui/registerpage.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 #include "support/programcopy.h"
 #include "support/testsupport.h"
 

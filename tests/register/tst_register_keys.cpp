@@ -1,12 +1,12 @@
 // The register by keyboard: where the focus starts, where Tab, Enter and
 // the arrows go, and the keys that change a date or a check number whole.
-#include "platform/clock.h"
-#include "platform/controls.h"
-#include "register/linemap.h"
-#include "register/registerfile.h"
-#include "register/registerpage.h"
-#include "shell/app.h"
-#include "shell/mainframe.h"
+#include "platform/logic/clock.h"
+#include "platform/gui/controls.h"
+#include "register/logic/linemap.h"
+#include "register/logic/registerfile.h"
+#include "register/gui/registerpage.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 #include "support/testsupport.h"
 
 #include <QAction>

@@ -1,11 +1,11 @@
 // The register screen as it is created: every cell, the header, the commands,
 // and the frame settings, help and exits of the screen.
-#include "platform/controls.h"
-#include "platform/twips.h"
-#include "register/registerpage.h"
-#include "register/linemap.h"
-#include "shell/app.h"
-#include "shell/mainframe.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/twips.h"
+#include "register/gui/registerpage.h"
+#include "register/logic/linemap.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 #include "support/testsupport.h"
 
 #include <QAction>

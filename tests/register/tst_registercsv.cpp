@@ -2,10 +2,10 @@
 // read them (where the decimal mark is a comma too), and a filled page read
 // back by Python's csv module; and the spreadsheet export's menu item and
 // dialog.
-#include "register/linemap.h"
-#include "register/registercsv.h"
-#include "register/registerpage.h"
-#include "shell/app.h"
+#include "register/logic/linemap.h"
+#include "register/logic/registercsv.h"
+#include "register/gui/registerpage.h"
+#include "shell/gui/app.h"
 #include "support/testsupport.h"
 
 #include <QAction>

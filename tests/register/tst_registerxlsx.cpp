@@ -1,10 +1,10 @@
 // The register's spreadsheet export: what an amount and a date cell read as,
 // and the workbook's cells, formats and sheet settings as the file holds
 // them (read back with Python's zipfile).
-#include "platform/clock.h"
-#include "register/exportvalues.h"
-#include "register/linemap.h"
-#include "register/registerxlsx.h"
+#include "platform/logic/clock.h"
+#include "register/logic/exportvalues.h"
+#include "register/logic/linemap.h"
+#include "register/logic/registerxlsx.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // Bank statement files read in: OFX 1 and 2, QFX and QIF as banks write
 // them, and every way a file is refused, including what the OFX library
 // itself would let through.
-#include "platform/regularfile.h"
-#include "register/statement.h"
+#include "platform/logic/regularfile.h"
+#include "register/logic/statement.h"
 #include "support/hostilefiles.h"
 
 #include <QFile>

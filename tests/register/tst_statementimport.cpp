@@ -1,10 +1,10 @@
 // A statement matched against a book of pages: what Accept marks on which
 // page, the user's rejections across a fresh match, the lines Add to
 // Register writes, and the statement's date for the reconciliation.
-#include "platform/pagestore.h"
-#include "register/book.h"
-#include "register/registerfile.h"
-#include "register/statementimport.h"
+#include "platform/logic/pagestore.h"
+#include "register/logic/book.h"
+#include "register/logic/registerfile.h"
+#include "register/logic/statementimport.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // A statement's transactions matched against the book's lines: check
 // numbers, the four-day window, who gets a line when several want it, and
 // transactions imported before.
-#include "register/statementmatch.h"
+#include "register/logic/statementmatch.h"
 
 #include <QTest>
 

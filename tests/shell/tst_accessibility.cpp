@@ -3,11 +3,11 @@
 // the print-request flags are not offered, the computed balance cells read
 // as read-only, and names made from captions read as the caption shows.
 // (tests/accessibility checks the register over the real AT-SPI bus.)
-#include "platform/controls.h"
-#include "register/linemap.h"
-#include "register/registerpage.h"
-#include "shell/app.h"
-#include "shell/mainframe.h"
+#include "platform/gui/controls.h"
+#include "register/logic/linemap.h"
+#include "register/gui/registerpage.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 #include "support/printservicestub.h"
 #include "support/testsupport.h"
 

@@ -1,10 +1,10 @@
 // The screen lifecycle: show, hide and unload with their load, activation
 // and unload rules, the front child's menus, and the end of the program.
-#include "platform/controls.h"
-#include "platform/twips.h"
-#include "shell/app.h"
-#include "shell/mainframe.h"
-#include "shell/screen.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/twips.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
+#include "shell/gui/screen.h"
 #include "support/testsupport.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // The program's own arguments, --help and --version, are answered before any
 // window or display is needed; anything else that Qt does not know is refused.
-#include "shell/commandline.h"
+#include "shell/logic/commandline.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

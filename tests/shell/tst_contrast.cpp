@@ -7,12 +7,12 @@
 //
 // The screens that stand for paper keep their colours under any palette;
 // the dialogs, message boxes and file dialogs follow the desktop's.
-#include "platform/controls.h"
-#include "platform/filedialog.h"
-#include "platform/messagebox.h"
-#include "register/registerpage.h"
-#include "shell/app.h"
-#include "shell/mainframe.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/filedialog.h"
+#include "platform/gui/messagebox.h"
+#include "register/gui/registerpage.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 #include "support/printservicestub.h"
 #include "support/testsupport.h"
 

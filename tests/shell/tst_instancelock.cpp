@@ -1,4 +1,4 @@
-#include "shell/instancelock.h"
+#include "shell/logic/instancelock.h"
 
 #include "support/hostilefiles.h"
 #include "support/programcopy.h"

@@ -1,5 +1,5 @@
-#include "crypto/sodium.h"
-#include "shell/passwordstore.h"
+#include "crypto/logic/sodium.h"
+#include "shell/logic/passwordstore.h"
 #include "support/hostilefiles.h"
 
 #include <QCoreApplication>

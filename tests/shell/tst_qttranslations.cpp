@@ -2,8 +2,8 @@
 // loads Qt's German catalogue, so a message box's buttons read as Qt's
 // German says ("&Ja", "&Nein"), while the program's own texts stay as its
 // screens have them.
-#include "shell/app.h"
-#include "shell/loginwindow.h"
+#include "shell/gui/app.h"
+#include "shell/gui/loginwindow.h"
 #include "support/testsupport.h"
 
 #include <QDialogButtonBox>

@@ -3,14 +3,14 @@
 // screens shows whole in its control, the register's cells show the dates,
 // numbers and check numbers a user writes whole and on one baseline, every
 // control sits at its place, and Enter's button shows that it is.
-#include "booklet/bookletsheet.h"
-#include "platform/clock.h"
-#include "platform/controls.h"
-#include "platform/screeninfo.h"
-#include "platform/twips.h"
-#include "register/linemap.h"
-#include "register/registerpage.h"
-#include "shell/app.h"
+#include "booklet/gui/bookletsheet.h"
+#include "platform/logic/clock.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/screeninfo.h"
+#include "platform/gui/twips.h"
+#include "register/logic/linemap.h"
+#include "register/gui/registerpage.h"
+#include "shell/gui/app.h"
 #include "support/printservicestub.h"
 #include "support/testsupport.h"
 

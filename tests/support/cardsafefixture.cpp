@@ -1,7 +1,7 @@
 #include "support/cardsafefixture.h"
 
-#include "shell/app.h"
-#include "shell/mainframe.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cardsafe/cardsafepage.h"
+#include "cardsafe/gui/cardsafepage.h"
 #include "support/testsupport.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crypto/cipher.h"
+#include "crypto/logic/cipher.h"
 
 #include <QByteArray>
 #include <QDir>

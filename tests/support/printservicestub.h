@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/printing.h"
+#include "platform/gui/printing.h"
 
 #include <QList>
 #include <QPointer>

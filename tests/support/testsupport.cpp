@@ -1,7 +1,7 @@
 #include "support/testsupport.h"
 
-#include "cardsafe/confirmpassword.h"
-#include "shell/program.h"
+#include "cardsafe/gui/confirmpassword.h"
+#include "app/program.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/filedialog.h"
-#include "platform/messagebox.h"
+#include "platform/gui/filedialog.h"
+#include "platform/gui/messagebox.h"
 
 #include <QApplication>
 #include <QList>

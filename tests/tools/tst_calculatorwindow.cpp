@@ -1,9 +1,9 @@
-#include "platform/controls.h"
-#include "platform/twips.h"
-#include "register/registerpage.h"
-#include "shell/app.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/twips.h"
+#include "register/gui/registerpage.h"
+#include "shell/gui/app.h"
 #include "support/testsupport.h"
-#include "tools/calculatorwindow.h"
+#include "tools/gui/calculatorwindow.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "tools/calendarmonth.h"
+#include "tools/logic/calendarmonth.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,10 +1,10 @@
-#include "platform/clock.h"
-#include "platform/controls.h"
-#include "platform/fonts.h"
-#include "platform/twips.h"
-#include "shell/app.h"
+#include "platform/logic/clock.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/twips.h"
+#include "shell/gui/app.h"
 #include "support/testsupport.h"
-#include "tools/calendarwindow.h"
+#include "tools/gui/calendarwindow.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "platform/number.h"
-#include "tools/expressionengine.h"
+#include "platform/logic/number.h"
+#include "tools/logic/expressionengine.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
-#include "platform/controls.h"
-#include "platform/twips.h"
-#include "register/registerpage.h"
-#include "shell/app.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/twips.h"
+#include "register/gui/registerpage.h"
+#include "shell/gui/app.h"
 #include "support/cupsqueue.h"
 #include "support/printservicestub.h"
 #include "support/testsupport.h"
-#include "tools/printerdialog.h"
+#include "tools/gui/printerdialog.h"
 
 #include <QAction>
 #include <QListWidget>

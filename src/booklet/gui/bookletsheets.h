@@ -1,0 +1,23 @@
+#pragma once
+
+#include "booklet/gui/bookletsheet.h"
+
+// The shaded booklet sheet ("frmCheck"), reached from the register.
+class ShadedBookletSheet : public BookletSheet
+{
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::ShadedSheet;
+    ShadedBookletSheet();
+};
+
+// The unshaded booklet sheet ("frmCheck5"). It lives until the program ends; unloading it
+// ends the program.
+class UnshadedBookletSheet : public BookletSheet
+{
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::UnshadedSheet;
+    UnshadedBookletSheet();
+    void onUnload() override;
+};

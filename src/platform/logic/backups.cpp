@@ -1,0 +1,375 @@
+#include "platform/logic/backups.h"
+
+#include "platform/logic/encryptedfile.h"
+#include "platform/logic/pagestore.h"
+#include "platform/logic/regularfile.h"
+#include "platform/logic/safefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Backups {
+
+namespace {
+
+constexpr QFileDevice::Permissions UserOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+const QString StampFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss");
+const QString Suffix = QStringLiteral(".bak");
+// Which page each copy was made from: {"<copy's file name>": "<page's full path>"}.
+const QString RecordName = QStringLiteral("versions.json");
+// Far more than 20 copies of many pages ever need.
+constexpr qint64 MaxRecordSize = 4 << 20;
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString cannotRead(const QString &path, const QString &why)
+{
+    return RegularFile::cannotRead(path, why);
+}
+
+// The page's key: its full path as the save named it.
+QString pageKey(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// A copy's name taken apart: the page's file name, the time of the save,
+// and the copy's number (0 for a copy made before copies were numbered,
+// which has a counter within its second instead).
+struct Name {
+    QString pageName;
+    QDateTime made;
+    qulonglong number = 0;
+    qulonglong withinSecond = 1;
+};
+
+std::optional<Name> parseName(const QString &fileName)
+{
+    static const QRegularExpression numbered(
+        QStringLiteral("^(.+)\\.(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)\\.(\\d{1,18})\\.bak$"));
+    static const QRegularExpression older(
+        QStringLiteral("^(.+)\\.(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)(?:_(\\d{1,18}))?\\.bak$"));
+    Name name;
+    QRegularExpressionMatch m = numbered.match(fileName);
+    if (m.hasMatch()) {
+        name.number = m.captured(3).toULongLong();
+        if (name.number == 0)
+            return std::nullopt;
+    } else {
+        m = older.match(fileName);
+        if (!m.hasMatch())
+            return std::nullopt;
+        if (!m.captured(3).isEmpty())
+            name.withinSecond = m.captured(3).toULongLong();
+    }
+    name.pageName = m.captured(1);
+    name.made = QDateTime::fromString(m.captured(2), StampFormat);
+    return name;
+}
+
+QHash<QString, QString> readRecord(const QString &dir)
+{
+    QHash<QString, QString> record;
+    QByteArray block;
+    if (!RegularFile::read(QDir(dir).filePath(RecordName), MaxRecordSize, block))
+        return record; // none yet; or damaged, when the copies count by their file names
+    const QJsonObject object = QJsonDocument::fromJson(block).object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (it.value().isString())
+            record.insert(it.key(), it.value().toString());
+    }
+    return record;
+}
+
+void writeRecord(const QString &dir, const QHash<QString, QString> &record)
+{
+    QJsonObject object;
+    for (auto it = record.constBegin(); it != record.constEnd(); ++it)
+        object.insert(it.key(), it.value());
+    // Should it fail, the copies are still there and count by their file
+    // names.
+    (void)SafeFile::write(QDir(dir).filePath(RecordName), QJsonDocument(object).toJson(), UserOnlyFile);
+}
+
+struct Found {
+    Version version;
+    qulonglong number = 0;
+    qulonglong withinSecond = 1;
+    QDateTime modified;
+};
+
+// Newest first: numbered copies by their numbers, then the older copies by
+// the files' own times, then by the names.
+bool newerFirst(const Found &a, const Found &b)
+{
+    if (a.number != b.number)
+        return a.number > b.number;
+    if (a.modified != b.modified)
+        return a.modified > b.modified;
+    if (a.version.made != b.version.made)
+        return a.version.made > b.version.made;
+    return a.withinSecond > b.withinSecond;
+}
+
+std::vector<Found> scan(const QString &dir, const QHash<QString, QString> &record)
+{
+    std::vector<Found> found;
+    if (dir.isEmpty())
+        return found;
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        const std::optional<Name> name = parseName(entry.fileName());
+        if (!name)
+            continue;
+        Found f;
+        f.number = name->number;
+        f.withinSecond = name->withinSecond;
+        f.modified = entry.lastModified();
+        f.version.copyPath = entry.absoluteFilePath();
+        f.version.pageName = name->pageName;
+        f.version.made = name->made.isValid() ? name->made : f.modified;
+        f.version.size = entry.size();
+        // Only a numbered copy is recorded; the record's page must have the
+        // copy's file name.
+        const QString page = name->number ? record.value(entry.fileName()) : QString();
+        if (!page.isEmpty() && QFileInfo(page).fileName() == name->pageName)
+            f.version.pagePath = page;
+        found.push_back(std::move(f));
+    }
+    std::sort(found.begin(), found.end(), newerFirst);
+    return found;
+}
+
+bool belongsTo(const Version &v, const QString &page)
+{
+    return v.pagePath == page || (v.pagePath.isEmpty() && v.pageName == QFileInfo(page).fileName());
+}
+
+// The cells of the pages the program writes: a card-safe page holds cells
+// 1 ... 160 (its grid), a register page 1 ... 225.
+constexpr int CardSafeCells = 160;
+constexpr int RegisterCells = 225;
+
+// Whether the content holds card data: an encrypted file, or a card-safe
+// page (cells of the card safe's grid, none of a register page's beyond it),
+// whatever the file is called.
+bool holdsCardData(const QByteArray &start)
+{
+    if (EncryptedFile::startsWithMagic(start))
+        return true;
+    if (start.size() > PageFile::MaxSize)
+        return false; // no page is that large
+    PageStore page;
+    if (!page.setContents(start))
+        return false;
+    bool cardCells = false;
+    for (int n = 2; n <= CardSafeCells && !cardCells; ++n)
+        cardCells = page.readProperty(PageStore::cellKey(n)).has_value();
+    for (int n = CardSafeCells + 1; n <= RegisterCells && cardCells; ++n) {
+        if (page.readProperty(PageStore::cellKey(n)))
+            return false;
+    }
+    return cardCells;
+}
+
+struct Copy {
+    Result result;
+    QString path; // the copy made; empty when there was nothing to copy
+};
+
+// The next copy's name: the time for the reader, and a number above every
+// copy's in the folder.
+QString freeName(const QString &dir, const QString &fileName, const QDateTime &when)
+{
+    qulonglong number = 1;
+    for (const Found &f : scan(dir, {}))
+        number = std::max(number, f.number + 1);
+    const QString stem = fileName + u'.' + when.toLocalTime().toString(StampFormat) + u'.';
+    QString candidate;
+    do {
+        candidate = QDir(dir).filePath(stem + QString::number(number++) + Suffix);
+    } while (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink());
+    return candidate;
+}
+
+Copy copyEarlier(const QString &path, const QDateTime &when)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
+        return {Result::success(), {}}; // a new file: nothing to keep
+    if (QFileInfo(path).suffix().compare(QStringLiteral("ccf"), Qt::CaseInsensitive) == 0)
+        return {Result::success(), {}}; // card data: never copied
+    // Only a regular file, never waited on (RegularFile).
+    QFile file;
+    if (Result opened = RegularFile::open(path, file); !opened)
+        return {opened, {}};
+    // Whole when it may be a page, to see what it holds.
+    const QByteArray start = file.read(PageFile::MaxSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return {Result::failure(cannotRead(path, file.errorString())), {}};
+    if (holdsCardData(start))
+        return {Result::success(), {}};
+
+    if (Result made = makeFolder(); !made)
+        return {made, {}};
+    const QString copyPath = freeName(folder(), QFileInfo(path).fileName(), when);
+    SafeFile::Writer copy;
+    if (Result opened = copy.open(copyPath, UserOnlyFile); !opened)
+        return {opened, {}};
+    if (copy.write(start.constData(), start.size())) {
+        const int source = file.handle();
+        char block[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(source, block, sizeof block);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                copy.cancel();
+                return {Result::failure(cannotRead(path, why)), {}};
+            }
+            if (n == 0 || !copy.write(block, n))
+                break; // a failed write: commit() says why
+        }
+    }
+    if (Result committed = copy.commit(); !committed)
+        return {committed, {}};
+    return {Result::success(), copyPath};
+}
+
+// Records the copy just made for its page and removes the page's copies
+// beyond the newest KeptPerPage; the copy just made is never one of them.
+void keep(const QString &copyPath, const QString &page)
+{
+    const QString dir = folder();
+    QHash<QString, QString> record = readRecord(dir);
+    record.insert(QFileInfo(copyPath).fileName(), page);
+    int kept = 1; // the one just made
+    for (const Found &f : scan(dir, record)) {
+        if (!belongsTo(f.version, page) || f.version.copyPath == copyPath)
+            continue;
+        if (kept < KeptPerPage)
+            ++kept;
+        else
+            QFile::remove(f.version.copyPath);
+    }
+    // The record names only copies that are there.
+    for (auto it = record.begin(); it != record.end();) {
+        if (QFileInfo::exists(QDir(dir).filePath(it.key())))
+            ++it;
+        else
+            it = record.erase(it);
+    }
+    writeRecord(dir, record);
+}
+
+} // namespace
+
+QString folder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return {};
+    return QDir(data).filePath(QStringLiteral("Vantrel/backups"));
+}
+
+Result makeFolder()
+{
+    const QString target = folder();
+    if (target.isEmpty())
+        return Result::failure(QStringLiteral("There is no folder for earlier versions (no home folder)."));
+    // The missing folders, from the top down.
+    QStringList missing;
+    for (QString at = target;; at = QFileInfo(at).absolutePath()) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(at).constData(), &st) == 0 || errno != ENOENT)
+            break;
+        missing.prepend(at);
+        if (QFileInfo(at).absolutePath() == at)
+            break;
+    }
+    for (const QString &path : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) != 0 && errno != EEXIST)
+            return Result::failure(QStringLiteral("The folder \"%1\" could not be made: %2")
+                                       .arg(native(path), SafeFile::reason(errno)));
+    }
+    // A link could lead the copies anywhere, and another user's folder would
+    // be theirs to read: only a folder of the user's own is used.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
+        return Result::failure(QStringLiteral("The folder \"%1\" could not be made: %2")
+                                   .arg(native(target), SafeFile::reason(errno)));
+    if (S_ISLNK(st.st_mode))
+        return Result::failure(QStringLiteral("\"%1\" is a symbolic link. Earlier versions are kept only in a "
+                                              "folder of your own: remove the link, and Vantrel makes the "
+                                              "folder at the next save.")
+                                   .arg(native(target)));
+    if (!S_ISDIR(st.st_mode))
+        return Result::failure(QStringLiteral("\"%1\" is not a folder.").arg(native(target)));
+    if (st.st_uid != ::geteuid()) {
+        const passwd *owner = ::getpwuid(st.st_uid);
+        return Result::failure(QStringLiteral("The folder \"%1\" belongs to another user (%2). Earlier "
+                                              "versions are kept only in a folder of your own.")
+                                   .arg(native(target), owner ? QString::fromLocal8Bit(owner->pw_name)
+                                                              : QString::number(st.st_uid)));
+    }
+    return Result::success();
+}
+
+QList<Version> list()
+{
+    const QString dir = folder();
+    QList<Version> all;
+    for (Found &f : scan(dir, readRecord(dir)))
+        all.append(std::move(f.version));
+    return all;
+}
+
+QList<Version> versions(const QString &pagePath)
+{
+    const QString page = pageKey(pagePath);
+    QList<Version> of;
+    for (Version &v : list()) {
+        if (belongsTo(v, page))
+            of.append(std::move(v));
+    }
+    return of;
+}
+
+Saved replace(const QString &path, const std::function<Result()> &save, const QDateTime &when)
+{
+    const Copy copy = copyEarlier(path, when);
+    Saved saved;
+    saved.backup = copy.result;
+    saved.result = save();
+    if (!saved.result) {
+        // Nothing was replaced; the copy would only push out older ones.
+        if (!copy.path.isEmpty())
+            QFile::remove(copy.path);
+    } else if (!copy.path.isEmpty()) {
+        keep(copy.path, pageKey(path));
+    }
+    return saved;
+}
+
+} // namespace Backups

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/logic/cents.h"
+#include "register/logic/registerlink.h"
+#include "register/logic/statementimport.h"
+#include "shell/gui/screen.h"
+
+#include <QDate>
+
+#include <functional>
+#include <optional>
+
+class BackgroundTask;
+class CommandButton;
+class QComboBox;
+class QLabel;
+class QTreeView;
+
+// The "Import Bank Statement" window ("frmImport"): a bank statement read in
+// and matched against the book, one row per transaction with its state in
+// words and the register line it goes with. Proposed matches are ticked
+// unless the user rejects them; "Add to &Register" writes the transactions
+// the register lacks into the empty lines of the page on screen (one undo
+// step); "&Accept" marks the matched lines cleared and asks for the
+// reconciliation of the statement; "Cancel" changes nothing.
+//
+// Nothing in the book changes before "&Accept": the list only reads. The
+// reading (the statement, then every page of the book) runs beside the
+// window, as does Accept's writing of the pages in files.
+class ImportWindow : public Screen
+{
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::ImportStatement;
+    static const QString Title;  // "Import Bank Statement"
+    static const QString Filter; // the statement files, then all files
+
+    ImportWindow();
+    ~ImportWindow() override;
+
+    // How the window reaches the register (its owner fills it in).
+    void setLink(RegisterLink link);
+
+    // File, "&Import Bank Statement...": asks for the file in the file
+    // dialog, then imports it.
+    void importStatement();
+    // Reads the file and the book, matches them and shows the window. A file
+    // that cannot be read is named in one message, with what is wrong; then
+    // nothing changes and the window does not open (an open window keeps the
+    // statement it has).
+    void importFile(const QString &path);
+
+    // Another of the file's accounts: matched afresh.
+    void chooseAccount(int index);
+    // "Add to &Register".
+    void addMissing();
+    // "&Accept".
+    void accept();
+    // "Cancel", Esc, and the close box.
+    void cancel();
+
+    // Reading or writing beside the window; its commands wait meanwhile.
+    bool isWorking() const;
+    const StatementImport &statementImport() const { return m_import; }
+    QTreeView *list() const { return m_list; }
+
+    bool mayUnload() override;
+
+Q_SIGNALS:
+    // Accepted: the statement is to be reconciled, on its date and with the
+    // bank's ending balance when the file gives one.
+    void reconcileWanted(const QDate &statementDate, std::optional<Cents> ending);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Snapshot; // the page on screen and the book's folder, as they are now
+    Snapshot snapshot() const;
+    QWidget *dialogParent() const;
+
+    // Reads the book beside the window, then hands it on.
+    void readBook(std::function<void(Book::Contents)> then);
+    // Shows a statement just read and matched.
+    void present(StatementImport import);
+    // The list and the texts after a new match or choice.
+    void refresh();
+    void setWorking(bool working);
+    // The book no longer holds what the list shows: the list as the book is
+    // now, and the user is told.
+    void showChanged(const StatementImport &now);
+
+    RegisterLink m_link;
+    StatementImport m_import;
+    StatementRows *m_rows = nullptr;
+    BackgroundTask *m_work = nullptr;
+    bool m_writing = false;    // Accept's pages are being written
+    bool m_busyCursor = false; // the pointer shows the reading of a first statement
+
+    QLabel *m_lblStatement = nullptr; // "lblStatement": the account and period
+    QLabel *m_lblAccount = nullptr;   // "lblAccount"
+    QComboBox *m_cboAccount = nullptr; // "cboAccount", for files of several accounts
+    QTreeView *m_list = nullptr;      // "lstStatement"
+    QLabel *m_lblCounts = nullptr;    // "lblCounts"
+    CommandButton *m_cmdAddMissing = nullptr;
+    CommandButton *m_cmdAccept = nullptr;
+    CommandButton *m_cmdCancel = nullptr;
+};

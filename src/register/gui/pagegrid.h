@@ -1,0 +1,80 @@
+#pragma once
+
+#include "register/logic/linemap.h"
+
+#include <QColor>
+#include <QObject>
+
+#include <array>
+
+class PageModel;
+class QAction;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QPoint;
+class QWidget;
+
+// The register page's 225 cells as a view of its PageModel: typing in a
+// cell hands the text to the model, and every change of the model shows in
+// its cells. Also the grid's keys (Tab along the lines, Enter, Up and Down,
+// the keys that change a date or a check number whole, Ctrl+Space), each
+// line's cleared mark, an amount read otherwise than it is written, and the
+// question before a reconciled line changes.
+class PageGrid : public QObject
+{
+    Q_OBJECT
+public:
+    // Builds the cells on `screen`, at their design places.
+    PageGrid(QWidget &screen, PageModel &model);
+    ~PageGrid() override;
+
+    // Cell N (1 ... 225): a TextBox, or a MultiLineTextBox for the header
+    // cells that hold several lines.
+    QWidget *cell(int n) const;
+    // The Edit menu's items, offered in each cell's own menu in place of the
+    // cell's undo and redo.
+    void setHistoryItems(QAction *undo, QAction *redo);
+
+    // Typing in one cell is one step until the focus leaves the cell: the
+    // steps of one session are one. An undo or redo ends the session too.
+    int typingSession() const { return m_typingSession; }
+    void endTyping() { ++m_typingSession; }
+
+    void focusCell(int n);
+    // The check number of the first line without a check number or date.
+    void focusFirstFreeLine();
+
+    // Cell n's own ground (white, or grey in shaded lines).
+    static QColor designGround(int n);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildGrid();
+    void wire();
+    // Model to boxes, and boxes to model.
+    void showCell(int n);
+    void onCellEdited(int n);
+    void showReading(int n);
+    void showMark(int line);
+    // Asks before a change takes a line out of its reconciliation.
+    bool mayChange(int n);
+    // Ctrl+Space and the cells' "Cleared" item.
+    void toggleCleared(int line);
+    // The keys of the grid in cell n; true when the key was used.
+    bool cellKey(int n, const QKeyEvent *key);
+    void showCellMenu(int n, const QPoint &at);
+
+    QWidget *m_screen;
+    PageModel *m_model;
+    QAction *m_undoItem = nullptr;
+    QAction *m_redoItem = nullptr;
+    std::array<QWidget *, LineMap::CellCount + 1> m_cells{};
+    std::array<QLabel *, LineMap::LineCount + 1> m_markLabels{}; // "lblMark<L>"
+    QFrame *m_panel = nullptr;                                   // "Picture1"
+    int m_typingSession = 0;
+    int m_editingCell = 0;  // the cell whose typing the model is taking
+    bool m_showing = false; // the boxes are being brought up to the model
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "register/logic/reconcile.h"
+#include "register/logic/registerlink.h"
+#include "shell/gui/screen.h"
+
+#include <QLocale>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+
+// "Reconcile Statement" ("frmReconcile"): balancing the book against one
+// bank statement. The statement's date and ending balance are typed in; the
+// lines of the book not yet reconciled up to that date are listed, ticked
+// where the bank has them (Space or a click; Ctrl+A then Space for all);
+// the totals and the difference follow every tick. "&Finish" (at a
+// difference of 0.00) reconciles the ticked lines, "&Postpone" keeps the
+// ticks as cleared marks, "Cancel" drops them, "&Undo Last Reconciliation"
+// takes the last one back. A double-click shows the line in the register.
+class ReconcileWindow : public Screen
+{
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::Reconcile;
+
+    ReconcileWindow();
+    ~ReconcileWindow() override;
+
+    void setRegisterLink(RegisterLink link) { m_link = std::move(link); }
+
+    // Reads the book afresh and lists its lines for the default statement
+    // date; the ticks are the lines' cleared marks.
+    void start();
+    // The same, with the statement's date and ending balance filled in (a
+    // statement read in).
+    void startWith(const QDate &statementDate, std::optional<Cents> ending);
+
+    void finish();
+    void postpone();
+    void cancel();
+    void undoLastReconciliation();
+
+    const Reconciling *reconciling() const { return m_reconciling.get(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void readBook();
+    void onDateEdited();
+    void onEndingEdited();
+    void showTotals();
+    // The ticks carried over to a book read again, by page and line.
+    void carryTicks(const Reconciling &from);
+    // Writes what the ticks mean: all pages or none; true when written.
+    bool write(const QList<Book::Change> &changes, const QString &step, bool finishing);
+    QString money(Cents amount) const;
+
+    RegisterLink m_link;
+    QLocale m_locale;
+    std::unique_ptr<Reconciling> m_reconciling;
+    std::unique_ptr<ReconcileLines> m_lines;
+    QLineEdit *m_statementDate = nullptr; // "txtStatementDate"
+    QLineEdit *m_ending = nullptr;        // "txtEndingBalance"
+    QLabel *m_starting = nullptr;         // "lblStartingBalance"
+    QTreeView *m_list = nullptr;          // "lstLines"
+    QLabel *m_payments = nullptr;         // "lblClearedPayments"
+    QLabel *m_deposits = nullptr;         // "lblClearedDeposits"
+    QLabel *m_balance = nullptr;          // "lblClearedBalance"
+    QLabel *m_difference = nullptr;       // "lblDifference"
+    QPushButton *m_finish = nullptr;      // "cmdFinish"
+    QPushButton *m_postpone = nullptr;    // "cmdPostpone"
+    QPushButton *m_cancel = nullptr;      // "cmdCancel"
+    QPushButton *m_undoLast = nullptr;    // "cmdUndoLast"
+};

@@ -1,0 +1,642 @@
+#include "register/gui/registerpage.h"
+
+#include "platform/logic/backups.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/filedialog.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/messagebox.h"
+#include "platform/logic/safefile.h"
+#include "platform/gui/twips.h"
+#include "register/gui/earlierversionsdialog.h"
+#include "register/logic/linemap.h"
+#include "register/gui/pagegrid.h"
+#include "register/logic/pagemodel.h"
+#include "register/logic/pageversions.h"
+#include "register/logic/recovery.h"
+#include "register/logic/registercsv.h"
+#include "register/logic/registerfile.h"
+#include "register/logic/registerxlsx.h"
+#include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <algorithm>
+
+namespace {
+
+const QString OpenFilter = QStringLiteral(
+    "CheckBook files (*.cbk)|*.cbk|text files (*.txt)|*.txt|All files(*.*)|*.*");
+const QString SaveFilter = QStringLiteral(
+    "Checkbook files (*.cbk)|*.cbk|text files (*.Doc)|*.Doc|All files(*.*)|*.*");
+const QString SaveTitle = QStringLiteral("Save cbk (Checkbook) files only");
+const QString WorkingPage = QStringLiteral("Currentpage.cbk");
+
+QString inWords(const QDateTime &when)
+{
+    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(when, QStringLiteral("d MMMM yyyy, HH:mm"));
+}
+
+} // namespace
+
+const QString RegisterPage::InstructionText = QStringLiteral(
+    "Always save this page as Currentpage.cbk. Use the Menu Bar, File, Save As. Use The Default, "
+    "it will default the name currentpage for you, just click OK. If you fill this page up, you can "
+    "save the pages as Oldpage1...Oldpage2...or whatever name you want to call them. For this Save, "
+    "use the command button at the bottom right screen. This will give a default name of Oldpage1. "
+    "You can use that name or pick your own name for old pages.");
+
+const QString RegisterPage::HelpText = QStringLiteral(
+    " 1. If this does not print good, your print settings might have to be changed. Best results "
+    "are on a Laser Printer with a good Toner Cartridge.\r\n\r\n2. It would be a good idea to save "
+    "your Checkbook Registry to your flash Drive so it will be with you all the time. Also, if your "
+    "Harddrive crashes, you will still have your Checkbook Registry.");
+
+RegisterPage::RegisterPage()
+    : Screen(Id, Kind::Child)
+{
+    m_model = new PageModel(this);
+    m_history = new QUndoStack(this);
+    m_recovery = new RecoveryKeeper(*m_model, this);
+    setBackground(this, Qt::white);
+    placeScreen(-45, 300, 12855, 11295);
+    m_grid = new PageGrid(*this, *m_model);
+    buildCommands();
+    buildMenus();
+    m_grid->setHistoryItems(m_undoItem, m_redoItem);
+    wireModel();
+}
+
+// While the widget underneath takes the page's children down, the history
+// reports the steps it drops and the focus leaves the cells: the page, half
+// gone by then, must hear neither.
+RegisterPage::~RegisterPage()
+{
+    // The history empties itself as it goes, after this page has gone.
+    m_history->disconnect();
+}
+
+void RegisterPage::buildCommands()
+{
+    struct Button {
+        CommandButton **member;
+        const char *name;
+        const char16_t *caption;
+        int top, height;
+        double points;
+    };
+    const Button buttons[] = {
+        {&m_exitButton, "CommandExit", u"EXIT", 1275, 735, 12},
+        {&m_bookletButton, "Comcheck", u"Blank Vezaruzuv Ivovavad Erizode", 2040, 1080, 9.75},
+        {&m_cardSafeButton, "Command9", u"Important  Information Encripted Safe", 3150, 1125, 9.75},
+        {&m_clearButton, "Command11", u"Clear All Text Boxes to start a new page", 4305, 1095, 9.75},
+        {&m_saveFullButton, "Command10", u"&Save this page when Full", 5415, 945, 9.75},
+        {&m_calculatorButton, "Command12", u"Calculator", 6390, 720, 9.75},
+        {&m_calendarButton, "Command105", u"Calendar", 7155, 720, 9.75},
+    };
+    for (const Button &b : buttons) {
+        auto *button = new CommandButton(QString::fromUtf16(b.caption), this);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), b.points, true));
+        Twips::place(button, 8085, b.top, 1500, b.height);
+        *b.member = button;
+    }
+    setCancelButton(m_clearButton);
+
+    struct LabelPlace {
+        Label **member;
+        const char *name;
+        int left, top, width, height;
+    };
+    const LabelPlace labels[] = {
+        {&m_transferHint, "Label3", 8040, 300, 1635, 210},
+        {&m_lastBalanceCaption, "Label1", 8040, 540, 1635, 240},
+        {&m_lastBalance, "Label2", 8040, 795, 1635, 330},
+        {&m_instructions, "Label4", 9765, 1290, 2640, 6915},
+    };
+    for (const LabelPlace &p : labels) {
+        auto *label = new Label(QString(), this);
+        label->setObjectName(QString::fromLatin1(p.name));
+        setBackground(label, PaperColors::windowBackground());
+        setForeground(label, PaperColors::windowText());
+        if (label != m_instructions)
+            label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        Twips::place(label, p.left, p.top, p.width, p.height);
+        *p.member = label;
+    }
+    m_instructions->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 9.75, true));
+    setForeground(m_instructions, Colors::fromBgr(0x0000C0));
+
+    // The print-request flag: a button outside the visible area.
+    m_printFlag = new QPushButton(this);
+    m_printFlag->setObjectName(QStringLiteral("Command113"));
+    m_printFlag->setFocusPolicy(Qt::NoFocus);
+    Twips::place(m_printFlag, 25125, 1140, 135, 1530);
+
+    m_savePromptTimer = new QTimer(this);
+    m_savePromptTimer->setObjectName(QStringLiteral("Timer1"));
+    m_savePromptTimer->setInterval(1500);
+    m_savePromptTimer->setSingleShot(true);
+
+    connect(m_exitButton, &QPushButton::clicked, this, [this] { app().endProgram(); });
+    connect(m_bookletButton, &QPushButton::clicked, this, [this] {
+        app().hide(ScreenId::Register);
+        app().show(ScreenId::ShadedSheet);
+    });
+    connect(m_cardSafeButton, &QPushButton::clicked, this, [this] {
+        app().hide(ScreenId::Register);
+        app().show(ScreenId::CardSafe);
+        if (app().find(ScreenId::CardSafe))
+            frame().setSizeTwips(14500, 10710);
+    });
+    connect(m_clearButton, &QPushButton::clicked, this, &RegisterPage::clearPage);
+    connect(m_saveFullButton, &QPushButton::clicked, this, &RegisterPage::saveWhenFull);
+    connect(m_calculatorButton, &QPushButton::clicked, this, [this] { app().show(ScreenId::Calculator); });
+    connect(m_calendarButton, &QPushButton::clicked, this, [this] { app().show(ScreenId::Calendar); });
+    connect(m_savePromptTimer, &QTimer::timeout, this, &RegisterPage::onSavePromptTimer);
+    for (Label *label : {m_lastBalanceCaption, m_lastBalance, m_transferHint})
+        connect(label, &Label::clicked, this, &RegisterPage::transferLastBalance);
+}
+
+void RegisterPage::buildMenus()
+{
+    QMenu *file = addMenu(QStringLiteral("&File"), QStringLiteral("mnuFile"));
+    QAction *open = addMenuItem(file, QStringLiteral("Open"), QStringLiteral("mnuOpen"));
+    QAction *openBackup = addMenuItem(file, QStringLiteral("Open an Earlier Version..."),
+                                      QStringLiteral("mnuOpenBackup"));
+    m_recoverItem = addMenuItem(file, QStringLiteral("Recover Unsaved Changes..."), QStringLiteral("mnuRecover"));
+    QAction *save = addMenuItem(file, QStringLiteral("Save As"), QStringLiteral("mnuSave"));
+    QAction *csv = addMenuItem(file, QStringLiteral("Export as &CSV..."), QStringLiteral("mnuExportCsv"));
+    QAction *xlsx = addMenuItem(file, QStringLiteral("Export as &Spreadsheet..."), QStringLiteral("mnuExportXlsx"));
+    QAction *import = addMenuItem(file, QStringLiteral("&Import Bank Statement..."),
+                                  QStringLiteral("mnuImportStatement"));
+    QAction *reconcile = addMenuItem(file, QStringLiteral("&Reconcile..."), QStringLiteral("mnuReconcile"),
+                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_P));
+    addSavePdfItem(file, QStringLiteral("Register.pdf"));
+    QAction *exit = addMenuItem(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"),
+                                QKeySequence(Qt::CTRL | Qt::Key_E));
+
+    QMenu *edit = addMenu(QStringLiteral("&Edit"), QStringLiteral("mnuEdit"));
+    m_undoItem = addMenuItem(edit, QStringLiteral("&Undo"), QStringLiteral("mnuUndo"));
+    m_undoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_redoItem = addMenuItem(edit, QStringLiteral("&Redo"), QStringLiteral("mnuRedo"));
+    m_redoItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    m_undoItem->setEnabled(false);
+    m_redoItem->setEnabled(false);
+
+    QAction *help = addMenuBarItem(QStringLiteral("Huh?"), QStringLiteral("mnuHelp"));
+
+    connect(open, &QAction::triggered, this, &RegisterPage::openPage);
+    connect(openBackup, &QAction::triggered, this, &RegisterPage::openEarlierVersion);
+    connect(m_recoverItem, &QAction::triggered, this, &RegisterPage::recoverUnsavedChanges);
+    connect(file, &QMenu::aboutToShow, this, &RegisterPage::refreshRecoverItem);
+    connect(save, &QAction::triggered, this, &RegisterPage::saveAs);
+    connect(csv, &QAction::triggered, this, &RegisterPage::exportCsv);
+    connect(xlsx, &QAction::triggered, this, &RegisterPage::exportSpreadsheet);
+    connect(import, &QAction::triggered, this, &RegisterPage::importStatementRequested);
+    connect(reconcile, &QAction::triggered, this, &RegisterPage::reconcileRequested);
+    connect(print, &QAction::triggered, this, &RegisterPage::print);
+    connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
+    connect(help, &QAction::triggered, this, &RegisterPage::showHelp);
+
+    connect(m_undoItem, &QAction::triggered, this, &RegisterPage::undo);
+    connect(m_redoItem, &QAction::triggered, this, &RegisterPage::redo);
+    connect(m_history, &QUndoStack::canUndoChanged, m_undoItem, &QAction::setEnabled);
+    connect(m_history, &QUndoStack::canRedoChanged, m_redoItem, &QAction::setEnabled);
+    connect(m_history, &QUndoStack::undoTextChanged, m_undoItem, [this](const QString &step) {
+        m_undoItem->setText(step.isEmpty() ? QStringLiteral("&Undo") : QStringLiteral("&Undo ") + step);
+    });
+    connect(m_history, &QUndoStack::redoTextChanged, m_redoItem, [this](const QString &step) {
+        m_redoItem->setText(step.isEmpty() ? QStringLiteral("&Redo") : QStringLiteral("&Redo ") + step);
+    });
+    refreshRecoverItem();
+}
+
+QWidget *RegisterPage::cell(int n) const
+{
+    return m_grid->cell(n);
+}
+
+QString RegisterPage::cellText(int n) const
+{
+    return m_model->cellText(n);
+}
+
+void RegisterPage::setCellText(int n, const QString &text)
+{
+    m_model->edit(n, text);
+}
+
+void RegisterPage::wireModel()
+{
+    connect(m_model, &PageModel::cellChanged, this, [this](int n) {
+        if (n == LineMap::LastBalance)
+            refreshLastBalanceLabels();
+    });
+    connect(m_model, &PageModel::fullPageRuleRan, m_savePromptTimer,
+            qOverload<>(&QTimer::start)); // a further keystroke restarts the wait
+    connect(m_model, &PageModel::stepDone, this, &RegisterPage::onStepDone);
+    connect(m_history, &QUndoStack::indexChanged, this, &RegisterPage::syncUnsaved);
+    connect(m_history, &QUndoStack::cleanChanged, this, &RegisterPage::syncUnsaved);
+    connect(m_recovery, &RecoveryKeeper::copyFailed, this, [this](const Result &why) {
+        MessageBox::show(this,
+                         QStringLiteral("Your unsaved changes could not be kept in case of a crash.\n\n") + why.error,
+                         MessageBox::appTitle(), MessageBox::Icon::Warning);
+    });
+}
+
+void RegisterPage::onStepDone(const PageStep &step)
+{
+    if (m_switching) {
+        m_switchStep = step;
+        return;
+    }
+    m_history->push(new PageStepCommand(*m_model, step, m_grid->typingSession()));
+}
+
+void RegisterPage::syncUnsaved()
+{
+    if (m_switching)
+        return;
+    m_recovery->setUnsaved(!m_history->isClean());
+    m_recovery->changed();
+}
+
+void RegisterPage::undo()
+{
+    m_grid->endTyping();
+    m_history->undo();
+}
+
+void RegisterPage::redo()
+{
+    m_grid->endTyping();
+    m_history->redo();
+}
+
+Book::OnScreen RegisterPage::bookOnScreen() const
+{
+    return {m_recovery->pagePath(), m_model->texts(), m_model->marks()};
+}
+
+void RegisterPage::setBookMarks(const LineMarks &marks, const QString &step, bool saved)
+{
+    m_model->setMarks(marks, step);
+    if (saved)
+        m_history->setClean();
+}
+
+int RegisterPage::addStatementLines(const QList<NewLine> &lines)
+{
+    return m_model->addLines(lines, QStringLiteral("Add from Statement"));
+}
+
+void RegisterPage::showLine(const QString &pagePath, int line)
+{
+    if (QFileInfo(pagePath) != QFileInfo(m_recovery->pagePath()))
+        openChosen(pagePath);
+    if (QFileInfo(pagePath) == QFileInfo(m_recovery->pagePath()))
+        m_grid->focusCell(LineMap::cell(std::clamp(line, 1, LineMap::LineCount), LineMap::Check));
+}
+
+void RegisterPage::onLoad()
+{
+    m_calculatorButton->setVisible(true);
+    frame().setSizeTwips(13900, 10710);
+}
+
+void RegisterPage::onActivate()
+{
+    m_instructions->setText(InstructionText);
+    MainFrame &f = frame();
+    f.setSizeTwips(13900, 10710);
+    f.setCaption(QStringLiteral("Vezaruzuv Ivovavad Erizode"));
+}
+
+void RegisterPage::onUnload()
+{
+    // Unloading the register, for any reason, ends the program at once.
+    app().endProgram();
+}
+
+void RegisterPage::onProgramEnding()
+{
+    // The exit asks nothing; what was typed since the last copy is kept now.
+    m_recovery->flush();
+}
+
+void RegisterPage::showHelp()
+{
+    MessageBox::show(this, HelpText, MessageBox::appTitle());
+}
+
+void RegisterPage::refreshLastBalanceLabels()
+{
+    const QString last = cellText(LineMap::LastBalance);
+    m_lastBalance->setText(last);
+    m_lastBalanceCaption->setText(last.isEmpty() ? QString() : QStringLiteral("Last Balance"));
+    m_transferHint->setText(last.isEmpty() ? QString() : QStringLiteral("Click to Transfer"));
+}
+
+void RegisterPage::clearPage()
+{
+    m_model->clear();
+    cell(LineMap::LastBalance)->hide();
+}
+
+void RegisterPage::transferLastBalance()
+{
+    m_model->transferLastBalance();
+}
+
+void RegisterPage::onSavePromptTimer()
+{
+    m_savePromptTimer->stop();
+    if (m_savingFromTimer)
+        return;
+    m_savingFromTimer = true;
+    m_saveFullButton->click();
+    m_savingFromTimer = false;
+}
+
+void RegisterPage::saveAs()
+{
+    savePage(QStringLiteral("CurrentPage"));
+}
+
+void RegisterPage::saveWhenFull()
+{
+    savePage(QStringLiteral("OldPage1"));
+}
+
+void RegisterPage::savePage(const QString &preset)
+{
+    CommonDialog dialog;
+    dialog.fileName = preset;
+    dialog.title = SaveTitle;
+    dialog.filter = SaveFilter;
+    if (!dialog.showSave(this))
+        return;
+    const Backups::Saved saved = RegisterFile::save(dialog.fileName, m_model->texts(), m_model->marks());
+    if (reportSave(saved.result, QStringLiteral("The page"), saved.backup))
+        m_history->setClean(); // what is on screen is on disk: no recovery copy needed
+}
+
+void RegisterPage::exportCsv()
+{
+    CommonDialog dialog;
+    dialog.fileName = QStringLiteral("Register.csv");
+    dialog.title = QStringLiteral("Export as CSV");
+    dialog.filter = QStringLiteral("CSV files (*.csv)|*.csv");
+    if (!dialog.showSave(this))
+        return;
+    reportSave(SafeFile::write(dialog.fileName, RegisterCsv::fromPage(m_model->texts())),
+               QStringLiteral("The CSV file"));
+}
+
+void RegisterPage::exportSpreadsheet()
+{
+    CommonDialog dialog;
+    dialog.fileName = QStringLiteral("Register.xlsx");
+    dialog.title = QStringLiteral("Export as Spreadsheet");
+    dialog.filter = QStringLiteral("Excel workbooks (*.xlsx)|*.xlsx");
+    if (!dialog.showSave(this))
+        return;
+    reportSave(RegisterXlsx::save(dialog.fileName, m_model->texts()), QStringLiteral("The spreadsheet"));
+}
+
+void RegisterPage::openPage()
+{
+    CommonDialog dialog;
+    dialog.fileName = WorkingPage;
+    dialog.title = QStringLiteral("CheckBook files only");
+    dialog.filter = OpenFilter;
+    if (!dialog.showOpen(this))
+        return;
+    openChosen(dialog.fileName);
+}
+
+void RegisterPage::openEarlierVersion()
+{
+    const QList<PageVersion> versions = PageVersions::list(m_recovery->copyPath());
+    if (versions.isEmpty()) {
+        MessageBox::show(this, QStringLiteral("There is no earlier version of a page yet: one is kept each time a "
+                                              "save replaces a page."),
+                         MessageBox::appTitle(), MessageBox::Icon::Information);
+        return;
+    }
+    const int chosen = EarlierVersionsDialog::choose(this, versions);
+    if (chosen < 0)
+        return;
+    const PageVersion &version = versions[chosen];
+    if (version.unsaved) {
+        const Recovery::Read read = Recovery::read(version.path);
+        if (!read.result) {
+            reportOpen(read.result, QStringLiteral("The page"));
+            return;
+        }
+        openRecoveryCopy(read.copy);
+        return;
+    }
+    const RegisterFile::Loaded loaded = RegisterFile::load(version.path);
+    if (!loaded.result) {
+        reportOpen(loaded.result, QStringLiteral("The page"));
+        return;
+    }
+    // The caption says which version is on screen; its unsaved changes are
+    // kept apart from the page's own.
+    const QString caption = version.pageName + QStringLiteral(", version of ") + PageVersions::timeInWords(version.made);
+    frame().setCaption(caption);
+    switchPage(loaded.texts, loaded.marks, QStringLiteral("Open Page"), {version.path, QString(), caption}, true);
+}
+
+void RegisterPage::refreshRecoverItem()
+{
+    const QList<Recovery::Copy> copies = Recovery::list();
+    const bool any = std::any_of(copies.begin(), copies.end(),
+                                 [this](const Recovery::Copy &c) { return !m_recovery->isOwnCopy(c.path); });
+    m_recoverItem->setEnabled(any);
+}
+
+void RegisterPage::recoverUnsavedChanges()
+{
+    QList<Recovery::Copy> copies = Recovery::list();
+    copies.removeIf([this](const Recovery::Copy &c) { return m_recovery->isOwnCopy(c.path); });
+    if (copies.isEmpty()) {
+        refreshRecoverItem();
+        return;
+    }
+    Recovery::Copy chosen;
+    if (copies.size() == 1) {
+        const Recovery::Copy &only = copies.first();
+        const QString question =
+            QStringLiteral("Recover the unsaved changes to \"%1\" from %2? Its last balance is %3.")
+                .arg(QFileInfo(only.pagePath).fileName(), inWords(only.written), Recovery::lastBalance(only.texts));
+        if (MessageBox::show(this, question, MessageBox::appTitle(), MessageBox::Icon::Question,
+                             MessageBox::Buttons::YesNo)
+            != MessageBox::Answer::Yes) {
+            // Not wanted: the copy goes.
+            QFile::remove(only.path);
+            refreshRecoverItem();
+            return;
+        }
+        chosen = only;
+    } else {
+        CommonDialog dialog;
+        dialog.initialFolder = Backups::folder();
+        dialog.title = QStringLiteral("Recover Unsaved Changes");
+        dialog.filter = QStringLiteral("Unsaved changes (*.unsaved)|*.unsaved");
+        if (!dialog.showOpen(this))
+            return;
+        const Recovery::Read read = Recovery::read(dialog.fileName);
+        if (!read.result) {
+            MessageBox::show(this, read.result.error, MessageBox::appTitle(), MessageBox::Icon::Critical);
+            return;
+        }
+        chosen = read.copy;
+    }
+    openRecoveryCopy(chosen);
+}
+
+void RegisterPage::openRecoveryCopy(const Recovery::Copy &copy)
+{
+    const QString caption = copy.pagePath + QStringLiteral(" (recovered unsaved changes of ") + inWords(copy.written) + u')';
+    switchPage(copy.texts, copy.marks, QStringLiteral("Recover Unsaved Changes"), {copy.pagePath, copy.path, caption},
+               false);
+    refreshRecoverItem();
+}
+
+void RegisterPage::openChosen(const QString &path)
+{
+    loadPageFile(path);
+}
+
+void RegisterPage::openWorkingPage()
+{
+    const QDir folder(CommonDialog::documentsFolder());
+    QString path = folder.filePath(WorkingPage);
+    if (!QFileInfo::exists(path)) {
+        // The working page whatever the capitals of its name on disk.
+        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString &name : names) {
+            if (name.compare(WorkingPage, Qt::CaseInsensitive) == 0) {
+                path = folder.filePath(name);
+                break;
+            }
+        }
+    }
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        loadPageFile(path);
+    } else {
+        // No working page yet (a first start): nothing to open, nothing to
+        // say; its unsaved changes are kept under its name all the same.
+        frame().setCaption(path);
+    }
+    if (m_recovery->pagePath().isEmpty()) {
+        m_recovery->setPage(QFileInfo(path).absoluteFilePath());
+        m_caption = path;
+    }
+    // The program starts with an empty history.
+    m_history->clear();
+    refreshRecoverItem();
+    m_grid->focusFirstFreeLine();
+}
+
+bool RegisterPage::loadPageFile(const QString &path)
+{
+    // Nothing changes unless the whole page was read, the caption neither,
+    // and the user is told why.
+    const RegisterFile::Loaded loaded = RegisterFile::load(path);
+    if (!loaded.result) {
+        reportOpen(loaded.result, QStringLiteral("The page"));
+        return false;
+    }
+    frame().setCaption(path);
+    switchPage(loaded.texts, loaded.marks, QStringLiteral("Open Page"),
+               {QFileInfo(path).absoluteFilePath(), QString(), path}, true);
+    return true;
+}
+
+PageSwitchCommand::Identity RegisterPage::identity() const
+{
+    return {m_recovery->pagePath(), m_recovery->copyPath(), m_caption};
+}
+
+void RegisterPage::applyIdentity(const PageSwitchCommand::Identity &identity)
+{
+    m_recovery->setPage(identity.pagePath, identity.copyPath);
+    m_caption = identity.caption;
+    if (!identity.caption.isEmpty())
+        frame().setCaption(identity.caption);
+}
+
+void RegisterPage::switchPage(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName,
+                              const PageSwitchCommand::Identity &next, bool saved)
+{
+    const PageSwitchCommand::Identity before = identity();
+    const bool wasUnsaved = !m_history->isClean();
+    m_switching = true;
+    applyIdentity(next); // keeps the unsaved changes of the page before first
+    // Another page starts a history of its own, with this switch as its one
+    // step: undoing it brings the page before back.
+    m_history->clear();
+    if (wasUnsaved)
+        m_history->resetClean();
+    m_switchStep = {};
+    m_model->replace(texts, marks, stepName);
+    m_switching = false;
+    if (m_switchStep.changesAnything()) {
+        m_history->push(new PageSwitchCommand(*m_model, std::move(m_switchStep), before, next,
+                                              [this](const PageSwitchCommand::Identity &id) { applyIdentity(id); }));
+    }
+    m_switchStep = {};
+    if (saved)
+        m_history->setClean();
+    syncUnsaved();
+}
+
+void RegisterPage::prepareForPaper(PaperChanges &changes, Paper)
+{
+    const QList<QWidget *> offPaper = {m_bookletButton,    m_exitButton,     m_saveFullButton,
+                                       m_clearButton,      m_calculatorButton, m_cardSafeButton,
+                                       m_instructions,     m_lastBalance};
+    for (QWidget *widget : offPaper)
+        changes.hide(widget);
+    // Paper shows the cells' own grounds: a tint would print as a grey smear.
+    for (int n = 1; n <= LineMap::CellCount; ++n) {
+        QWidget *box = cell(n);
+        const QColor ground = PageGrid::designGround(n);
+        const QColor now = box->palette().color(QPalette::Base);
+        if (LineMap::place(n).line > 0 && now != ground)
+            changes.change([box, ground] { setBackground(box, ground); },
+                           [box = QPointer<QWidget>(box), now] {
+                               if (box)
+                                   setBackground(box, now);
+                           });
+    }
+}
+
+void RegisterPage::print()
+{
+    prepareForPaper(m_printChanges, Paper::Print);
+    askForPrint(ScreenId::PagePrinterDialog, Paper::Print);
+}
+
+void RegisterPage::onPrintRequestEnded()
+{
+    // Left hidden, the page would keep no EXIT and no way to the booklet
+    // printer or the card safe for the rest of the run.
+    m_printChanges.undo();
+}
+
+QAbstractButton *RegisterPage::printFlag() const
+{
+    return m_printFlag;
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "register/logic/book.h"
+#include "register/gui/pagehistory.h"
+#include "register/logic/recovery.h"
+#include "register/logic/registerlink.h"
+#include "shell/gui/paperchanges.h"
+#include "shell/gui/screen.h"
+
+#include <array>
+
+class CommandButton;
+class Label;
+class PageGrid;
+class PageModel;
+class QAction;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QUndoStack;
+class RecoveryKeeper;
+
+// The register screen ("frmCheck2"): one page of a checkbook register, 31 lines with a
+// running balance, the opening balance, the header row and the commands.
+//
+// The page itself is a PageModel; the 225 text boxes show it and hand it
+// what the user types, and the rules act on the model alone. Every change of
+// the page is a step in the page's undo history (Edit, Undo / Redo, also
+// Ctrl+Z inside a cell), and while the page has unsaved changes a recovery
+// copy of it is kept (RecoveryKeeper).
+class RegisterPage : public Screen
+{
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::Register;
+
+    RegisterPage();
+    ~RegisterPage() override;
+
+    // Cell N (1 ... 225): a TextBox, or a MultiLineTextBox for the header
+    // cells that hold several lines.
+    QWidget *cell(int n) const;
+    QString cellText(int n) const;
+    // Sets the cell's text as a user edit would: its change rule runs.
+    void setCellText(int n, const QString &text);
+
+    PageModel &model() const { return *m_model; }
+
+    // What the book's windows ask of the register (see RegisterLink).
+    Book::OnScreen bookOnScreen() const;
+    void setBookMarks(const LineMarks &marks, const QString &step, bool saved);
+    int addStatementLines(const QList<NewLine> &lines);
+    void showLine(const QString &pagePath, int line);
+    QUndoStack &history() const { return *m_history; }
+
+    void onLoad() override;
+    void onActivate() override;
+    void onUnload() override;
+    void onProgramEnding() override;
+    QAbstractButton *printFlag() const override;
+    QString paperTitle() const override { return QStringLiteral("Register"); }
+    // Shows again what the print command hid.
+    void onPrintRequestEnded() override;
+    void prepareForPaper(PaperChanges &changes, Paper paper) override;
+
+    // Commands of the screen (also reachable through their controls).
+    void clearPage();           // "Clear All Text Boxes to start a new page"
+    void transferLastBalance(); // a click on Label1, Label2 or Label3
+    void openPage();            // File, "Open"
+    void openEarlierVersion();  // File, "Open an Earlier Version..."
+    void recoverUnsavedChanges(); // File, "Recover Unsaved Changes..."
+    // The start-up open: the working page, read as if the open dialog had
+    // been accepted with its preset at once.
+    void openWorkingPage();
+    void saveAs();              // File, "Save As"
+    void saveWhenFull();        // "&Save this page when Full"
+    void exportCsv();           // File, "Export as &CSV..."
+    void exportSpreadsheet();   // File, "Export as &Spreadsheet..."
+    void print();               // File, "&Print"
+    void showHelp();            // "Huh?"
+
+    // The timer of the full page's save prompt ("Timer1").
+    QTimer *savePromptTimer() const { return m_savePromptTimer; }
+
+    static const QString InstructionText;
+    static const QString HelpText;
+
+Q_SIGNALS:
+    // File, "&Reconcile..." and "&Import Bank Statement...".
+    void reconcileRequested();
+    void importStatementRequested();
+
+private:
+    void buildCommands();
+    void buildMenus();
+    void wireModel();
+    void refreshLastBalanceLabels();
+    void onSavePromptTimer();
+
+    // Each change of the model, a step of the history.
+    void onStepDone(const PageStep &step);
+    void syncUnsaved();
+    void refreshRecoverItem();
+    // A copy of unsaved changes on screen, as an unsaved page of its own.
+    void openRecoveryCopy(const Recovery::Copy &copy);
+
+    // Opens a chosen page file as File, "Open" does (loadPageFile).
+    void openChosen(const QString &path);
+    // Loads a page file into the page, and the frame's caption names it;
+    // on failure nothing changes and a message says why (false).
+    bool loadPageFile(const QString &path);
+    // Another page in place of this one, as one undoable step.
+    void switchPage(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName,
+                    const PageSwitchCommand::Identity &identity, bool saved);
+    PageSwitchCommand::Identity identity() const;
+    void applyIdentity(const PageSwitchCommand::Identity &identity);
+    void savePage(const QString &preset);
+
+    // Undo and redo as the Edit menu, Ctrl+Z and a cell's own menu do them.
+    void undo();
+    void redo();
+
+    PageModel *m_model = nullptr;
+    QUndoStack *m_history = nullptr;
+    RecoveryKeeper *m_recovery = nullptr;
+    PageGrid *m_grid = nullptr; // the cells, showing m_model
+    bool m_switching = false; // another page is taking this one's place
+    PageStep m_switchStep;   // what the switch did
+    QString m_caption;       // what the frame's caption says of the page
+
+    Label *m_lastBalanceCaption = nullptr;      // "Label1": "Last Balance"
+    Label *m_lastBalance = nullptr;             // "Label2"
+    Label *m_transferHint = nullptr;            // "Label3": "Click to Transfer"
+    Label *m_instructions = nullptr;            // "Label4"
+    CommandButton *m_exitButton = nullptr;      // "CommandExit"
+    CommandButton *m_bookletButton = nullptr;   // "Comcheck"
+    CommandButton *m_cardSafeButton = nullptr;  // "Command9"
+    CommandButton *m_clearButton = nullptr;     // "Command11"
+    CommandButton *m_saveFullButton = nullptr;  // "Command10"
+    CommandButton *m_calculatorButton = nullptr; // "Command12"
+    CommandButton *m_calendarButton = nullptr;  // "Command105"
+    QPushButton *m_printFlag = nullptr;         // "Command113"
+    QTimer *m_savePromptTimer = nullptr;        // "Timer1"
+    QAction *m_undoItem = nullptr;
+    QAction *m_redoItem = nullptr;
+    QAction *m_recoverItem = nullptr;
+    bool m_savingFromTimer = false;
+    PaperChanges m_printChanges; // by the print command, until the request ends
+};

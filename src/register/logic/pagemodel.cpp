@@ -1,0 +1,334 @@
+#include "register/logic/pagemodel.h"
+
+#include "platform/logic/clock.h"
+#include "platform/logic/dates.h"
+
+#include <algorithm>
+#include <limits>
+
+bool PageStep::changesAnything() const
+{
+    return std::any_of(cells.begin(), cells.end(), [](const CellChange &c) { return c.before != c.after; })
+        || std::any_of(marks.begin(), marks.end(), [](const MarkChange &m) { return !(m.before == m.after); });
+}
+
+void PageStep::absorb(const PageStep &later)
+{
+    for (const CellChange &change : later.cells) {
+        auto it = std::find_if(cells.begin(), cells.end(), [&](const CellChange &c) { return c.cell == change.cell; });
+        if (it != cells.end())
+            it->after = change.after;
+        else
+            cells.append(change);
+    }
+    for (const MarkChange &change : later.marks) {
+        auto it = std::find_if(marks.begin(), marks.end(), [&](const MarkChange &m) { return m.line == change.line; });
+        if (it != marks.end())
+            it->after = change.after;
+        else
+            marks.append(change);
+    }
+}
+
+// Collects what one public change does into m_step and reports it at the end.
+class PageModel::Recording
+{
+public:
+    Recording(PageModel &model, const QString &name, PageStep::Kind kind = PageStep::Kind::Other, int cell = 0)
+        : m_model(model)
+    {
+        if (m_model.m_recording++ == 0)
+            m_model.m_step = PageStep{name, kind, cell, {}, {}};
+    }
+    ~Recording()
+    {
+        if (--m_model.m_recording == 0) {
+            PageStep step = std::move(m_model.m_step);
+            m_model.m_step = {};
+            if (step.changesAnything())
+                Q_EMIT m_model.stepDone(step);
+        }
+    }
+    Recording(const Recording &) = delete;
+    Recording &operator=(const Recording &) = delete;
+
+private:
+    PageModel &m_model;
+};
+
+PageModel::PageModel(QObject *parent)
+    : QObject(parent)
+{
+    for (const LineMap::HeaderCell &h : LineMap::headerCells())
+        m_texts[h.cell] = QString::fromUtf16(h.defaultText);
+}
+
+PageModel::~PageModel() = default;
+
+QString PageModel::cellText(int cell) const
+{
+    return cell >= 1 && cell <= LineMap::CellCount ? m_texts[cell] : QString();
+}
+
+const LineMark &PageModel::mark(int line) const
+{
+    static const LineMark none;
+    return line >= 1 && line <= LineMap::LineCount ? m_marks[line] : none;
+}
+
+bool PageModel::isAmountCell(int cell)
+{
+    if (cell == LineMap::OpeningBalance)
+        return true;
+    const LineMap::Place place = LineMap::place(cell);
+    return place.line > 0 && (place.column == LineMap::Payment || place.column == LineMap::Deposit);
+}
+
+Number::Reading PageModel::reading(int cell) const
+{
+    return Number::read(cellText(cell), m_locale);
+}
+
+QString PageModel::typingName(int cell)
+{
+    if (cell == LineMap::OpeningBalance)
+        return QStringLiteral("Typing in the Opening Balance");
+    const LineMap::Place place = LineMap::place(cell);
+    if (place.line == 0)
+        return QStringLiteral("Typing in the Column Headings");
+    return QStringLiteral("Typing in Line %1").arg(place.line);
+}
+
+void PageModel::setCellText(int cell, const QString &text)
+{
+    if (cell < 1 || cell > LineMap::CellCount)
+        return;
+    QString &slot = m_texts[cell];
+    if (slot != text) {
+        if (m_recording > 0) {
+            auto &changes = m_step.cells;
+            auto it = std::find_if(changes.begin(), changes.end(), [&](const PageStep::CellChange &c) { return c.cell == cell; });
+            if (it == changes.end())
+                changes.append({cell, slot, text});
+            else
+                it->after = text;
+        }
+        slot = text;
+    }
+    Q_EMIT cellChanged(cell);
+}
+
+void PageModel::writeMark(int line, const LineMark &mark)
+{
+    if (line < 1 || line > LineMap::LineCount || m_marks[line] == mark)
+        return;
+    if (m_recording > 0) {
+        auto &changes = m_step.marks;
+        auto it = std::find_if(changes.begin(), changes.end(), [&](const PageStep::MarkChange &m) { return m.line == line; });
+        if (it == changes.end())
+            changes.append({line, m_marks[line], mark});
+        else
+            it->after = mark;
+    }
+    m_marks[line] = mark;
+    Q_EMIT markChanged(line);
+}
+
+bool PageModel::touchesReconciled(int cell) const
+{
+    const LineMap::Place place = LineMap::place(cell);
+    if (place.line == 0 || m_marks[place.line].state != LineMark::State::Reconciled)
+        return false;
+    switch (place.column) {
+    case LineMap::Check:
+    case LineMap::Date:
+    case LineMap::Payment:
+    case LineMap::Deposit: return true;
+    default: return false;
+    }
+}
+
+void PageModel::change(int cell, const QString &text)
+{
+    const LineMap::Place place = LineMap::place(cell);
+    // What the bank reconciled is no longer what the line says.
+    if (touchesReconciled(cell) && m_texts[cell] != text) {
+        LineMark mark = m_marks[place.line];
+        mark.state = LineMark::State::None;
+        mark.statement = QDate();
+        writeMark(place.line, mark);
+    }
+    setCellText(cell, text);
+    if (place.line == 0)
+        return;
+    if (place.column == LineMap::Payment) {
+        if (LineRules::paymentChanged(*this, place.line))
+            Q_EMIT fullPageRuleRan();
+    } else if (place.column == LineMap::Deposit) {
+        LineRules::depositChanged(*this, place.line);
+    }
+}
+
+void PageModel::edit(int cell, const QString &text)
+{
+    if (cell < 1 || cell > LineMap::CellCount)
+        return;
+    Recording step(*this, typingName(cell), PageStep::Kind::Typing, cell);
+    change(cell, text);
+}
+
+void PageModel::line1SignKey()
+{
+    const int sign = LineMap::cell(1, LineMap::Sign);
+    Recording step(*this, typingName(sign), PageStep::Kind::Typing, sign);
+    LineRules::line1KeyDown(*this);
+}
+
+void PageModel::clickSign(int line)
+{
+    Recording step(*this, QStringLiteral("Sign Click"));
+    LineRules::signClicked(*this, line);
+}
+
+void PageModel::stampDate(int line)
+{
+    const int date = LineMap::cell(line, LineMap::Date);
+    Recording step(*this, QStringLiteral("Date Stamp"), PageStep::Kind::Date, date);
+    change(date, Clock::todayShortText());
+}
+
+void PageModel::copyDateAbove(int line)
+{
+    const int date = LineMap::cell(line, LineMap::Date);
+    Recording step(*this, QStringLiteral("Date Copy"), PageStep::Kind::Date, date);
+    change(date, cellText(LineMap::dateAbove(line)));
+}
+
+bool PageModel::dateKey(int line, QChar key)
+{
+    int days = 0, months = 0;
+    switch (key.unicode()) {
+    case u't': case u'T': break;
+    case u'+': days = 1; break;
+    case u'-': days = -1; break;
+    case u']': months = 1; break;
+    case u'[': months = -1; break;
+    default: return false;
+    }
+    const int date = LineMap::cell(line, LineMap::Date);
+    const QDate today = Clock::today();
+    const QString text = cellText(date).trimmed();
+    const QDate from = text.isEmpty() ? today : Dates::fromRegisterText(text, m_locale, today);
+    if (!from.isValid())
+        return false;
+    const bool stamp = days == 0 && months == 0;
+    Recording step(*this, stamp ? QStringLiteral("Date Stamp") : QStringLiteral("Date Change"));
+    change(date, Clock::shortDateText(stamp ? today : from.addDays(days).addMonths(months), m_locale));
+    return true;
+}
+
+bool PageModel::nextCheckNumber(int line)
+{
+    for (int above = line - 1; above >= 1; --above) {
+        bool ok = false;
+        const qlonglong number = cellText(LineMap::cell(above, LineMap::Check)).trimmed().toLongLong(&ok);
+        if (!ok)
+            continue;
+        if (number < 0 || number == std::numeric_limits<qlonglong>::max())
+            return false;
+        Recording step(*this, QStringLiteral("Next Check Number"));
+        change(LineMap::cell(line, LineMap::Check), QString::number(number + 1));
+        return true;
+    }
+    return false;
+}
+
+void PageModel::clear()
+{
+    Recording step(*this, QStringLiteral("Clear All"));
+    for (int n = 1; n < LineMap::LastBalance; ++n) {
+        if (n != LineMap::SignHeader)
+            change(n, QString());
+    }
+}
+
+void PageModel::transferLastBalance()
+{
+    Recording step(*this, QStringLiteral("Transfer"));
+    change(LineMap::OpeningBalance, cellText(LineMap::LastBalance));
+}
+
+void PageModel::setMark(int line, const LineMark &mark, const QString &stepName)
+{
+    Recording step(*this, stepName);
+    writeMark(line, mark);
+}
+
+void PageModel::setMarks(const LineMarks &marks, const QString &stepName)
+{
+    Recording step(*this, stepName);
+    for (int line = 1; line <= LineMap::LineCount; ++line)
+        writeMark(line, marks[line]);
+}
+
+void PageModel::toggleCleared(int line)
+{
+    if (line < 1 || line > LineMap::LineCount)
+        return;
+    LineMark mark = m_marks[line];
+    mark.state = mark.state == LineMark::State::None ? LineMark::State::Cleared : LineMark::State::None;
+    mark.statement = QDate();
+    Recording step(*this, QStringLiteral("Cleared Mark"));
+    writeMark(line, mark);
+}
+
+int PageModel::addLines(const QList<NewLine> &lines, const QString &stepName)
+{
+    Recording step(*this, stepName);
+    int added = 0;
+    for (int line = 1; line <= LineMap::LineCount && added < lines.size(); ++line) {
+        const bool empty = std::all_of(LineMap::EntryColumns.begin(), LineMap::EntryColumns.end(),
+                                       [&](LineMap::Column c) { return cellText(LineMap::cell(line, c)).trimmed().isEmpty(); });
+        if (!empty)
+            continue;
+        const NewLine &next = lines[added++];
+        change(LineMap::cell(line, LineMap::Check), next.checkNumber);
+        change(LineMap::cell(line, LineMap::Date), Clock::shortDateText(next.date, m_locale));
+        change(LineMap::cell(line, LineMap::Description), next.description);
+        // Written as plain numbers, which read the same in every locale.
+        if (next.amount < Cents())
+            change(LineMap::cell(line, LineMap::Payment), next.amount.negated().toString());
+        else
+            change(LineMap::cell(line, LineMap::Deposit), next.amount.toString());
+        writeMark(line, {LineMark::State::Cleared, {}, next.bankId});
+    }
+    return added;
+}
+
+void PageModel::replace(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName)
+{
+    Recording step(*this, stepName);
+    // Set in order, as the cells of an opened page are: the rules of the
+    // amount cells run, and the sign and balance cells that come after them
+    // then take their stored texts.
+    for (int n = 1; n <= LineMap::CellCount; ++n)
+        change(n, texts[n]);
+    for (int line = 1; line <= LineMap::LineCount; ++line)
+        writeMark(line, marks[line]);
+}
+
+void PageModel::undo(const PageStep &step)
+{
+    for (auto it = step.marks.crbegin(); it != step.marks.crend(); ++it)
+        writeMark(it->line, it->before);
+    for (auto it = step.cells.crbegin(); it != step.cells.crend(); ++it)
+        setCellText(it->cell, it->before);
+}
+
+void PageModel::redo(const PageStep &step)
+{
+    for (const PageStep::CellChange &c : step.cells)
+        setCellText(c.cell, c.after);
+    for (const PageStep::MarkChange &m : step.marks)
+        writeMark(m.line, m.after);
+}

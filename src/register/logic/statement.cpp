@@ -1,0 +1,113 @@
+#include "register/logic/statement.h"
+
+#include "platform/logic/regularfile.h"
+#include "register/logic/statementformats.h"
+
+#include <QFile>
+
+namespace StatementFormats {
+
+Result failure(const QString &path, const QString &why)
+{
+    return Result::failure(RegularFile::cannotRead(path, why));
+}
+
+QString quoted(QByteArrayView raw)
+{
+    QString text = QString::fromUtf8(raw.first(std::min<qsizetype>(raw.size(), 40)));
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    }
+    if (raw.size() > 40)
+        text += u'\u2026';
+    return u'"' + text + u'"';
+}
+
+} // namespace StatementFormats
+
+namespace StatementReader {
+
+namespace {
+
+enum class Format { Ofx, Qif, Unknown };
+
+bool startsWithNoCase(QByteArrayView text, QByteArrayView prefix)
+{
+    return text.size() >= prefix.size() && text.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+// Told apart by the first bytes: an OFX 1 header, an XML declaration or an
+// <OFX> tag; QIF's "!Type:", "!Account" or "!Option" line.
+Format formatOf(const QByteArray &contents)
+{
+    QByteArrayView text(contents);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'
+                               || text.front() == '\n'))
+        text = text.sliced(1);
+    if (startsWithNoCase(text, "OFXHEADER") || startsWithNoCase(text, "<?xml") || startsWithNoCase(text, "<?OFX")
+        || startsWithNoCase(text, "<OFX"))
+        return Format::Ofx;
+    for (const char *qif : {"!Type:", "!Account", "!Option:", "!Clear:"}) {
+        if (startsWithNoCase(text, qif))
+            return Format::Qif;
+    }
+    return Format::Unknown;
+}
+
+} // namespace
+
+Read fromContents(const QString &path, const QByteArray &contents, const QDate &reference)
+{
+    Read out;
+    out.statement.path = path;
+    switch (formatOf(contents)) {
+    case Format::Ofx:
+        out.result = StatementFormats::readOfx(path, contents, out.statement);
+        break;
+    case Format::Qif:
+        out.result = StatementFormats::readQif(path, contents, reference, out.statement);
+        break;
+    case Format::Unknown:
+        out.result = StatementFormats::failure(
+            path, QStringLiteral("it is not a bank statement. Vantrel reads OFX, QFX and QIF files."));
+        break;
+    }
+    if (!out.result)
+        out.statement.accounts.clear();
+    return out;
+}
+
+Read read(const QString &path, const QDate &reference)
+{
+    Read out;
+    out.statement.path = path;
+    QFile file;
+    out.result = RegularFile::open(path, file);
+    if (!out.result)
+        return out;
+    const auto tooLarge = [&path] {
+        return StatementFormats::failure(
+            path, QStringLiteral("it is larger than %1 MB, far more than any bank statement.")
+                      .arg(kMaxFileSize / (1024 * 1024)));
+    };
+    if (file.size() > kMaxFileSize) {
+        out.result = tooLarge();
+        return out;
+    }
+    // No more than the limit, should the file grow meanwhile.
+    const QByteArray contents = file.read(kMaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError) {
+        out.result = StatementFormats::failure(path, file.errorString());
+        return out;
+    }
+    if (contents.size() > kMaxFileSize) {
+        out.result = tooLarge();
+        return out;
+    }
+    return fromContents(path, contents, reference);
+}
+
+} // namespace StatementReader

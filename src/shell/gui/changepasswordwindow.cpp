@@ -1,0 +1,170 @@
+#include "shell/gui/changepasswordwindow.h"
+
+#include "platform/logic/backgroundtask.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/messagebox.h"
+#include "platform/gui/twips.h"
+#include "shell/gui/app.h"
+#include "shell/logic/passwordstore.h"
+#include "shell/logic/passwordtexts.h"
+
+#include <memory>
+
+const QString ChangePasswordWindow::MismatchText = PasswordTexts::Mismatch;
+
+ChangePasswordWindow::ChangePasswordWindow()
+    : Screen(Id, Kind::Window)
+{
+    setWindowTitle(QStringLiteral("Change Password"));
+    centreWindow(3045, 2100);
+
+    auto *lblCurrent = new Label(QStringLiteral("Enter current password here."), this);
+    lblCurrent->setObjectName(QStringLiteral("lblCurrent"));
+    Twips::place(lblCurrent, 360, 120, 2295, 255);
+    lblCurrent->keepOnOneLine();
+
+    m_txtCurrent = new TextBox(this);
+    m_txtCurrent->setObjectName(QStringLiteral("txtCurrent"));
+    Twips::place(m_txtCurrent, 360, 360, 2295, 285);
+
+    auto *lblChange = new Label(QStringLiteral("Enter new password here twice."), this);
+    lblChange->setObjectName(QStringLiteral("lblChange"));
+    Twips::place(lblChange, 360, 720, 2295, 255);
+    lblChange->keepOnOneLine();
+
+    m_txtChange = new TextBox(this);
+    m_txtChange->setObjectName(QStringLiteral("txtChange"));
+    Twips::place(m_txtChange, 360, 960, 2295, 285);
+
+    m_txtChange2 = new TextBox(this);
+    m_txtChange2->setObjectName(QStringLiteral("txtChange2"));
+    Twips::place(m_txtChange2, 360, 1320, 2295, 285);
+
+    for (TextBox *box : {m_txtCurrent, m_txtChange, m_txtChange2})
+        box->setPasswordChar(QLatin1Char('*'));
+    m_txtCurrent->setAccessibleName(QStringLiteral("Current Password"));
+    m_txtChange->setAccessibleName(QStringLiteral("New Password"));
+    m_txtChange2->setAccessibleName(QStringLiteral("New Password Again"));
+
+    auto *cmdChange = new CommandButton(QStringLiteral("Change"), this);
+    cmdChange->setObjectName(QStringLiteral("cmdChange"));
+    Twips::place(cmdChange, 360, 1680, 1095, 375);
+    // Enter presses it, and it shows so.
+    cmdChange->setDefault(true);
+    setDefaultButton(cmdChange);
+
+    auto *cmdCancel = new CommandButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    Twips::place(cmdCancel, 1560, 1680, 1095, 375);
+
+    connect(cmdChange, &QPushButton::clicked, this, &ChangePasswordWindow::change);
+    connect(cmdCancel, &QPushButton::clicked, this, &ChangePasswordWindow::cancel);
+
+    m_work = new BackgroundTask(this);
+}
+
+// Work still under way ends before the window goes; its answer is dropped.
+ChangePasswordWindow::~ChangePasswordWindow()
+{
+    delete m_work;
+}
+
+bool ChangePasswordWindow::isWorking() const
+{
+    return m_work->busy();
+}
+
+void ChangePasswordWindow::emptyBoxes()
+{
+    m_txtCurrent->clear();
+    m_txtChange->clear();
+    m_txtChange2->clear();
+}
+
+void ChangePasswordWindow::onLoad()
+{
+    emptyBoxes();
+}
+
+void ChangePasswordWindow::onActivate()
+{
+    emptyBoxes();
+    m_txtCurrent->setFocus(Qt::OtherFocusReason);
+}
+
+void ChangePasswordWindow::onUnload()
+{
+    // Closed before a change was made: back to the login, as "Cancel" does,
+    // rather than leave the program running without a window.
+    if (!app().find(ScreenId::Register))
+        app().show(ScreenId::Login);
+}
+
+void ChangePasswordWindow::change()
+{
+    // Checking the current password and hashing the new one take a second
+    // or more: they run beside the window, which keeps painting. A second
+    // "Change" meanwhile adds nothing.
+    if (isWorking())
+        return;
+    struct Answer {
+        bool good = false;
+        QString unreadable;
+        bool match = false;
+        Result saved = Result::failure(QStringLiteral("The password could not be checked."));
+    };
+    auto answer = std::make_shared<Answer>();
+    const QString current = m_txtCurrent->text();
+    const QString wanted = m_txtChange->text();
+    answer->match = wanted == m_txtChange2->text();
+    setCursor(Qt::BusyCursor);
+    m_work->start(
+        [answer, current, wanted] {
+            PasswordStore store;
+            const PasswordStore::Verdict verdict = store.verify(current);
+            answer->good = verdict.accepted;
+            answer->unreadable = verdict.unreadable;
+            if (answer->good && answer->match)
+                answer->saved = store.save(wanted);
+        },
+        [this, answer] {
+            unsetCursor();
+            answered(answer->good, answer->unreadable, answer->match, answer->saved);
+        });
+}
+
+void ChangePasswordWindow::answered(bool good, const QString &unreadable, bool match, const Result &saved)
+{
+    if (!good) {
+        MessageBox::show(this, unreadable.isEmpty() ? PasswordTexts::Invalid : unreadable,
+                         PasswordTexts::ErrorTitle, MessageBox::Icon::Critical);
+        m_txtCurrent->clear();
+        m_txtCurrent->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!match) {
+        MessageBox::show(this, MismatchText, PasswordTexts::ErrorTitle, MessageBox::Icon::Critical);
+        m_txtChange->clear();
+        m_txtChange->setFocus(Qt::OtherFocusReason);
+        m_txtChange2->clear();
+        return;
+    }
+    if (!saved) {
+        // Nothing changed; the user may try again or cancel.
+        MessageBox::show(this, QStringLiteral("The password was not changed.\n\n") + saved.error,
+                         PasswordTexts::ErrorTitle, MessageBox::Icon::Critical);
+        return;
+    }
+    emptyBoxes();
+    app().show(ScreenId::Register);
+    app().hide(ScreenId::ChangePassword);
+}
+
+void ChangePasswordWindow::cancel()
+{
+    // Not while a change is being made: it would go on behind the login.
+    if (isWorking())
+        return;
+    app().hide(ScreenId::ChangePassword);
+    app().show(ScreenId::Login);
+}

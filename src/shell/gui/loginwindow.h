@@ -1,0 +1,56 @@
+#pragma once
+
+#include "shell/gui/screen.h"
+
+class BackgroundTask;
+class CommandButton;
+class Label;
+class TextBox;
+
+// The start-up screen ("frmLogin"): the optional password in front of
+// everything else, and the refusal of a second running copy.
+class LoginWindow : public Screen
+{
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::Login;
+
+    LoginWindow();
+    ~LoginWindow() override;
+
+    void onActivate() override;
+    void onUnload() override;
+
+    // Commands of the screen (also reachable through their buttons).
+    void ok();             // "OK"
+    void cancel();         // "Cancel"
+    void changePassword(); // "Change/Set  Password"
+
+    // Whether the password typed is being checked: from "OK" until its
+    // answer (the check runs off the window's thread).
+    bool isChecking() const;
+
+    // A good password was given; closing the screen then leaves the program
+    // running.
+    bool loginSucceeded() const { return m_loginSucceeded; }
+
+    static const QString AlreadyRunningText;
+    static const QString AlreadyRunningTitle;
+    static const QString InvalidPasswordText;
+    static const QString ErrorTitle;
+    // The start of the message when the one-copy lock cannot be taken for
+    // certain; the lock's own reason and what to do follow.
+    static const QString LockProblemText;
+
+Q_SIGNALS:
+    // A good password was given: the register is to be shown with the
+    // working page opened. The login hides itself afterwards.
+    void passwordAccepted();
+
+private:
+    void answered(bool good, const QString &unreadable);
+
+    TextBox *m_txtPassword = nullptr;
+    BackgroundTask *m_check = nullptr;
+    bool m_loginSucceeded = false;
+};
