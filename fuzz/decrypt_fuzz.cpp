@@ -95,7 +95,7 @@ void structured(QByteArrayView input, bool throughService)
         crypto.setPassword(QString::fromUtf8(Password));
         crypto.setInStream(&in);
         crypto.setOutStream(&out);
-        if (!crypto.HashFile() || !crypto.GeneratePasswordKey() || !crypto.EncryptFileData())
+        if (!crypto.hashFile() || !crypto.generatePasswordKey() || !crypto.encryptFileData())
             std::abort();
     } else {
         std::unique_ptr<Cipher::Key> key;
@@ -119,7 +119,7 @@ void structured(QByteArrayView input, bool throughService)
         crypto.setPassword(QString::fromUtf8(Password));
         crypto.setInStream(&in);
         crypto.setOutStream(&out);
-        ok = crypto.GeneratePasswordKey() && crypto.DecryptFileData();
+        ok = crypto.generatePasswordKey() && crypto.decryptFileData();
         out.close();
     } else {
         const Cipher::Output opened = Cipher::decryptFile(file, Password);
