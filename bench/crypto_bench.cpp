@@ -32,8 +32,8 @@ int main(int argc, char **argv)
         Cipher::setWriteParamsForTesting(Cipher::LowestParams);
 
     qint64 kdfNanoseconds = 0;
-    Cipher::setKdfForTesting([&](unsigned char *out, std::size_t size, QByteArrayView password,
-                                 QByteArrayView salt, const Cipher::KdfParams &params) {
+    Cipher::setKdfForTesting([&](unsigned char *out, std::size_t size, QByteArrayView password, QByteArrayView salt,
+                                 const Cipher::KdfParams &params) {
         QElapsedTimer timer;
         timer.start();
         const Cipher::Error e = Cipher::argon2id(out, size, password, salt, params);
@@ -45,8 +45,8 @@ int main(int argc, char **argv)
     const QString password = QStringLiteral("correct horse battery staple");
     QElapsedTimer timer;
     timer.start();
-    const FileCrypt::Outcome outcome =
-        encrypt ? FileCrypt::encrypt(path, password) : FileCrypt::decrypt(path, password);
+    const FileCrypt::Outcome outcome = encrypt ? FileCrypt::encrypt(path, password)
+                                               : FileCrypt::decrypt(path, password);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     if (!outcome.replaced()) {
         for (const EncryptionService::Failure &failure : outcome.failures)
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     const double kdf = double(kdfNanoseconds) / 1e9;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%s %lld %.3f %.3f %.1f %ld\n", encrypt ? "encrypt" : "decrypt", static_cast<long long>(bytes),
-                seconds, kdf, double(bytes) / 1e6 / (seconds - kdf), usage.ru_maxrss);
+    std::printf("%s %lld %.3f %.3f %.1f %ld\n", encrypt ? "encrypt" : "decrypt", static_cast<long long>(bytes), seconds,
+                kdf, double(bytes) / 1e6 / (seconds - kdf), usage.ru_maxrss);
     return 0;
 }

@@ -9,13 +9,13 @@
 //
 // It stores a password in the settings of the user it runs as: run it
 // through bench/login.sh, which gives it a home of its own.
+#include "app/program.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/messagebox.h"
 #include "register/gui/registerpage.h"
 #include "shell/gui/app.h"
 #include "shell/gui/loginwindow.h"
 #include "shell/logic/passwordstore.h"
-#include "app/program.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -110,8 +110,8 @@ int main(int argc, char **argv)
 
         // From "OK" until the answer; the register is not yet there.
         bool answered = false;
-        QObject::connect(login, &LoginWindow::passwordAccepted, login, [&answered] { answered = true; },
-                         Qt::DirectConnection);
+        QObject::connect(
+            login, &LoginWindow::passwordAccepted, login, [&answered] { answered = true; }, Qt::DirectConnection);
         const Gaps check = watch([ok] { ok->click(); }, [login] { return !login->isChecking(); });
         if (!answered) {
             std::fprintf(stderr, "the password was refused\n");

@@ -14,6 +14,7 @@
 // (the gaps are 0 for the direct call, which has no timer). The processor
 // seconds are those of every thread of the process, the window's included:
 // on a busy machine they tell the cost of the two ways better than MB/s.
+#include "app/program.h"
 #include "cardsafe/gui/confirmpassword.h"
 #include "cardsafe/gui/fileencryptionwindow.h"
 #include "crypto/logic/cipher.h"
@@ -21,7 +22,6 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/messagebox.h"
 #include "shell/gui/app.h"
-#include "app/program.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,9 +69,8 @@ double processorSeconds()
 
 void print(const char *what, qint64 bytes, const Figures &f)
 {
-    std::printf("%s %lld %.3f %.3f %.1f %.1f %.1f %ld %.3f\n", what, static_cast<long long>(bytes), f.seconds,
-                f.kdf, double(bytes) / 1e6 / (f.seconds - f.kdf), f.longestGap, f.longestGapInKdf, peakKiB(),
-                f.processor);
+    std::printf("%s %lld %.3f %.3f %.1f %.1f %.1f %ld %.3f\n", what, static_cast<long long>(bytes), f.seconds, f.kdf,
+                double(bytes) / 1e6 / (f.seconds - f.kdf), f.longestGap, f.longestGapInKdf, peakKiB(), f.processor);
     std::fflush(stdout);
 }
 
@@ -81,8 +80,8 @@ Figures direct(bool encrypt, const QString &path)
     const double processor = processorSeconds();
     QElapsedTimer timer;
     timer.start();
-    const FileCrypt::Outcome outcome =
-        encrypt ? FileCrypt::encrypt(path, Password) : FileCrypt::decrypt(path, Password);
+    const FileCrypt::Outcome outcome = encrypt ? FileCrypt::encrypt(path, Password)
+                                               : FileCrypt::decrypt(path, Password);
     Figures f;
     f.seconds = double(timer.nsecsElapsed()) / 1e9;
     f.processor = processorSeconds() - processor;
@@ -116,8 +115,8 @@ Figures throughScreen(FileEncryptionWindow &screen, bool encrypt, const QString 
     });
     QEventLoop loop;
     QObject::connect(&screen, &FileEncryptionWindow::runEnded, &loop, &QEventLoop::quit);
-    const QString complete =
-        encrypt ? QStringLiteral("File encryption complete!") : QStringLiteral("File decryption complete!");
+    const QString complete = encrypt ? QStringLiteral("File encryption complete!")
+                                     : QStringLiteral("File decryption complete!");
 
     double processor = 0;
     QTimer::singleShot(0, &screen, [&] {
@@ -157,8 +156,8 @@ int main(int argc, char **argv)
         runs = std::max(1, args[at + 1].toInt());
     if (args.contains(QStringLiteral("--low-kdf")))
         Cipher::setWriteParamsForTesting(Cipher::LowestParams);
-    Cipher::setKdfForTesting([](unsigned char *out, std::size_t size, QByteArrayView password,
-                                QByteArrayView salt, const Cipher::KdfParams &params) {
+    Cipher::setKdfForTesting([](unsigned char *out, std::size_t size, QByteArrayView password, QByteArrayView salt,
+                                const Cipher::KdfParams &params) {
         g_inKdf = true;
         QElapsedTimer timer;
         timer.start();

@@ -47,7 +47,10 @@ Generated generate()
         const bool deposit = !isCheck && random.bounded(4) == 0;
         const qint64 cents = (deposit ? 1 : -1) * qint64(random.bounded(1, 250000));
         const Cents amount = Cents::fromCents(cents);
-        body += "<STMTTRN>\n<TRNTYPE>" + QByteArray(isCheck ? "CHECK" : deposit ? "DEP" : "DEBIT")
+        body += "<STMTTRN>\n<TRNTYPE>"
+            + QByteArray(isCheck       ? "CHECK"
+                             : deposit ? "DEP"
+                                       : "DEBIT")
             + "\n<DTPOSTED>" + date.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "\n<TRNAMT>"
             + amount.toString().toLatin1() + "\n<FITID>F" + QByteArray::number(i) + '\n';
         if (isCheck)
@@ -126,7 +129,8 @@ bool writeBook(const QString &folder, const QList<BookLine> &book)
             if (l.reconciled)
                 marks[line] = {LineMark::State::Reconciled, statement, {}};
         }
-        const QString path = QDir(folder).filePath(QStringLiteral("OldPage%1.cbk").arg(page + 1, 3, 10, QLatin1Char('0')));
+        const QString path = QDir(folder).filePath(
+            QStringLiteral("OldPage%1.cbk").arg(page + 1, 3, 10, QLatin1Char('0')));
         if (!PageFile::save(path, RegisterFile::toStore(texts, marks)))
             return false;
     }

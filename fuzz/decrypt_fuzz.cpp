@@ -34,8 +34,7 @@ Cipher::Error cheapKdf(unsigned char *out, std::size_t size, QByteArrayView pass
     crypto_generichash_init(&state, nullptr, 0, size);
     crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(password.data()),
                               quint64(password.size()));
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(salt.data()),
-                              quint64(salt.size()));
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(salt.data()), quint64(salt.size()));
     crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(&params.opslimit),
                               sizeof params.opslimit);
     crypto_generichash_final(&state, out, size);
@@ -56,10 +55,14 @@ QByteArray change(QByteArray file, QByteArrayView changes)
 {
     for (qsizetype i = 0; i + 4 <= changes.size(); i += 4) {
         const auto kind = quint8(changes[i]) % 5;
-        const qsizetype at = file.isEmpty() ? 0 : ((quint8(changes[i + 1]) << 8) | quint8(changes[i + 2])) % file.size();
+        const qsizetype at = file.isEmpty() ? 0
+                                            : ((quint8(changes[i + 1]) << 8) | quint8(changes[i + 2])) % file.size();
         const char value = changes[i + 3];
         switch (kind) {
-        case 0: if (!file.isEmpty()) file[at] = char(file[at] ^ (value | 1)); break;
+        case 0:
+            if (!file.isEmpty())
+                file[at] = char(file[at] ^ (value | 1));
+            break;
         case 1: file.truncate(at); break;
         case 2: file.insert(at, value); break;
         case 3: file.remove(at, quint8(value) + 1); break;

@@ -27,8 +27,13 @@ void checkMatches(const StatementAccount &account)
     for (qsizetype i = 0; i < account.transactions.size(); ++i) {
         const StatementTransaction &t = account.transactions[i];
         // Every other line moved by a few days, every third imported before.
-        BookLine line{QStringLiteral("page.cbk"), int(i % 31) + 1, t.checkNumber, t.date.addDays(i % 2 ? 3 : 0),
-                      t.amount, QString(), i % 7 == 0};
+        BookLine line{QStringLiteral("page.cbk"),
+                      int(i % 31) + 1,
+                      t.checkNumber,
+                      t.date.addDays(i % 2 ? 3 : 0),
+                      t.amount,
+                      QString(),
+                      i % 7 == 0};
         if (i % 3 == 0)
             line.bankId = t.bankTransactionId;
         book.append(line);

@@ -1,5 +1,5 @@
-#include "shell/logic/commandline.h"
 #include "app/program.h"
+#include "shell/logic/commandline.h"
 
 #include <QApplication>
 

@@ -20,16 +20,16 @@
 // Prints one line per measure: <name> <milliseconds>. The first is measured
 // once per process (bench/interaction.sh starts it several times); the
 // others are the median of their repeats.
+#include "app/program.h"
 #include "platform/gui/filedialog.h"
 #include "platform/gui/printing.h"
+#include "register/gui/registerpage.h"
 #include "register/logic/linemap.h"
 #include "register/logic/pagemodel.h"
 #include "register/logic/recovery.h"
 #include "register/logic/registerfile.h"
-#include "register/gui/registerpage.h"
 #include "shell/gui/app.h"
 #include "shell/gui/loginwindow.h"
-#include "app/program.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -58,7 +58,8 @@ RegisterFile::Texts fullPage()
         balance -= amount;
         texts[LineMap::cell(line, LineMap::Check)] = QString::number(1000 + line);
         texts[LineMap::cell(line, LineMap::Date)] = QStringLiteral("12/%1/2026").arg(line, 2, 10, QLatin1Char('0'));
-        texts[LineMap::cell(line, LineMap::Description)] = QStringLiteral("Power & Light Company account 4471-%1").arg(line);
+        texts[LineMap::cell(line, LineMap::Description)]
+            = QStringLiteral("Power & Light Company account 4471-%1").arg(line);
         texts[LineMap::cell(line, LineMap::Payment)] = QString::number(amount);
         texts[LineMap::cell(line, LineMap::Sign)] = QStringLiteral("-");
         texts[LineMap::cell(line, LineMap::Balance)] = QString::number(balance);
@@ -116,7 +117,8 @@ protected:
             auto *widget = qobject_cast<QWidget *>(watched);
             App *app = App::current();
             QWidget *page = app ? app->find(ScreenId::Register) : nullptr;
-            const bool inside = only ? widget == only : widget && page && (widget == page || page->isAncestorOf(widget));
+            const bool inside = only ? widget == only
+                                     : widget && page && (widget == page || page->isAncestorOf(widget));
             if (inside) {
                 armed = false;
                 // The window's whole repaint runs in this one pass; a zero

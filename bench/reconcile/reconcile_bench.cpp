@@ -7,13 +7,13 @@
 //            shows the new figure;
 //
 // Prints one line per measure: <name> <median ms> <best ms>.
-#include "platform/logic/clock.h"
+#include "app/program.h"
 #include "platform/gui/filedialog.h"
-#include "register/logic/linemap.h"
+#include "platform/logic/clock.h"
 #include "register/gui/reconcilewindow.h"
+#include "register/logic/linemap.h"
 #include "register/logic/registerfile.h"
 #include "shell/gui/app.h"
-#include "app/program.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -69,7 +69,9 @@ int main(int argc, char **argv)
     }
     App app;
     RegisterLink link;
-    link.onScreen = [&folder] { return Book::OnScreen{folder.filePath(QStringLiteral("Page000.cbk")), fullPage(0), {}}; };
+    link.onScreen = [&folder] {
+        return Book::OnScreen{folder.filePath(QStringLiteral("Page000.cbk")), fullPage(0), {}};
+    };
 
     std::vector<double> opens, ticks;
     for (int run = 0; run < 11; ++run) {

@@ -35,15 +35,13 @@ class SharedIconStyle : public QProxyStyle
 public:
     explicit SharedIconStyle(QStyle *base)
         : QProxyStyle(base)
-    {
-    }
+    { }
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
     {
         // Arrows point the other way from right to left; nothing else of
         // the option or the widget changes the icon.
-        const bool rightToLeft =
-            option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+        const bool rightToLeft = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
         const quint64 key = (quint64(icon) << 1) | (rightToLeft ? 1 : 0);
         const auto found = m_icons.constFind(key);
         if (found != m_icons.constEnd())
@@ -112,8 +110,7 @@ int run(QApplication &application)
 {
     prepare(application);
     App app;
-    QObject::connect(&app, &App::programEnded, &application, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(&app, &App::programEnded, &application, &QCoreApplication::quit, Qt::QueuedConnection);
     app.start();
     // A copy refused because another one runs, or may run, ends with a
     // failure status.

@@ -10,8 +10,8 @@
 #include "register/gui/importwindow.h"
 #include "register/gui/reconcilewindow.h"
 #include "register/gui/registerpage.h"
-#include "shell/gui/framestrip.h"
 #include "shell/gui/changepasswordwindow.h"
+#include "shell/gui/framestrip.h"
 #include "shell/gui/loginwindow.h"
 #include "tools/gui/calculatorwindow.h"
 #include "tools/gui/calendarwindow.h"
@@ -154,7 +154,6 @@ void wireLogin(App &app, LoginWindow &login)
             page->openWorkingPage();
     });
 }
-
 
 } // namespace
 

@@ -36,8 +36,7 @@ QRect inkBounds(const QImage &image, int threshold = 128)
 
 // The lengths of the runs of pixels darker than `threshold` down one column
 // (from row `from` on) or along one row.
-QList<int> darkRuns(const QImage &image, int column, int row, bool down, int from, int threshold,
-                    int margin = 0)
+QList<int> darkRuns(const QImage &image, int column, int row, bool down, int from, int threshold, int margin = 0)
 {
     QList<int> runs;
     int run = 0;
@@ -130,8 +129,8 @@ void BookletArtTest::cutMarksAreOnePicture()
     BookletSheet *sheet = open(id);
     QVERIFY(sheet);
     QList<QWidget *> marks;
-    for (const char *name : {"Picture2", "Picture3", "Picture4", "Picture5", "Label25", "Label26",
-                             "Label27", "Label28"})
+    for (const char *name :
+         {"Picture2", "Picture3", "Picture4", "Picture5", "Label25", "Label26", "Label27", "Label28"})
         marks << sheet->findChild<QWidget *>(QLatin1String(name));
     QCOMPARE(marks.count(nullptr), 0);
 
@@ -219,8 +218,7 @@ void BookletArtTest::screenLinesAreOneWidth()
         const bool horizontal = r.width() >= r.height();
         // A point near the line's start, where it stands clear of the
         // pictures whose edges it continues.
-        const QPoint start = horizontal ? QPoint(r.left() + 4, r.center().y())
-                                        : QPoint(r.center().x(), r.top() + 4);
+        const QPoint start = horizontal ? QPoint(r.left() + 4, r.center().y()) : QPoint(r.center().x(), r.top() + 4);
         const int x = qRound(start.x() * ratio);
         const int y = qRound(start.y() * ratio);
         const int from = horizontal ? qMax(0, y - 4) : qMax(0, x - 4);

@@ -5,11 +5,11 @@
 #include "booklet/gui/bookletsheets.h"
 #include "booklet/gui/lineshape.h"
 #include "booklet/logic/offsettables.h"
-#include "platform/logic/clock.h"
-#include "platform/gui/screeninfo.h"
 #include "platform/gui/controls.h"
-#include "platform/logic/pagestore.h"
+#include "platform/gui/screeninfo.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/clock.h"
+#include "platform/logic/pagestore.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 
@@ -142,8 +142,7 @@ const QStringList PanelNames = [] {
     return names;
 }();
 
-const QStringList InchLabelNames{"Label29", "Label30", "Label31", "Label32",
-                                 "Label33", "Label34", "Label35"};
+const QStringList InchLabelNames{"Label29", "Label30", "Label31", "Label32", "Label33", "Label34", "Label35"};
 
 // What no print command touches.
 QStringList keptNames(Sheet sheet)
@@ -156,7 +155,8 @@ QStringList keptNames(Sheet sheet)
     for (int n = 3; n <= 23; ++n)
         names << QStringLiteral("Label%1").arg(n);
     if (sheet == Sheet::Shaded)
-        names << "Label2" << "Restxt";
+        names << "Label2"
+              << "Restxt";
     return names;
 }
 
@@ -651,8 +651,8 @@ void tst_BookletSheet::printPreparations()
     QCOMPARE(service.count(), 1);
     QCOMPARE(service.last().screenName, screenName(idOf(which)));
     // The job is named after the paper of the last request.
-    QCOMPARE(service.last().title, commands.endsWith(u"test") ? QStringLiteral("Booklet Test Print")
-                                                              : QStringLiteral("Booklet Sheet"));
+    QCOMPARE(service.last().title,
+             commands.endsWith(u"test") ? QStringLiteral("Booklet Test Print") : QStringLiteral("Booklet Sheet"));
     QCOMPARE(service.last().shown.contains(QStringLiteral("Picture1")), pageShown);
     QCOMPARE(service.last().shown.contains(QStringLiteral("Text3")), testBoxShown);
     QCOMPARE(service.last().shown.contains(QStringLiteral("Text4")), notesShown);
@@ -828,8 +828,9 @@ void tst_BookletSheet::helpWithTheRealMessageBox()
         box->accept();
     });
     b.sheet->findChild<QAction *>(QStringLiteral("mnuHelp"))->trigger();
-    QCOMPARE(shownText, QStringLiteral("   If this does not print good, your print settings might have to be "
-                                       "changed. Best results are on a Laser Printer."));
+    QCOMPARE(shownText,
+             QStringLiteral("   If this does not print good, your print settings might have to be "
+                            "changed. Best results are on a Laser Printer."));
     QCOMPARE(shownTitle, QStringLiteral("Vantrel"));
 }
 

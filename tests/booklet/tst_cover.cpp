@@ -2,10 +2,10 @@
 // its way back to a fresh shaded sheet.
 #include "booklet/gui/bookletsheet.h"
 #include "booklet/gui/coversheet.h"
-#include "platform/logic/clock.h"
-#include "platform/gui/screeninfo.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/screeninfo.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/clock.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 
@@ -44,10 +44,7 @@ struct Cover {
     {
         return cover->findChild<QWidget *>(QLatin1String(name), Qt::FindDirectChildrenOnly);
     }
-    QString text(const char *name) const
-    {
-        return static_cast<MultiLineTextBox *>(control(name))->text();
-    }
+    QString text(const char *name) const { return static_cast<MultiLineTextBox *>(control(name))->text(); }
 };
 
 } // namespace
@@ -217,8 +214,9 @@ void tst_Cover::helpWithTheRealMessageBox()
         box->accept();
     });
     c.cover->findChild<QAction *>(QStringLiteral("mnuHelp"))->trigger();
-    QCOMPARE(shown, QStringLiteral("Vantrel|   If this does not print good, your print settings might have "
-                                   "to be changed. Best results are on a Laser Printer."));
+    QCOMPARE(shown,
+             QStringLiteral("Vantrel|   If this does not print good, your print settings might have "
+                            "to be changed. Best results are on a Laser Printer."));
 }
 
 VANTREL_TEST_MAIN(tst_Cover)

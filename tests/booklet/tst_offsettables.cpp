@@ -3,8 +3,8 @@
 #include "booklet/logic/offsettables.h"
 #include "support/booklettables.h"
 
-#include <QTest>
 #include <QObject>
+#include <QTest>
 
 using S = OffsetTables::Sheet;
 
@@ -131,8 +131,8 @@ void tst_OffsetTables::rows_data()
     QTest::addColumn<int>("index");
     for (int i = 0; i < int(std::size(Rows)); ++i) {
         const Expected &e = Rows[i];
-        QTest::addRow("%s %s v=%d", e.sheet == S::Shaded ? "shaded" : "unshaded",
-                      e.step == Apply ? "apply" : "restore", e.v)
+        QTest::addRow("%s %s v=%d", e.sheet == S::Shaded ? "shaded" : "unshaded", e.step == Apply ? "apply" : "restore",
+                      e.v)
             << i;
     }
 }

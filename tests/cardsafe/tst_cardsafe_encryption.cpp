@@ -62,7 +62,7 @@ QByteArray readFile(const QString &path)
 
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
@@ -137,8 +137,10 @@ void CardSafeEncryptionTest::buttonsShowTheScreenWithOneCommand_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("disabled");
     QTest::addColumn<QString>("enabled");
+    // clang-format off
     QTest::newRow("Encrypt  File") << "ComDecrypt" << "cmdDecrypt" << "cmdEncrypt";
     QTest::newRow("Decrypt  File") << "ComDe" << "cmdEncrypt" << "cmdDecrypt";
+    // clang-format on
 }
 
 void CardSafeEncryptionTest::buttonsShowTheScreenWithOneCommand()

@@ -25,6 +25,7 @@ void CardSafeFileTest::text9Rule_data()
     QTest::addColumn<QString>("text1");
     QTest::addColumn<QString>("text7");
     QTest::addColumn<QString>("text10"); // "-": no change
+    // clang-format off
     QTest::newRow("sum") << "+" << "12" << "30" << "42";
     QTest::newRow("empty cells count 0") << "+" << "" << "" << "0";
     QTest::newRow("words count 0") << "+" << "Visa" << "7.25" << "7.25";
@@ -35,6 +36,7 @@ void CardSafeFileTest::text9Rule_data()
     QTest::newRow("plus with a blank") << "+ " << "12" << "30" << "-";
     QTest::newRow("plus and a digit") << "+5" << "12" << "30" << "-";
     QTest::newRow("minus") << "-" << "12" << "30" << "-";
+    // clang-format on
 }
 
 void CardSafeFileTest::text9Rule()
@@ -104,7 +106,7 @@ void CardSafeFileTest::newFilesAreTheOwnersAlone()
     QVERIFY(freshSaved);
     QVERIFY(keptSaved);
 
-    struct stat st {};
+    struct stat st = {};
     QCOMPARE(::stat(QFile::encodeName(fresh).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0600));
     QCOMPARE(::stat(QFile::encodeName(kept).constData(), &st), 0);

@@ -1,8 +1,8 @@
 #include "cardsafe/gui/cardsafepage.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/fonts.h"
-#include "platform/logic/pagestore.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/pagestore.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 #include "support/cardsafefixture.h"
@@ -65,13 +65,13 @@ CardSafeFile::Texts sampleTexts()
         texts[n] = QStringLiteral("cell %1").arg(n);
     texts[1] = QStringLiteral("Visa");
     texts[2] = QStringLiteral("4111 1111 1111 1111");
-    texts[3] = QString();                                   // empty
-    texts[4] = QStringLiteral("  (555) 010-2000  ");        // blanks kept
+    texts[3] = QString();                            // empty
+    texts[4] = QStringLiteral("  (555) 010-2000  "); // blanks kept
     texts[5] = QStringLiteral("12/29");
     texts[6] = QStringLiteral("Bibliothèque — 図書館 \"quoted\" \\ {json}");
-    texts[11] = QString(5000, u'7');                        // longer than a cell shows
+    texts[11] = QString(5000, u'7'); // longer than a cell shows
     texts[155] = QString();
-    texts[156] = CardGrid::defaultTitle(156);               // blanks and line breaks
+    texts[156] = CardGrid::defaultTitle(156); // blanks and line breaks
     texts[157] = QStringLiteral("Number\r\n\r\n  two lines\r\n");
     texts[158] = QString();
     texts[159] = QStringLiteral("Phone");
@@ -150,8 +150,7 @@ void FrmCheck4Test::gridLines()
     QFETCH(bool, white);
     // The cells that stand off their line or column: cell, left, top.
     const QHash<int, QPair<int, int>> exceptions{
-        {10, {8550, 1245}}, {26, {690, 2175}}, {31, {690, 2400}},
-        {59, {6540, 3630}}, {123, {4560, 6750}},
+        {10, {8550, 1245}}, {26, {690, 2175}}, {31, {690, 2400}}, {59, {6540, 3630}}, {123, {4560, 6750}},
     };
     const int lefts[5] = {690, 2550, 4560, 6555, 8550};
     Running run;
@@ -192,8 +191,7 @@ void FrmCheck4Test::columnTitles_data()
                                << blanks(39) + crlf + blanks(6) + "Card Name" + crlf;
     QTest::newRow("Account Number") << 157 << QRect(2550, 300, 2000, 615)
                                     << blanks(39) + crlf + blanks(6) + "Account Number" + crlf;
-    QTest::newRow("Company Name") << 158 << QRect(4560, 300, 2000, 630)
-                                  << blanks(41) + "Company Name" + crlf;
+    QTest::newRow("Company Name") << 158 << QRect(4560, 300, 2000, 630) << blanks(41) + "Company Name" + crlf;
     QTest::newRow("Phone Number") << 159 << QRect(6555, 300, 2000, 630)
                                   << blanks(39) + crlf + blanks(3) + "Phone Number" + crlf;
     QTest::newRow("Expiration Date") << 160 << QRect(8550, 285, 2000, 615)
@@ -209,8 +207,7 @@ void FrmCheck4Test::columnTitles()
     auto *title = run.control<MultiLineTextBox>(qPrintable(QStringLiteral("Text%1").arg(cell)));
     QVERIFY(title);
     QCOMPARE(title->text(), text);
-    QCOMPARE(QRect(Twips::left(title), Twips::top(title), Twips::width(title), Twips::height(title)),
-             place);
+    QCOMPARE(QRect(Twips::left(title), Twips::top(title), Twips::width(title), Twips::height(title)), place);
     QVERIFY(title->alignment() & Qt::AlignHCenter);
     QVERIFY(!title->isReadOnly());
 
@@ -221,8 +218,7 @@ void FrmCheck4Test::columnTitles()
     QTextBlock first = doc->begin();
     QTextLayout *layout = first.layout();
     QVERIFY(layout->lineCount() >= 1);
-    const QString firstLine =
-        first.text().mid(layout->lineAt(0).textStart(), layout->lineAt(0).textLength());
+    const QString firstLine = first.text().mid(layout->lineAt(0).textStart(), layout->lineAt(0).textLength());
     QVERIFY2(firstLine.trimmed().isEmpty(), qPrintable(firstLine));
 }
 
@@ -230,8 +226,7 @@ void FrmCheck4Test::commandsAndMenus()
 {
     Running run;
     QCOMPARE(run.safe->parentWidget(), run.app->frame()->clientArea());
-    QCOMPARE(QRect(Twips::left(run.safe), Twips::top(run.safe), Twips::width(run.safe),
-                   Twips::height(run.safe)),
+    QCOMPARE(QRect(Twips::left(run.safe), Twips::top(run.safe), Twips::width(run.safe), Twips::height(run.safe)),
              QRect(-45, 300, 15270, 14580));
     QCOMPARE(run.safe->palette().color(QPalette::Window), QColor(Qt::white));
 
@@ -253,8 +248,7 @@ void FrmCheck4Test::commandsAndMenus()
         QCOMPARE(button->text(), b.caption);
         QCOMPARE(button->font().pointSizeF(), bold12.pointSizeF());
         QVERIFY(button->font().bold());
-        QCOMPARE(QRect(Twips::left(button), Twips::top(button), Twips::width(button),
-                       Twips::height(button)),
+        QCOMPARE(QRect(Twips::left(button), Twips::top(button), Twips::width(button), Twips::height(button)),
                  QRect(10935, b.top, 1710, b.height));
         QVERIFY(button->isVisible() && button->isEnabled());
     }
@@ -269,14 +263,14 @@ void FrmCheck4Test::commandsAndMenus()
     QCOMPARE(text, CardSafePage::InstructionText);
     QVERIFY(text.startsWith(QStringLiteral("This form is to be used for saving all your imortant ")));
     QVERIFY(text.contains(QStringLiteral("in case your  wallet is stolen")));
-    QVERIFY(text.contains(QStringLiteral("done saving it.") + QString(31, u' ') + QStringLiteral("If this file does't open")));
+    QVERIFY(text.contains(QStringLiteral("done saving it.") + QString(31, u' ')
+                          + QStringLiteral("If this file does't open")));
     QVERIFY(text.contains(QStringLiteral("totally unreadable.  Note: Write")));
     QVERIFY(text.endsWith(QStringLiteral("I have no way of retreiving it, if you forget it.")));
 
     auto *picture = run.control("Picture1");
     QVERIFY(picture);
-    QCOMPARE(QRect(Twips::left(picture), Twips::top(picture), Twips::width(picture),
-                   Twips::height(picture)),
+    QCOMPARE(QRect(Twips::left(picture), Twips::top(picture), Twips::width(picture), Twips::height(picture)),
              QRect(675, 300, 9825, 8175));
     // The backdrop lies under every cell.
     QVERIFY(run.safe->children().indexOf(picture) < run.safe->children().indexOf(run.safe->cell(156)));
@@ -297,8 +291,9 @@ void FrmCheck4Test::commandsAndMenus()
     QStringList items;
     for (QAction *a : file->actions())
         items << a->objectName() + u'=' + a->text() + u'=' + a->shortcut().toString();
-    QCOMPARE(items, (QStringList{"mnuOpen=Open=", "mnuSave=Save As=", "mnuPrint=&Print=Ctrl+P",
-                                 "mnuSavePdf=Save as &PDF...=", "mnuExit=&Exit=Ctrl+E"}));
+    QCOMPARE(items,
+             (QStringList{"mnuOpen=Open=", "mnuSave=Save As=", "mnuPrint=&Print=Ctrl+P",
+                          "mnuSavePdf=Save as &PDF...=", "mnuExit=&Exit=Ctrl+E"}));
     QVERIFY(run.action("mnuHelp"));
 }
 
@@ -507,8 +502,7 @@ void FrmCheck4Test::saveAndOpenKeepEveryCell()
     QCOMPARE(save.filters[1].description, QStringLiteral("text files (*.Doc)"));
     QCOMPARE(save.filters[2].description, QStringLiteral("All files(*.*)"));
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.last().text,
-             QStringLiteral("Don't forget to Encrypt this file when your done saving it."));
+    QCOMPARE(boxes.last().text, QStringLiteral("Don't forget to Encrypt this file when your done saving it."));
     QCOMPARE(boxes.last().title, QStringLiteral("Vantrel"));
 
     // The file holds exactly the 160 keys.
@@ -565,7 +559,7 @@ void FrmCheck4Test::savedFileModes()
     run.action("mnuSave")->trigger();
     QCOMPARE(boxes.last().text, CardSafePage::SaveReminder);
 
-    struct stat st {};
+    struct stat st = {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), expectedMode);
     QVERIFY(readFile(path).contains("5500 0000 0000 0004"));
@@ -575,11 +569,15 @@ void FrmCheck4Test::failedSaveIsReported_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
+    // clang-format off
     QTest::newRow("folder missing") << "no such folder/cards.ccf" << "folder does not exist";
     QTest::newRow("read-only file") << "locked.ccf" << "read-only";
+    // clang-format on
     // More than a card-safe file may hold is never written: it could not be
     // opened again. (A control character takes six bytes in the file.)
+    // clang-format off
     QTest::newRow("too large to open again") << "large.ccf" << "16 MiB";
+    // clang-format on
 }
 
 void FrmCheck4Test::failedSaveIsReported()
@@ -665,7 +663,8 @@ void FrmCheck4Test::openRefusesWhatIsNotACardSafeFile()
     run.action("mnuOpen")->trigger();
     // One box says why, naming the file.
     QCOMPARE(boxes.count(), 1);
-    QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The file was not opened.\n\n")), qPrintable(boxes.last().text));
+    QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The file was not opened.\n\n")),
+             qPrintable(boxes.last().text));
     QVERIFY2(boxes.last().text.contains(reason), qPrintable(boxes.last().text));
     QVERIFY2(boxes.last().text.contains(QDir::toNativeSeparators(path)), qPrintable(boxes.last().text));
     QCOMPARE(run.safe->texts(), texts);
@@ -696,8 +695,7 @@ void FrmCheck4Test::printHidesThenRestoresTheControls()
     Running run;
     const QStringList hidden{"Command1", "ComDecrypt", "ComDe", "ComClear", "Labelencrypt"};
     auto *flag = run.control<QPushButton>("Command113");
-    auto *registerFlag =
-        run.app->find(ScreenId::Register)->findChild<QPushButton *>(QStringLiteral("Command113"));
+    auto *registerFlag = run.app->find(ScreenId::Register)->findChild<QPushButton *>(QStringLiteral("Command113"));
     QVERIFY(registerFlag);
     run.safe->setCellText(2, QStringLiteral("4111 1111 1111 1111"));
 
@@ -750,15 +748,13 @@ void FrmCheck4Test::printDispatchFollowsTheRequest()
     PrintServiceStub service({"Laser"}, "Laser");
     Running run;
     run.action("mnuPrint")->trigger();
-    QTest::mouseClick(run.app->find(ScreenId::PagePrinterDialog)->findChild<QWidget *>("cmdPrint"),
-                      Qt::LeftButton);
+    QTest::mouseClick(run.app->find(ScreenId::PagePrinterDialog)->findChild<QWidget *>("cmdPrint"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     run.control<QPushButton>("Command1")->click();
     Screen *reg = run.app->find(ScreenId::Register);
     QVERIFY(reg->isVisible());
     reg->findChild<QAction *>(QStringLiteral("mnuPrint"))->trigger();
-    QTest::mouseClick(run.app->find(ScreenId::PagePrinterDialog)->findChild<QWidget *>("cmdPrint"),
-                      Qt::LeftButton);
+    QTest::mouseClick(run.app->find(ScreenId::PagePrinterDialog)->findChild<QWidget *>("cmdPrint"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(service.count(), 2);
     QCOMPARE(service.jobs()[0].screenName, QStringLiteral("frmCheck4"));

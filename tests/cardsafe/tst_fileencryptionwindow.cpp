@@ -21,12 +21,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QThread>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <deque>
@@ -46,7 +46,7 @@ const QString NotDecrypted = QStringLiteral("The file was not decrypted.");
 
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
@@ -66,8 +66,8 @@ void holdAt(Gate &gate, Pass pass)
 // go (a cancel cannot interrupt it).
 void holdInKeyDerivation(Gate &gate)
 {
-    Cipher::setKdfForTesting([&gate](unsigned char *out, std::size_t size, QByteArrayView password,
-                                     QByteArrayView salt, const Cipher::KdfParams &params) {
+    Cipher::setKdfForTesting([&gate](unsigned char *out, std::size_t size, QByteArrayView password, QByteArrayView salt,
+                                     const Cipher::KdfParams &params) {
         gate.holdOnce();
         return Cipher::argon2id(out, size, password, salt, params);
     });
@@ -205,8 +205,7 @@ private Q_SLOTS:
         QFETCH(double, points);
         auto *widget = m_screen->findChild<QWidget *>(name);
         QVERIFY(widget);
-        QCOMPARE(QRect(Twips::left(widget), Twips::top(widget), Twips::width(widget), Twips::height(widget)),
-                 place);
+        QCOMPARE(QRect(Twips::left(widget), Twips::top(widget), Twips::width(widget), Twips::height(widget)), place);
         if (auto *label = qobject_cast<QLabel *>(widget))
             QCOMPARE(label->text(), text);
         if (auto *button = qobject_cast<QPushButton *>(widget))
@@ -222,8 +221,7 @@ private Q_SLOTS:
         QVERIFY(m_screen->isWindow());
         QCOMPARE(m_screen->defaultButton(), control<QAbstractButton>("cmdBrowse"));
         QCOMPARE(password()->echoMode(), QLineEdit::Password);
-        QCOMPARE(password()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password()),
-                 int('*'));
+        QCOMPARE(password()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password()), int('*'));
         QCOMPARE(control<QLabel>("lblFileName")->palette().color(QPalette::WindowText), QColor(192, 0, 0));
         QCOMPARE(control<QLabel>("lblMessage")->palette().color(QPalette::WindowText), QColor(Qt::red));
         verifyIdle();
@@ -246,6 +244,7 @@ private Q_SLOTS:
                                            : QStringLiteral("Please specify file to decrypt!");
             const QString noPassword = encrypt ? QStringLiteral("Password required for encrypting file!")
                                                : QStringLiteral("Password required for decrypting file!");
+            // clang-format off
             QTest::addRow("%s no name", c) << encrypt << "" << Password << "No File" << noFile << "txtFileName";
             QTest::addRow("%s no name, no password", c) << encrypt << "" << "" << "No File" << noFile << "txtFileName";
             QTest::addRow("%s missing file", c) << encrypt << "gone.ccf" << Password << "Invalid File" << invalid << "txtFileName";
@@ -253,6 +252,7 @@ private Q_SLOTS:
             QTest::addRow("%s hidden file", c) << encrypt << ".hidden.ccf" << Password << "Invalid File" << invalid << "txtFileName";
             QTest::addRow("%s wildcard", c) << encrypt << "*.ccf" << Password << "Invalid File" << invalid << "txtFileName";
             QTest::addRow("%s no password", c) << encrypt << "cards.ccf" << "" << "No Password" << noPassword << "txtPassword";
+            // clang-format on
         }
     }
 
@@ -279,8 +279,9 @@ private Q_SLOTS:
         QCOMPARE(boxes.last().title, title);
         QCOMPARE(boxes.last().text, text);
         QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
-        QCOMPARE(statusDuringBox, encrypt ? QStringLiteral("Encrypting file.  Please wait....")
-                                          : QStringLiteral("Decrypting file.  Please wait...."));
+        QCOMPARE(statusDuringBox,
+                 encrypt ? QStringLiteral("Encrypting file.  Please wait....")
+                         : QStringLiteral("Decrypting file.  Please wait...."));
         QCOMPARE(m_screen->focusWidget()->objectName(), focus);
         QCOMPARE(status(), QString());
         QVERIFY(!QApplication::overrideCursor());
@@ -325,6 +326,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QStringList>("boxes"); // "text|title|icon"
         const QString crypto = QStringLiteral("|Varnom Crypto|none");
+        // clang-format off
         QTest::newRow("wrong password") << false << "encrypted" << "wrong password"
                                         << QStringList{"Error -2146893819 during CryptDecrypt!" + crypto};
         QTest::newRow("not encrypted") << false << "plain" << ""
@@ -349,6 +351,7 @@ private Q_SLOTS:
             << QStringList{"Error creating key container - -2146893795" + crypto,
                            "Unable to initialize CryptoAPI." + crypto,
                            "Error -2146893795 during CryptCreateHash!" + crypto};
+        // clang-format on
     }
 
     void serviceFailures()
@@ -387,9 +390,9 @@ private Q_SLOTS:
 
         QStringList told;
         for (const MessageBox::Request &request : spy.requests()) {
-            const char *icon = request.icon == MessageBox::Icon::None          ? "none"
-                             : request.icon == MessageBox::Icon::Information ? "information"
-                                                                               : "other";
+            const char *icon = request.icon == MessageBox::Icon::None ? "none"
+                : request.icon == MessageBox::Icon::Information       ? "information"
+                                                                      : "other";
             told << request.text + u'|' + request.title + u'|' + QLatin1String(icon);
         }
         QCOMPARE(told, boxes);
@@ -410,10 +413,9 @@ private Q_SLOTS:
         const QString path = makeFile(QStringLiteral("cards.ccf"), content);
         fileName()->setText(path);
         password()->setText(Password);
-        Cipher::setKdfForTesting([](unsigned char *, std::size_t, QByteArrayView, QByteArrayView,
-                                    const Cipher::KdfParams &) -> Cipher::Error {
-            throw std::runtime_error("out of luck");
-        });
+        Cipher::setKdfForTesting(
+            [](unsigned char *, std::size_t, QByteArrayView, QByteArrayView,
+               const Cipher::KdfParams &) -> Cipher::Error { throw std::runtime_error("out of luck"); });
         TestSupport::MessageBoxSpy boxes;
         QVERIFY(run("cmdEncrypt"));
         QCOMPARE(boxes.count(), 1);
@@ -632,14 +634,15 @@ private Q_SLOTS:
             reading.release();
         }
         QVERIFY(stream.waitUntilHeld());
-        QTRY_COMPARE(status(), encrypt ? QStringLiteral("Encrypting file.  Please wait....")
-                                       : QStringLiteral("Decrypting file.  Please wait...."));
+        QTRY_COMPARE(status(),
+                     encrypt ? QStringLiteral("Encrypting file.  Please wait....")
+                             : QStringLiteral("Decrypting file.  Please wait...."));
         QTRY_VERIFY(partWay());
         stream.release();
         QVERIFY(ended.wait(120000));
 
-        QCOMPARE(status(), encrypt ? QStringLiteral("File encryption complete!")
-                                   : QStringLiteral("File decryption complete!"));
+        QCOMPARE(status(),
+                 encrypt ? QStringLiteral("File encryption complete!") : QStringLiteral("File decryption complete!"));
         QCOMPARE(bar()->value(), 100);
         QCOMPARE(values.last().first().toInt(), 100);
         for (const QList<QVariant> &value : values)
@@ -714,8 +717,9 @@ private Q_SLOTS:
             verifyRunning();
             gate.release();
             QVERIFY(ended.wait(120000));
-            QCOMPARE(status(), encrypt ? QStringLiteral("File encryption complete!")
-                                       : QStringLiteral("File decryption complete!"));
+            QCOMPARE(status(),
+                     encrypt ? QStringLiteral("File encryption complete!")
+                             : QStringLiteral("File decryption complete!"));
             if (encrypt)
                 QCOMPARE(FileCrypt::decrypt(path, Password).status, FileCrypt::Outcome::Status::Replaced);
             QCOMPARE(readFile(path), content);
@@ -729,8 +733,9 @@ private Q_SLOTS:
             QCOMPARE(ended.count(), 1);
             // Usable again: the same command runs to its end.
             QVERIFY(run(command));
-            QCOMPARE(status(), encrypt ? QStringLiteral("File encryption complete!")
-                                       : QStringLiteral("File decryption complete!"));
+            QCOMPARE(status(),
+                     encrypt ? QStringLiteral("File encryption complete!")
+                             : QStringLiteral("File decryption complete!"));
             QCOMPARE(readFile(path) == content, !encrypt);
         }
         QCOMPARE(boxes.count(), 0);
@@ -933,10 +938,9 @@ private Q_SLOTS:
                 auto *label = dialog->findChild<QLabel *>();
                 if (!box || !ok || !cancel || !label)
                     return;
-                seen << dialog->windowTitle() + u'|' + label->text() + u'|' + ok->text() + u'|'
-                            + cancel->text() + u'|' + QString::number(ok->isDefault())
-                            + QString::number(box->echoMode() == QLineEdit::Password)
-                            + QString::number(dialog->focusWidget() == box);
+                seen << dialog->windowTitle() + u'|' + label->text() + u'|' + ok->text() + u'|' + cancel->text() + u'|'
+                        + QString::number(ok->isDefault()) + QString::number(box->echoMode() == QLineEdit::Password)
+                        + QString::number(dialog->focusWidget() == box);
                 QTest::keyClicks(box, text);
                 QTest::keyClick(box, key);
             });
@@ -1004,10 +1008,11 @@ private Q_SLOTS:
         click("cmdExit");
 
         QCOMPARE(boxes.count(), 2);
-        QCOMPARE(boxes.requests()[0].text, encrypt ? QStringLiteral("Stop encrypting?")
-                                                   : QStringLiteral("Stop decrypting?"));
-        QCOMPARE(boxes.last().text, encrypt ? QStringLiteral("The file was already encrypted.")
-                                            : QStringLiteral("The file was already decrypted."));
+        QCOMPARE(boxes.requests()[0].text,
+                 encrypt ? QStringLiteral("Stop encrypting?") : QStringLiteral("Stop decrypting?"));
+        QCOMPARE(boxes.last().text,
+                 encrypt ? QStringLiteral("The file was already encrypted.")
+                         : QStringLiteral("The file was already decrypted."));
         QCOMPARE(boxes.last().title, MessageBox::appTitle());
         QCOMPARE(boxes.last().icon, MessageBox::Icon::Information);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -1018,9 +1023,9 @@ private Q_SLOTS:
         if (encrypt)
             QCOMPARE(FileCrypt::decrypt(path, Password).status, FileCrypt::Outcome::Status::Replaced);
         QCOMPARE(readFile(path), content);
-        QVERIFY(!cardSafe->findChild<QAbstractButton *>(encrypt ? QStringLiteral("ComDecrypt")
-                                                                : QStringLiteral("ComDe"))
-                     ->isEnabled());
+        QVERIFY(
+            !cardSafe->findChild<QAbstractButton *>(encrypt ? QStringLiteral("ComDecrypt") : QStringLiteral("ComDe"))
+                 ->isEnabled());
     }
 
     // The real box comes up over the screen and is answered.

@@ -5,8 +5,8 @@
 #include "crypto/logic/cipher.h"
 #include "platform/logic/helperthread.h"
 
-#include <QTest>
 #include <QBuffer>
+#include <QTest>
 
 #include <stdexcept>
 
@@ -76,12 +76,16 @@ private Q_SLOTS:
         QTest::addColumn<Cipher::Error>("error");
         const QByteArray content = randomBytes((qsizetype(1) << 20) + 3, 8);
         const QByteArray image = Cipher::Image::prefix(Cipher::Image::md5(content)) + content;
-        QTest::newRow("byte by byte through the prefix") << image.left(100) << qsizetype(1) << Cipher::Error::DigestMismatch;
+        QTest::newRow("byte by byte through the prefix")
+            << image.left(100) << qsizetype(1) << Cipher::Error::DigestMismatch;
         QTest::newRow("7-byte pieces") << image << qsizetype(7) << Cipher::Error::None;
         QTest::newRow("over a batch") << image << image.size() << Cipher::Error::None;
-        QTest::newRow("empty content") << Cipher::Image::prefix(Cipher::Image::md5("")) << qsizetype(3) << Cipher::Error::None;
-        QTest::newRow("digest of other content") << Cipher::Image::prefix(Cipher::Image::md5("x")) + content << qsizetype(4096) << Cipher::Error::DigestMismatch;
-        QTest::newRow("shorter than the prefix") << image.left(Cipher::Image::PrefixSize - 1) << qsizetype(5) << Cipher::Error::Damaged;
+        QTest::newRow("empty content") << Cipher::Image::prefix(Cipher::Image::md5("")) << qsizetype(3)
+                                       << Cipher::Error::None;
+        QTest::newRow("digest of other content") << Cipher::Image::prefix(Cipher::Image::md5("x")) + content
+                                                 << qsizetype(4096) << Cipher::Error::DigestMismatch;
+        QTest::newRow("shorter than the prefix")
+            << image.left(Cipher::Image::PrefixSize - 1) << qsizetype(5) << Cipher::Error::Damaged;
         QTest::newRow("other digest length") << "15" + image.mid(2) << qsizetype(64) << Cipher::Error::Damaged;
     }
 

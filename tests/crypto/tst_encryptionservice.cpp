@@ -5,8 +5,8 @@
 #include "crypto/logic/cipher.h"
 #include "crypto/logic/encryptionservice.h"
 
-#include <QTest>
 #include <QBuffer>
+#include <QTest>
 
 #include <functional>
 
@@ -39,10 +39,7 @@ class EncryptionServiceTest : public QObject
     LowestKeyCost m_lowestKeyCost;
 
 private Q_SLOTS:
-    void fileRoundTrip_data()
-    {
-        addContentSizeRows();
-    }
+    void fileRoundTrip_data() { addContentSizeRows(); }
 
     void fileRoundTrip()
     {
@@ -101,9 +98,9 @@ private Q_SLOTS:
             << Steps([](EncryptionService &c) { return c.encryptMessageData(); }) << noKey + "CryptEncrypt!";
         QTest::newRow("decrypt without key")
             << Steps([](EncryptionService &c) { return c.decryptMessageData(); }) << noKey + "CryptDecrypt!";
-        QTest::newRow("file encrypt without key") << Steps([](EncryptionService &c) {
-            return c.hashFile() && c.encryptFileData();
-        }) << noKey + "CryptEncrypt!";
+        QTest::newRow("file encrypt without key")
+            << Steps([](EncryptionService &c) { return c.hashFile() && c.encryptFileData(); })
+            << noKey + "CryptEncrypt!";
         QTest::newRow("file decrypt without key")
             << Steps([](EncryptionService &c) { return c.decryptFileData(); }) << noKey + "CryptDecrypt!";
         QTest::newRow("destroy without key")
@@ -111,9 +108,9 @@ private Q_SLOTS:
         QTest::newRow("key destroyed") << Steps([](EncryptionService &c) {
             return c.generatePasswordKey() && c.destroySessionKey() && c.encryptMessageData();
         }) << noKey + "CryptEncrypt!";
-        QTest::newRow("file encrypt without digest") << Steps([](EncryptionService &c) {
-            return c.generatePasswordKey() && c.encryptFileData();
-        }) << QStringLiteral("Error -2146893822 during CryptEncrypt!");
+        QTest::newRow("file encrypt without digest")
+            << Steps([](EncryptionService &c) { return c.generatePasswordKey() && c.encryptFileData(); })
+            << QStringLiteral("Error -2146893822 during CryptEncrypt!");
     }
 
     void outOfOrder()

@@ -7,9 +7,9 @@
 #include "crypto/logic/filecrypt.h"
 #include "support/hostilefiles.h"
 
-#include <QTest>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <csignal>
 #include <functional>
@@ -108,10 +108,7 @@ class tst_FileCrypt : public QObject
     LowestKeyCost m_lowestKeyCost;
 
 private Q_SLOTS:
-    void roundTrip_data()
-    {
-        addContentSizeRows();
-    }
+    void roundTrip_data() { addContentSizeRows(); }
 
     void roundTrip()
     {
@@ -204,67 +201,105 @@ private Q_SLOTS:
         };
         const QByteArray content = randomBytes(Hostile, 7);
 
-        QTest::newRow("wrong password") << Mutation(same) << "wrong horse" << code(EncryptionService::CodeWrongPassword) << crypto << error << 1 << Hostile;
-        QTest::newRow("empty password") << Mutation(same) << "" << code(EncryptionService::CodeWrongPassword) << crypto << error << 1 << Hostile;
-        QTest::newRow("bit in magic") << flip(Cipher::Offset::Magic + 3) << Password << code(EncryptionService::CodeNotEncrypted) << crypto << error << 0 << Hostile;
-        QTest::newRow("bit in version") << flip(Cipher::Offset::Version) << Password << corrupted << fileError << info << 0 << Hostile;
-        QTest::newRow("bit in kdf") << flip(Cipher::Offset::Kdf) << Password << corrupted << fileError << info << 0 << Hostile;
-        QTest::newRow("bit in opslimit") << flip(Cipher::Offset::OpsLimit) << Password << corrupted << fileError << info << 0 << Hostile;
-        QTest::newRow("bit in memlimit") << flip(Cipher::Offset::MemLimit + 1) << Password << corrupted << fileError << info << 0 << Hostile;
-        QTest::newRow("bit in salt") << flip(Cipher::Offset::Salt + 15) << Password << corrupted << fileError << info << 0 << Hostile;
-        QTest::newRow("bit in key check") << flip(Cipher::Offset::KeyCheck) << Password << corrupted << fileError << info << 0 << Hostile;
-        QTest::newRow("bit in stream header") << flip(Cipher::Offset::StreamHeader + 23) << Password << corrupted << fileError << info << 0 << Hostile;
-        QTest::newRow("bit in checksum") << flip(Cipher::Offset::Checksum + 7) << Password << corrupted << fileError << info << 0 << Hostile;
-        QTest::newRow("bit in first chunk") << flip(chunkStart(0) + 5) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("bit in middle chunk") << flip(chunkStart(1) + 40000) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("bit in last chunk") << Mutation([](const QByteArray &b) { return flipBit(b, b.size() - 1); }) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("cut after magic") << cut(Cipher::MagicSize) << Password << corrupted << fileError << info << 0 << Hostile;
-        QTest::newRow("cut in header") << cut(Cipher::HeaderSize - 1) << Password << corrupted << fileError << info << 0 << Hostile;
-        QTest::newRow("cut after header") << cut(Cipher::HeaderSize) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("cut in first chunk") << cut(chunkStart(0) + 100) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("cut after first chunk") << cut(chunkStart(1)) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("cut after second chunk (final missing)") << cut(chunkStart(2)) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("last byte missing") << Mutation([](const QByteArray &b) { return b.chopped(1); }) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("one byte appended") << Mutation([](const QByteArray &b) { return b + 'x'; }) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("byte after a full final chunk") << Mutation([](const QByteArray &b) { return b + 'x'; }) << Password << corrupted << fileError << info << 1 << FullChunks;
-        QTest::newRow("chunk after a full final chunk") << Mutation([](const QByteArray &b) { return b + b.mid(chunkStart(1)); }) << Password << corrupted << fileError << info << 1 << FullChunks;
-        QTest::newRow("final chunk repeated") << Mutation([](const QByteArray &b) { return b + b.mid(chunkStart(2)); }) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("wrong password") << Mutation(same) << "wrong horse" << code(EncryptionService::CodeWrongPassword)
+                                        << crypto << error << 1 << Hostile;
+        QTest::newRow("empty password") << Mutation(same) << "" << code(EncryptionService::CodeWrongPassword) << crypto
+                                        << error << 1 << Hostile;
+        QTest::newRow("bit in magic") << flip(Cipher::Offset::Magic + 3) << Password
+                                      << code(EncryptionService::CodeNotEncrypted) << crypto << error << 0 << Hostile;
+        QTest::newRow("bit in version") << flip(Cipher::Offset::Version) << Password << corrupted << fileError << info
+                                        << 0 << Hostile;
+        QTest::newRow("bit in kdf") << flip(Cipher::Offset::Kdf) << Password << corrupted << fileError << info << 0
+                                    << Hostile;
+        QTest::newRow("bit in opslimit") << flip(Cipher::Offset::OpsLimit) << Password << corrupted << fileError << info
+                                         << 0 << Hostile;
+        QTest::newRow("bit in memlimit") << flip(Cipher::Offset::MemLimit + 1) << Password << corrupted << fileError
+                                         << info << 0 << Hostile;
+        QTest::newRow("bit in salt") << flip(Cipher::Offset::Salt + 15) << Password << corrupted << fileError << info
+                                     << 0 << Hostile;
+        QTest::newRow("bit in key check")
+            << flip(Cipher::Offset::KeyCheck) << Password << corrupted << fileError << info << 0 << Hostile;
+        QTest::newRow("bit in stream header")
+            << flip(Cipher::Offset::StreamHeader + 23) << Password << corrupted << fileError << info << 0 << Hostile;
+        QTest::newRow("bit in checksum") << flip(Cipher::Offset::Checksum + 7) << Password << corrupted << fileError
+                                         << info << 0 << Hostile;
+        QTest::newRow("bit in first chunk")
+            << flip(chunkStart(0) + 5) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("bit in middle chunk")
+            << flip(chunkStart(1) + 40000) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("bit in last chunk") << Mutation([](const QByteArray &b) { return flipBit(b, b.size() - 1); })
+                                           << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("cut after magic") << cut(Cipher::MagicSize) << Password << corrupted << fileError << info << 0
+                                         << Hostile;
+        QTest::newRow("cut in header") << cut(Cipher::HeaderSize - 1) << Password << corrupted << fileError << info << 0
+                                       << Hostile;
+        QTest::newRow("cut after header")
+            << cut(Cipher::HeaderSize) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("cut in first chunk")
+            << cut(chunkStart(0) + 100) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("cut after first chunk")
+            << cut(chunkStart(1)) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("cut after second chunk (final missing)")
+            << cut(chunkStart(2)) << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("last byte missing") << Mutation([](const QByteArray &b) { return b.chopped(1); }) << Password
+                                           << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("one byte appended") << Mutation([](const QByteArray &b) { return b + 'x'; }) << Password
+                                           << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("byte after a full final chunk") << Mutation([](const QByteArray &b) { return b + 'x'; })
+                                                       << Password << corrupted << fileError << info << 1 << FullChunks;
+        QTest::newRow("chunk after a full final chunk")
+            << Mutation([](const QByteArray &b) { return b + b.mid(chunkStart(1)); }) << Password << corrupted
+            << fileError << info << 1 << FullChunks;
+        QTest::newRow("final chunk repeated") << Mutation([](const QByteArray &b) { return b + b.mid(chunkStart(2)); })
+                                              << Password << corrupted << fileError << info << 1 << Hostile;
         QTest::newRow("chunks swapped") << Mutation([](const QByteArray &b) {
             return b.left(chunkStart(0)) + b.mid(chunkStart(1), Cipher::SealedChunkSize)
                 + b.mid(chunkStart(0), Cipher::SealedChunkSize) + b.mid(chunkStart(2));
-        }) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("chunk dropped") << Mutation([](const QByteArray &b) {
-            return b.left(chunkStart(1)) + b.mid(chunkStart(2));
-        }) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("opslimit above range") << Mutation([](const QByteArray &b) {
-            return withHeader(b, [](Cipher::Header &h) { h.params.opslimit = 11; });
-        }) << Password << corrupted << fileError << info << 0 << Hostile;
-        QTest::newRow("opslimit zero") << Mutation([](const QByteArray &b) {
-            return withHeader(b, [](Cipher::Header &h) { h.params.opslimit = 0; });
-        }) << Password << corrupted << fileError << info << 0 << Hostile;
+        }) << Password << corrupted << fileError
+                                        << info << 1 << Hostile;
+        QTest::newRow("chunk dropped") << Mutation(
+            [](const QByteArray &b) { return b.left(chunkStart(1)) + b.mid(chunkStart(2)); })
+                                       << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("opslimit above range") << Mutation(
+            [](const QByteArray &b) { return withHeader(b, [](Cipher::Header &h) { h.params.opslimit = 11; }); })
+                                              << Password << corrupted << fileError << info << 0 << Hostile;
+        QTest::newRow("opslimit zero") << Mutation(
+            [](const QByteArray &b) { return withHeader(b, [](Cipher::Header &h) { h.params.opslimit = 0; }); })
+                                       << Password << corrupted << fileError << info << 0 << Hostile;
         QTest::newRow("memlimit above range") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.params.memlimit = (quint64(1) << 30) + 1024; });
-        }) << Password << corrupted << fileError << info << 0 << Hostile;
+        }) << Password << corrupted << fileError
+                                              << info << 0 << Hostile;
         QTest::newRow("memlimit huge") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.params.memlimit = ~quint64(0); });
-        }) << Password << corrupted << fileError << info << 0 << Hostile;
-        QTest::newRow("memlimit below range") << Mutation([](const QByteArray &b) {
-            return withHeader(b, [](Cipher::Header &h) { h.params.memlimit = 8191; });
-        }) << Password << corrupted << fileError << info << 0 << Hostile;
+        }) << Password << corrupted << fileError
+                                       << info << 0 << Hostile;
+        QTest::newRow("memlimit below range") << Mutation(
+            [](const QByteArray &b) { return withHeader(b, [](Cipher::Header &h) { h.params.memlimit = 8191; }); })
+                                              << Password << corrupted << fileError << info << 0 << Hostile;
         QTest::newRow("unknown version") << Mutation([](const QByteArray &b) {
             return withHeader(b, [](Cipher::Header &h) { h.version = 2; });
-        }) << Password << code(EncryptionService::CodeUnsupported) << crypto << error << 0 << Hostile;
-        QTest::newRow("unknown key derivation") << Mutation([](const QByteArray &b) {
-            return withHeader(b, [](Cipher::Header &h) { h.kdf = 7; });
-        }) << Password << code(EncryptionService::CodeUnsupported) << crypto << error << 0 << Hostile;
-        QTest::newRow("other file's header") << Mutation([](const QByteArray &b) {
-            return withHeader(b, [](Cipher::Header &h) { h.streamHeader[0] ^= 1; });
-        }) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("digest does not match") << sealImage(Cipher::Image::prefix(Cipher::Image::md5("other")) + content) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("image without digest length") << sealImage("17" + Cipher::Image::md5(content) + content) << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("image shorter than its digest") << sealImage("16abc") << Password << corrupted << fileError << info << 1 << Hostile;
-        QTest::newRow("never encrypted") << Mutation([](const QByteArray &) { return QByteArray("Name1=Visa\r\nName2=4111\r\n"); }) << Password << code(EncryptionService::CodeNotEncrypted) << crypto << error << 0 << Hostile;
-        QTest::newRow("empty file") << Mutation([](const QByteArray &) { return QByteArray(); }) << Password << code(EncryptionService::CodeNotEncrypted) << crypto << error << 0 << Hostile;
+        }) << Password << code(EncryptionService::CodeUnsupported)
+                                         << crypto << error << 0 << Hostile;
+        QTest::newRow("unknown key derivation")
+            << Mutation([](const QByteArray &b) { return withHeader(b, [](Cipher::Header &h) { h.kdf = 7; }); })
+            << Password << code(EncryptionService::CodeUnsupported) << crypto << error << 0 << Hostile;
+        QTest::newRow("other file's header") << Mutation(
+            [](const QByteArray &b) { return withHeader(b, [](Cipher::Header &h) { h.streamHeader[0] ^= 1; }); })
+                                             << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("digest does not match")
+            << sealImage(Cipher::Image::prefix(Cipher::Image::md5("other")) + content) << Password << corrupted
+            << fileError << info << 1 << Hostile;
+        QTest::newRow("image without digest length") << sealImage("17" + Cipher::Image::md5(content) + content)
+                                                     << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("image shorter than its digest")
+            << sealImage("16abc") << Password << corrupted << fileError << info << 1 << Hostile;
+        QTest::newRow("never encrypted") << Mutation([](const QByteArray &) {
+            return QByteArray("Name1=Visa\r\nName2=4111\r\n");
+        }) << Password << code(EncryptionService::CodeNotEncrypted)
+                                         << crypto << error << 0 << Hostile;
+        QTest::newRow("empty file") << Mutation([](const QByteArray &) { return QByteArray(); }) << Password
+                                    << code(EncryptionService::CodeNotEncrypted) << crypto << error << 0 << Hostile;
     }
 
     void hostile()
@@ -304,11 +339,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("why");
         for (const bool encrypt : {true, false}) {
             const char *command = encrypt ? "encrypt" : "decrypt";
+            // clang-format off
             QTest::addRow("%s read-only file", command) << encrypt << "read-only file" << "the file is read-only.";
             QTest::addRow("%s read-only folder", command) << encrypt << "read-only folder" << "its folder is read-only.";
             QTest::addRow("%s unreadable file", command) << encrypt << "unreadable file" << "the file is not readable.";
             QTest::addRow("%s folder", command) << encrypt << "folder" << "it is a folder.";
             QTest::addRow("%s missing", command) << encrypt << "missing" << "it does not exist.";
+            // clang-format on
         }
     }
 
@@ -338,8 +375,8 @@ private Q_SLOTS:
         else if (setUp == u"missing")
             path = folder + QStringLiteral("/gone.ccf");
 
-        const FileCrypt::Outcome outcome =
-            encrypt ? FileCrypt::encrypt(path, Password) : FileCrypt::decrypt(path, Password);
+        const FileCrypt::Outcome outcome = encrypt ? FileCrypt::encrypt(path, Password)
+                                                   : FileCrypt::decrypt(path, Password);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(folder + QStringLiteral("/cards.ccf"), QFile::ReadOwner | QFile::WriteOwner);
 
@@ -431,8 +468,8 @@ private Q_SLOTS:
         const QStringList before = entries(dir.path());
         const HostileFiles::PipeFeeder feeder(pipe, fed);
 
-        const FileCrypt::Outcome outcome =
-            encrypt ? FileCrypt::encrypt(path, Password) : FileCrypt::decrypt(path, Password);
+        const FileCrypt::Outcome outcome = encrypt ? FileCrypt::encrypt(path, Password)
+                                                   : FileCrypt::decrypt(path, Password);
         QCOMPARE(outcome.status, Status::Unusable);
         QVERIFY2(outcome.error.contains(QStringLiteral("not a regular file")), qPrintable(outcome.error));
         QVERIFY(outcome.failures.isEmpty());
@@ -464,14 +501,15 @@ private Q_SLOTS:
         const QByteArray before = readFile(path);
         QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
 
-        const FileCrypt::Outcome outcome =
-            encrypt ? FileCrypt::encrypt(path, Password) : FileCrypt::decrypt(path, Password);
+        const FileCrypt::Outcome outcome = encrypt ? FileCrypt::encrypt(path, Password)
+                                                   : FileCrypt::decrypt(path, Password);
         QCOMPARE(outcome.status, Status::Unusable);
         QVERIFY2(outcome.error.contains(why), qPrintable(outcome.error));
         QVERIFY(outcome.failures.isEmpty());
         QCOMPARE(readFile(path), before);
         QCOMPARE(readFile(other), before);
-        struct stat a {}, b {};
+        struct stat a {
+        }, b{};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &a), 0);
         QCOMPARE(::stat(QFile::encodeName(other).constData(), &b), 0);
         QCOMPARE(a.st_ino, b.st_ino);
@@ -493,10 +531,10 @@ private Q_SLOTS:
         QCOMPARE(::chown(name.constData(), uid_t(-1), nogroup->gr_gid), 0);
         QCOMPARE(::chmod(name.constData(), 02640), 0);
         for (const bool encrypt : {true, false}) {
-            const FileCrypt::Outcome outcome =
-                encrypt ? FileCrypt::encrypt(path, Password) : FileCrypt::decrypt(path, Password);
+            const FileCrypt::Outcome outcome = encrypt ? FileCrypt::encrypt(path, Password)
+                                                       : FileCrypt::decrypt(path, Password);
             QCOMPARE(outcome.status, Status::Replaced);
-            struct stat st {};
+            struct stat st = {};
             QCOMPARE(::stat(name.constData(), &st), 0);
             QCOMPARE(st.st_gid, nogroup->gr_gid);
             QCOMPARE(int(st.st_mode & 07777), 02640);
@@ -533,7 +571,7 @@ private Q_SLOTS:
     {
         using Pass = Cipher::Progress::Pass;
         QTest::addColumn<bool>("encrypt");
-        QTest::addColumn<QString>("cancelAt"); // "" runs to the end
+        QTest::addColumn<QString>("cancelAt");   // "" runs to the end
         QTest::addColumn<QList<Pass>>("passes"); // counted ones, in order
         QTest::newRow("encrypt") << true << "" << QList<Pass>{Pass::Reading, Pass::Encrypting};
         QTest::newRow("decrypt") << false << "" << QList<Pass>{Pass::Decrypting};
@@ -587,8 +625,8 @@ private Q_SLOTS:
                 progress.cancel();
             return Cipher::argon2id(out, outSize, password, salt, params);
         });
-        const FileCrypt::Outcome outcome =
-            encrypt ? FileCrypt::encrypt(path, Password, &progress) : FileCrypt::decrypt(path, Password, &progress);
+        const FileCrypt::Outcome outcome = encrypt ? FileCrypt::encrypt(path, Password, &progress)
+                                                   : FileCrypt::decrypt(path, Password, &progress);
         Cipher::Progress::setHookForTesting({});
         Cipher::setKdfForTesting({});
 

@@ -4,8 +4,8 @@
 
 #include "crypto/logic/md5.h"
 
-#include <QTest>
 #include <QCryptographicHash>
+#include <QTest>
 
 class tst_Md5 : public QObject
 {

@@ -4,10 +4,10 @@
 // sheet must land on paper where the calibration puts it.
 #include "booklet/gui/bookletsheet.h"
 #include "booklet/gui/coversheet.h"
-#include "platform/logic/clock.h"
-#include "platform/gui/screeninfo.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/screeninfo.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/clock.h"
 #include "shell/gui/app.h"
 #include "support/cupsqueue.h"
 #include "support/pdftools.h"
@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QListWidget>
 #include <QSlider>
-
 
 namespace {
 
@@ -40,8 +39,7 @@ class Jobs
 public:
     explicit Jobs(const QString &folder)
         : m_folder(folder)
-    {
-    }
+    { }
 
     QString print(App &app, QAction *command)
     {

@@ -16,7 +16,6 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 
-
 // Prints the register through the real print service: a CUPS scheduler with
 // the PDF queue VantrelTestPDF (scripts/vantrel.sh test sets it up), whose
 // cups-pdf back end writes each job as a PDF file.
@@ -86,8 +85,7 @@ void RegisterPrintTest::printsThePageThroughCups()
     const QList<QListWidgetItem *> entries = list->findItems(CupsQueue::name(), Qt::MatchExactly);
     QCOMPARE(entries.size(), 1);
     list->scrollToItem(entries.first());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->visualItemRect(entries.first()).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(entries.first()).center());
     TestSupport::clickArrow(dialog->findChild<QScrollBar *>(QStringLiteral("VScroll1")), QStyle::SC_ScrollBarSubLine);
     QCOMPARE(dialog->findChild<TextBox *>(QStringLiteral("NoCopies"))->text(), QStringLiteral("2"));
     // Another run prints the same screen at the same moment; its PDF is not
@@ -115,8 +113,8 @@ void RegisterPrintTest::printsThePageThroughCups()
         // (The queue's PostScript step turns bold text, as on the "Calendar"
         // button, into outlines; it still prints, but not as text.)
         QVERIFY(text.contains(QLatin1String("Description of Transaction")));
-        for (const char *hidden : {"EXIT", "Vezaruzuv", "Encripted", "Clear All", "Save this page",
-                                   "Calculator", "Currentpage.cbk"})
+        for (const char *hidden :
+             {"EXIT", "Vezaruzuv", "Encripted", "Clear All", "Save this page", "Calculator", "Currentpage.cbk"})
             QVERIFY2(!text.contains(QLatin1String(hidden)), hidden);
     }
 

@@ -148,10 +148,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("format");
+        // clang-format off
         QTest::newRow("de_DE, CSV") << "de_DE" << "csv";
         QTest::newRow("de_DE, spreadsheet") << "de_DE" << "xlsx";
         QTest::newRow("en_US, CSV") << "en_US" << "csv";
         QTest::newRow("en_US, spreadsheet") << "en_US" << "xlsx";
+        // clang-format on
     }
 
     void payments()

@@ -134,8 +134,7 @@ void BackupsTest::replacingKeepsTheEarlierVersion()
     // The user's alone, also the folders made for it.
     QCOMPARE(QFileInfo(kept.copyPath).permissions() & ModeBits, QFile::ReadOwner | QFile::WriteOwner);
     for (const QString &folder : {Backups::folder(), QFileInfo(Backups::folder()).absolutePath()})
-        QCOMPARE(QFileInfo(folder).permissions() & ModeBits,
-                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(QFileInfo(folder).permissions() & ModeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void BackupsTest::newFileHasNothingToKeep()
@@ -233,16 +232,16 @@ void BackupsTest::newestMadeAreKept()
     QVERIFY(Backups::makeFolder().ok);
     for (int e = 0; e < earlier; ++e) {
         // Three copies within one second, the second and third numbered as they were.
-        const QString name = QStringLiteral("May.cbk.2030-01-01_10-00-00%1.bak")
-                                 .arg(e ? QStringLiteral("_%1").arg(e + 1) : QString());
+        const QString name
+            = QStringLiteral("May.cbk.2030-01-01_10-00-00%1.bak").arg(e ? QStringLiteral("_%1").arg(e + 1) : QString());
         const QString copy = QDir(Backups::folder()).filePath(name);
         QVERIFY(SafeFile::write(copy, "earlier " + QByteArray::number(e)));
         QVERIFY(setModified(copy, Noon.addDays(-10).addSecs(e)));
     }
 
     for (int i = 0; i < seconds.size(); ++i) {
-        const Backups::Saved saved =
-            Backups::replace(path, saving(path, "v" + QByteArray::number(i + 1)), Noon.addSecs(seconds[i]));
+        const Backups::Saved saved = Backups::replace(path, saving(path, "v" + QByteArray::number(i + 1)),
+                                                      Noon.addSecs(seconds[i]));
         QVERIFY(saved.result.ok);
         QVERIFY2(saved.backup.ok, qPrintable(saved.backup.error));
         // The version just made is the newest, and it is there.
@@ -317,8 +316,7 @@ void BackupsTest::cardDataIsNeverCopied()
     QVERIFY(saved.result.ok);
     QVERIFY(saved.backup.ok);
     QCOMPARE(readAll(path), pageOf(225));
-    QCOMPARE(contentsOf(Backups::versions(path)),
-             copied ? QStringList{QString::fromUtf8(content)} : QStringList());
+    QCOMPARE(contentsOf(Backups::versions(path)), copied ? QStringList{QString::fromUtf8(content)} : QStringList());
     if (!copied)
         QCOMPARE(QDir(Backups::folder()).entryList({QStringLiteral("*.bak")}, QDir::Files | QDir::Hidden),
                  QStringList());
@@ -331,8 +329,8 @@ void BackupsTest::failedSaveLeavesNoCopy()
     const QString path = page(QStringLiteral("Old.cbk"));
     QVERIFY(SafeFile::write(path, "kept"));
     QVERIFY(Backups::replace(path, saving(path, "second"), Noon).result.ok);
-    const Backups::Saved saved =
-        Backups::replace(path, [] { return Result::failure(QStringLiteral("disk full")); }, Noon.addSecs(1));
+    const Backups::Saved saved = Backups::replace(
+        path, [] { return Result::failure(QStringLiteral("disk full")); }, Noon.addSecs(1));
     QVERIFY(!saved.result.ok);
     QCOMPARE(saved.result.error, QStringLiteral("disk full"));
     const QList<Backups::Version> versions = Backups::versions(path);
@@ -344,6 +342,7 @@ void BackupsTest::failedCopyStillSaves_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
+    // clang-format off
     QTest::newRow("read-only backups folder") << "read-only folder" << "read-only";
     QTest::newRow("a file where the folder goes") << "file for folder" << "backups";
     QTest::newRow("the page is a named pipe") << "pipe" << "not a regular file";
@@ -351,6 +350,7 @@ void BackupsTest::failedCopyStillSaves_data()
     QTest::newRow("the backups folder is a symbolic link") << "linked folder" << "symbolic link";
     QTest::newRow("another user's backups folder") << "foreign folder" << "belongs to another user";
     QTest::newRow("a full disk") << "full disk" << "the disk is full";
+    // clang-format on
 }
 
 void BackupsTest::failedCopyStillSaves()
@@ -399,10 +399,13 @@ void BackupsTest::failedCopyStillSaves()
     bool saveRan = false;
     // Reading a pipe would wait for a writer for ever; it is never opened
     // to wait.
-    const Backups::Saved saved = Backups::replace(path, [&] {
-        saveRan = true;
-        return kind == u"pipe" ? Result::success() : SafeFile::write(path, "new page");
-    }, Noon);
+    const Backups::Saved saved = Backups::replace(
+        path,
+        [&] {
+            saveRan = true;
+            return kind == u"pipe" ? Result::success() : SafeFile::write(path, "new page");
+        },
+        Noon);
     QVERIFY(saveRan);
     QVERIFY2(saved.result.ok, qPrintable(saved.result.error));
     QVERIFY(!saved.backup.ok);

@@ -25,7 +25,7 @@ private Q_SLOTS:
 namespace {
 const qint64 kMax = std::numeric_limits<qint64>::max();
 const std::optional<qint64> none;
-}
+} // namespace
 
 void CentsTest::parsing_data()
 {

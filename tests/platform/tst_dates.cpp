@@ -43,6 +43,7 @@ void DatesTest::typed_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("date");
     const QDate none;
+    // clang-format off
     QTest::newRow("en_US stamp") << "en_US" << "12/13/26" << QDate(2026, 12, 13);
     QTest::newRow("en_US four-digit year") << "en_US" << "12/13/2026" << QDate(2026, 12, 13);
     QTest::newRow("en_US one-digit day and month") << "en_US" << "1/2/26" << QDate(2026, 1, 2);
@@ -74,6 +75,7 @@ void DatesTest::typed_data()
     QTest::newRow("ISO two-digit year") << "en_US" << "26-12-13" << none;
     QTest::newRow("empty") << "en_US" << "" << none;
     QTest::newRow("a word") << "en_US" << "today" << none;
+    // clang-format on
 }
 
 void DatesTest::typed()

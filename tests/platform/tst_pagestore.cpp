@@ -287,8 +287,9 @@ void PageStoreTest::saveRefusesWhatIsNotARegularFile()
         p = path(QStringLiteral("link.cbk"));
         QVERIFY(QFile::link(special, p));
     }
-    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    struct stat st {};
+    const QStringList before
+        = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    struct stat st = {};
     QCOMPARE(::lstat(QFile::encodeName(special).constData(), &st), 0);
     const mode_t type = st.st_mode & S_IFMT;
 
@@ -299,7 +300,8 @@ void PageStoreTest::saveRefusesWhatIsNotARegularFile()
     QVERIFY2(result.error.contains(QStringLiteral("not a regular file")), qPrintable(result.error));
     QCOMPARE(::lstat(QFile::encodeName(special).constData(), &st), 0);
     QCOMPARE(st.st_mode & S_IFMT, type);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             before);
 }
 
 void PageStoreTest::diskFullHalfWayKeepsTheOldFile()
@@ -357,8 +359,7 @@ void PageStoreTest::newFilePermissions()
     // An existing file keeps its own bits.
     QVERIFY(QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     QVERIFY(PageFile::save(p, store, QFile::ReadOwner | QFile::WriteOwner));
-    QCOMPARE(QFileInfo(p).permissions() & ModeBits,
-             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    QCOMPARE(QFileInfo(p).permissions() & ModeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
 }
 
 QTEST_GUILESS_MAIN(PageStoreTest)

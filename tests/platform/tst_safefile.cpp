@@ -47,13 +47,12 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 struct stat statOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st = {};
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st;
 }
@@ -210,6 +209,7 @@ void SafeFileTest::staleTemporaryFiles_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("removed");
     const QString ours = QStringLiteral(".page.cbk.vantrel-Ab12Cd.tmp");
+    // clang-format off
     QTest::newRow("ours, left long ago") << ours << "old" << true;
     QTest::newRow("ours, of another file") << ".cards.ccf.vantrel-zz99YY.tmp" << "old" << true;
     QTest::newRow("ours, just made") << ours << "new" << false;
@@ -222,6 +222,7 @@ void SafeFileTest::staleTemporaryFiles_data()
     QTest::newRow("short random part") << ".page.cbk.vantrel-Ab12.tmp" << "old" << false;
     QTest::newRow("more after the name") << ".page.cbk.vantrel-Ab12Cd.tmp.keep" << "old" << false;
     QTest::newRow("not hidden") << "page.cbk.vantrel-Ab12Cd.tmp" << "old" << false;
+    // clang-format on
 }
 
 void SafeFileTest::staleTemporaryFiles()
@@ -384,9 +385,9 @@ void SafeFileTest::linksAndShortWrites()
         data = QByteArray(64 * 1024, 'n');
         limit = std::make_unique<HostileFiles::FileSizeLimit>(16 * 1024);
     } else if (kind == u"full disk") {
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                       QStringLiteral("-o"), QStringLiteral("size=64k"),
-                                                       QStringLiteral("tmpfs"), victim})
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), victim})
             != 0)
             QSKIP("could not mount a small file system here");
         QVERIFY(writeAll(notes, before));

@@ -56,12 +56,11 @@ protected:
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
-        if (!widget->isWindow() || widget->windowType() == Qt::ToolTip
-            || widget->windowType() == Qt::Popup)
+        if (!widget->isWindow() || widget->windowType() == Qt::ToolTip || widget->windowType() == Qt::Popup)
             return false;
         if (auto *box = qobject_cast<QMessageBox *>(widget)) {
-            report({QStringLiteral("box"), QString::fromLatin1(iconName(box->icon())),
-                    box->windowTitle(), box->text()});
+            report(
+                {QStringLiteral("box"), QString::fromLatin1(iconName(box->icon())), box->windowTitle(), box->text()});
             // Pressed once the box runs its own event loop.
             QMetaObject::invokeMethod(
                 this, [box = QPointer<QWidget>(box)] { pressEnter(box); }, Qt::QueuedConnection);
@@ -70,7 +69,8 @@ protected:
         report({QStringLiteral("shown"), widget->objectName(), widget->windowTitle()});
         const QString name = widget->objectName();
         QMetaObject::invokeMethod(
-            this, [name, window = QPointer<QWidget>(widget)] {
+            this,
+            [name, window = QPointer<QWidget>(widget)] {
                 report({QStringLiteral("settled"), name});
                 if (name == u"frmLogin" && qEnvironmentVariableIntValue("VANTREL_ANSWERER_LOGIN") == 1 && window) {
                     // The login has no default button: its OK is clicked.

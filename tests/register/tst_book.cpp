@@ -82,7 +82,8 @@ public:
     Book::OnScreen onScreen() const
     {
         return {dir.filePath(QStringLiteral("Currentpage.cbk")),
-                page(QStringLiteral("1024.3"), {{1, "12/1/26", "105", "phone", "24.3", ""}}), {}};
+                page(QStringLiteral("1024.3"), {{1, "12/1/26", "105", "phone", "24.3", ""}}),
+                {}};
     }
     Book::Contents read() const { return Book::read(dir.path(), onScreen(), English, Today); }
 
@@ -153,8 +154,7 @@ void BookTest::listedUpToTheStatementDate()
     ThreePages book;
     Reconciling r(book.read(), English, Today);
     r.setStatementDate(QDate(2026, 11, 30));
-    QCOMPARE(descriptions(r.book(), r.listed()),
-             (QStringList{"rent", "gas", "undated: after gas", "books", "refund"}));
+    QCOMPARE(descriptions(r.book(), r.listed()), (QStringList{"rent", "gas", "undated: after gas", "books", "refund"}));
     r.setStatementDate(QDate(2026, 12, 31));
     QCOMPARE(descriptions(r.book(), r.listed()).size(), 7); // all but the reconciled salary
 }
@@ -188,8 +188,8 @@ void BookTest::defaults_data()
     QTest::addColumn<QDate>("statementDate");
     QTest::addColumn<qint64>("starting");
     QTest::newRow("after a reconciliation") << true << QDate(2026, 11, 30) << qint64(150000);
-    QTest::newRow("none yet: this month, the first page's opening balance") << false << QDate(2026, 12, 31)
-                                                                           << qint64(100000);
+    QTest::newRow("none yet: this month, the first page's opening balance")
+        << false << QDate(2026, 12, 31) << qint64(100000);
 }
 
 void BookTest::defaults()

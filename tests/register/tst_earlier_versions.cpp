@@ -4,16 +4,16 @@
 // Version..." brings a kept page back.
 #include "booklet/gui/bookletsheet.h"
 #include "cardsafe/gui/cardsafepage.h"
-#include "platform/logic/backups.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/screeninfo.h"
+#include "platform/logic/backups.h"
 #include "platform/logic/pagestore.h"
 #include "platform/logic/safefile.h"
-#include "platform/gui/screeninfo.h"
 #include "register/gui/earlierversionsdialog.h"
+#include "register/gui/registerpage.h"
 #include "register/logic/linemap.h"
 #include "register/logic/recovery.h"
 #include "register/logic/registerfile.h"
-#include "register/gui/registerpage.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 #include "support/testsupport.h"
@@ -174,8 +174,9 @@ void EarlierVersionsTest::failedCopyIsReportedOnceAndThePageIsSaved()
     const MessageBox::Request report = boxes.last();
     QCOMPARE(report.icon, MessageBox::Icon::Warning);
     QCOMPARE(report.title, MessageBox::appTitle());
-    QVERIFY2(report.text.startsWith(QStringLiteral("The page was saved, but its earlier version could not be kept.\n\n")),
-             qPrintable(report.text));
+    QVERIFY2(
+        report.text.startsWith(QStringLiteral("The page was saved, but its earlier version could not be kept.\n\n")),
+        qPrintable(report.text));
     QVERIFY2(report.text.contains(QStringLiteral("read-only")), qPrintable(report.text));
 }
 

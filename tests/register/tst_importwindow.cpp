@@ -5,9 +5,9 @@
 #include "platform/logic/clock.h"
 #include "platform/logic/pagestore.h"
 #include "register/gui/importwindow.h"
-#include "register/logic/registerfile.h"
 #include "register/gui/registerpage.h"
 #include "register/logic/pagemodel.h"
+#include "register/logic/registerfile.h"
 #include "shell/gui/app.h"
 #include "support/hostilefiles.h"
 #include "support/testsupport.h"
@@ -59,7 +59,10 @@ private:
         LineMark mark = {};
     };
     static QString docs(const QString &name) { return QDir(documentsFolder()).filePath(name); }
-    static QString fixture(const char *name) { return QFINDTESTDATA(QStringLiteral("statements/") + QLatin1String(name)); }
+    static QString fixture(const char *name)
+    {
+        return QFINDTESTDATA(QStringLiteral("statements/") + QLatin1String(name));
+    }
     static void writePage(const QString &name, const QList<Line> &lines);
     RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
     ImportWindow *window() const { return m_app->find<ImportWindow>(); }
@@ -119,8 +122,8 @@ void ImportWindowTest::init()
     QDir(documentsFolder()).removeRecursively();
     QDir().mkpath(documentsFolder());
     Clock::setToday(QDate(2027, 1, 5));
-    writePage(QStringLiteral("OldPage1.cbk"), {{1, "1042", "2026-11-28", "Power", "10.00", ""},
-                                               {2, "1043", "2026-12-02", "Rent", "120.00", ""}});
+    writePage(QStringLiteral("OldPage1.cbk"),
+              {{1, "1042", "2026-11-28", "Power", "10.00", ""}, {2, "1043", "2026-12-02", "Rent", "120.00", ""}});
     writePage(QStringLiteral("OldPage2.cbk"), {{1, "1044", "2026-12-08", "Grocer", "45.37", ""}});
     writePage(QStringLiteral("Currentpage.cbk"), {{1, "", "2026-12-10", "Lunch", "12.00", ""}});
 
@@ -174,7 +177,8 @@ QStringList ImportWindowTest::states() const
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex state = model->index(row, StatementRows::State);
         const QVariant tick = model->data(state, Qt::CheckStateRole);
-        out << (tick.isValid() ? (tick.toInt() == Qt::Checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) : QString())
+        out << (tick.isValid() ? (tick.toInt() == Qt::Checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] "))
+                               : QString())
                 + cell(row, StatementRows::State) + u' ' + cell(row, StatementRows::RegisterLine);
     }
     return out;
@@ -206,17 +210,19 @@ void ImportWindowTest::statesListedAndNothingChanged()
     QCOMPARE(window()->objectName(), QStringLiteral("frmImport"));
     QCOMPARE(window()->windowTitle(), QStringLiteral("Import Bank Statement"));
 
-    QCOMPARE(states(), QStringList({"Matched OldPage1.cbk, line 2", "[x] Proposed Currentpage.cbk, line 2",
-                                    "Matched OldPage2.cbk, line 1", "Not in the register ",
-                                    "Not in the register "}));
+    QCOMPARE(states(),
+             QStringList({"Matched OldPage1.cbk, line 2", "[x] Proposed Currentpage.cbk, line 2",
+                          "Matched OldPage2.cbk, line 1", "Not in the register ", "Not in the register "}));
     QCOMPARE(cell(0, StatementRows::Check), QStringLiteral("1043"));
     QCOMPARE(cell(0, StatementRows::Amount), QStringLiteral("-120.00"));
     QCOMPARE(cell(1, StatementRows::Payee), QStringLiteral("Payroll Acme Tools & Dies / Salary December"));
     QCOMPARE(cell(3, StatementRows::Date), Clock::shortDateText(QDate(2026, 12, 14), QLocale()));
     // One account: nothing to choose.
     QVERIFY(window()->findChild<QComboBox *>(QStringLiteral("cboAccount"))->isHidden());
-    QVERIFY(window()->findChild<QLabel *>(QStringLiteral("lblCounts"))->text().startsWith(
-        QStringLiteral("2 matched, 1 proposed, 2 not in the register.")));
+    QVERIFY(window()
+                ->findChild<QLabel *>(QStringLiteral("lblCounts"))
+                ->text()
+                .startsWith(QStringLiteral("2 matched, 1 proposed, 2 not in the register.")));
 
     // Reading and listing changed nothing.
     QCOMPARE(files(), before);
@@ -329,8 +335,9 @@ void ImportWindowTest::addWhenThePageIsAlmostFull()
     MessageBoxSpy boxes;
     w->addMissing();
     QTRY_COMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.last().text, QStringLiteral("1 transaction did not fit: the register page has no more empty "
-                                               "lines. It is still listed as not in the register."));
+    QCOMPARE(boxes.last().text,
+             QStringLiteral("1 transaction did not fit: the register page has no more empty "
+                            "lines. It is still listed as not in the register."));
     QCOMPARE(states().at(3), QStringLiteral("Matched Currentpage.cbk, line 30"));
     QCOMPARE(states().at(4), QStringLiteral("Not in the register "));
     QVERIFY(w->findChild<QPushButton *>(QStringLiteral("cmdAddMissing"))->isEnabled());

@@ -52,6 +52,7 @@ void LineRulesTest::payment_data()
     QTest::addColumn<QString>("payment");
     QTest::addColumn<QString>("sign");
     QTest::addColumn<QString>("balance");
+    // clang-format off
     QTest::newRow("empty opening balance") << 1 << "" << "25" << "-" << "-25";
     QTest::newRow("opening 100") << 1 << "100" << "25.5" << "-" << "74.5";
     QTest::newRow("thousands separator") << 3 << "10" << "1,250.00" << "-" << "-1240";
@@ -63,6 +64,7 @@ void LineRulesTest::payment_data()
     QTest::newRow("cents as written") << 2 << "1500" << "1432.18" << "-" << "67.82";
     QTest::newRow("more decimals kept") << 2 << "10.005" << "0.1" << "-" << "9.905";
     QTest::newRow("overflow") << 9 << "1e308" << "-1e308" << "-" << "Overflow";
+    // clang-format on
 }
 
 void LineRulesTest::payment()
@@ -87,9 +89,11 @@ void LineRulesTest::deposit_data()
     QTest::addColumn<QString>("deposit");
     QTest::addColumn<QString>("sign");
     QTest::addColumn<QString>("balance");
+    // clang-format off
     QTest::newRow("plain deposit") << "100" << "" << "50" << "+" << "150";
     QTest::newRow("deposit over a payment line") << "100" << "30" << "5" << "+" << "105";
     QTest::newRow("empty deposit changes nothing") << "100" << "30" << "" << "-" << "70";
+    // clang-format on
 }
 
 void LineRulesTest::deposit()
@@ -118,6 +122,7 @@ void LineRulesTest::signClick_data()
     QTest::addColumn<QString>("sign");
     QTest::addColumn<QString>("balance");
     // Previous balance 40, balance before the click "old".
+    // clang-format off
     QTest::newRow("deposit wins over payment") << "10" << "5" << "-" << "+" << "45";
     QTest::newRow("payment only") << "10" << "" << "" << "-" << "30";
     QTest::newRow("no amounts, plus") << "" << "" << "+" << "+" << "40";
@@ -125,6 +130,7 @@ void LineRulesTest::signClick_data()
     QTest::newRow("no amounts, other text") << "" << "" << "x" << "x" << "old";
     QTest::newRow("no amounts, empty") << "" << "" << "" << "" << "old";
     QTest::newRow("no amounts, plus with blank") << "" << "" << "+ " << "+ " << "old";
+    // clang-format on
 }
 
 void LineRulesTest::signClick()
@@ -150,10 +156,12 @@ void LineRulesTest::line1Key_data()
 {
     QTest::addColumn<QString>("sign");
     QTest::addColumn<QString>("balance");
+    // clang-format off
     QTest::newRow("plus") << "+" << "107";
     QTest::newRow("minus") << "-" << "old";
     QTest::newRow("plus with more") << "++" << "old";
     QTest::newRow("empty") << "" << "old";
+    // clang-format on
 }
 
 void LineRulesTest::line1Key()
@@ -191,7 +199,7 @@ void LineRulesTest::noRuleTouchesAnotherLine()
     page.m_cells[cell(5, B)] = QStringLiteral("85");
     page.m_cells[cell(5, S)] = QStringLiteral("-");
     LineRules::paymentChanged(page, 4);
-    QCOMPARE(page.writes, 2); // sign and balance of line 4 only
+    QCOMPARE(page.writes, 2);                         // sign and balance of line 4 only
     page.m_cells[cell(3, B)] = QStringLiteral("200"); // a correction above
     LineRules::paymentChanged(page, 4);
     QCOMPARE(page.cellText(cell(4, B)), QStringLiteral("190"));

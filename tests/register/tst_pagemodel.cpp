@@ -109,8 +109,9 @@ void PageModelTest::stepNames_data()
         p.edit(LineMap::LastBalance, QStringLiteral("7"));
         p.transferLastBalance();
     }) << "Transfer";
-    QTest::newRow("mark") << F([](PageModel &p) { p.setMark(4, {LineMark::State::Cleared, {}, {}}, QStringLiteral("Cleared")); })
-                          << "Cleared";
+    QTest::newRow("mark") << F([](PageModel &p) {
+        p.setMark(4, {LineMark::State::Cleared, {}, {}}, QStringLiteral("Cleared"));
+    }) << "Cleared";
     QTest::newRow("open") << F([](PageModel &p) { p.replace(fullPage(), {}, QStringLiteral("Open Page")); })
                           << "Open Page";
 }
@@ -134,8 +135,8 @@ void PageModelTest::nothingChangedIsNoStep()
     Steps steps(page);
     QSignalSpy written(&page, &PageModel::cellChanged);
     page.edit(cell(2, LineMap::Description), QStringLiteral("rent")); // the same text
-    page.clickSign(5);                                              // a line with no amounts
-    page.transferLastBalance();                                     // both empty
+    page.clickSign(5);                                                // a line with no amounts
+    page.transferLastBalance();                                       // both empty
     QCOMPARE(steps.all.size(), 0);
     // A cell set to the text it holds still counts as set, as a command's
     // write always did: the edit's cell, and the transfer's opening balance.
@@ -211,14 +212,22 @@ void PageModelTest::amountsAreReadInTheModelsLocale()
 void PageModelTest::absorbKeepsTheFirstBeforeAndTheLastAfter()
 {
     PageStep first{QStringLiteral("Typing in Line 1"), PageStep::Kind::Typing, 5, {{5, "", "1"}, {10, "", "-1"}}, {}};
-    const PageStep second{QStringLiteral("Typing in Line 1"), PageStep::Kind::Typing, 5, {{5, "1", "12"}, {10, "-1", "-12"}, {9, "", "-"}}, {}};
+    const PageStep second{QStringLiteral("Typing in Line 1"),
+                          PageStep::Kind::Typing,
+                          5,
+                          {{5, "1", "12"}, {10, "-1", "-12"}, {9, "", "-"}},
+                          {}};
     first.absorb(second);
     QCOMPARE(first.cells.size(), 3);
     QCOMPARE(first.cells[0].before, QString());
     QCOMPARE(first.cells[0].after, QStringLiteral("12"));
     QCOMPARE(first.cells[1].after, QStringLiteral("-12"));
     // Typed and taken back: nothing is left to undo.
-    const PageStep back{QStringLiteral("Typing in Line 1"), PageStep::Kind::Typing, 5, {{5, "12", ""}, {10, "-12", ""}, {9, "-", ""}}, {}};
+    const PageStep back{QStringLiteral("Typing in Line 1"),
+                        PageStep::Kind::Typing,
+                        5,
+                        {{5, "12", ""}, {10, "-12", ""}, {9, "-", ""}},
+                        {}};
     first.absorb(back);
     QVERIFY(!first.changesAnything());
 }

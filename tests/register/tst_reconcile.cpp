@@ -2,14 +2,14 @@
 // list and its ticks, the live difference, finish, postpone, cancel, undo of
 // the last reconciliation, a double-click to the line, and the question
 // before a reconciled line changes.
-#include "platform/logic/clock.h"
 #include "platform/gui/controls.h"
+#include "platform/logic/clock.h"
+#include "register/gui/reconcilewindow.h"
+#include "register/gui/registerpage.h"
 #include "register/logic/book.h"
 #include "register/logic/linemap.h"
 #include "register/logic/pagemodel.h"
-#include "register/gui/reconcilewindow.h"
 #include "register/logic/registerfile.h"
-#include "register/gui/registerpage.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 #include "support/testsupport.h"
@@ -110,17 +110,17 @@ void ReconcileTest::init()
     QDir(documentsFolder()).removeRecursively();
     QDir().mkpath(documentsFolder());
     // A book of three pages: two old ones and the working page.
-    QVERIFY(RegisterFile::save(docs(QStringLiteral("OldPage1.cbk")),
-                               page(QStringLiteral("1000"), {{"11/2/26", "salary", "", "500"},
-                                                             {"11/3/26", "rent", "400.10", ""}}))
+    QVERIFY(RegisterFile::save(
+                docs(QStringLiteral("OldPage1.cbk")),
+                page(QStringLiteral("1000"), {{"11/2/26", "salary", "", "500"}, {"11/3/26", "rent", "400.10", ""}}))
                 .result.ok);
-    QVERIFY(RegisterFile::save(docs(QStringLiteral("OldPage2.cbk")),
-                               page(QStringLiteral("1099.9"), {{"11/20/26", "gas", "0.1", ""},
-                                                               {"11/21/26", "tolls", "0.2", ""}}))
+    QVERIFY(RegisterFile::save(
+                docs(QStringLiteral("OldPage2.cbk")),
+                page(QStringLiteral("1099.9"), {{"11/20/26", "gas", "0.1", ""}, {"11/21/26", "tolls", "0.2", ""}}))
                 .result.ok);
-    QVERIFY(RegisterFile::save(docs(QStringLiteral("Currentpage.cbk")),
-                               page(QStringLiteral("1099.6"), {{"11/25/26", "refund", "", "0.3"},
-                                                               {"12/20/26", "gift", "50", ""}}))
+    QVERIFY(RegisterFile::save(
+                docs(QStringLiteral("Currentpage.cbk")),
+                page(QStringLiteral("1099.6"), {{"11/25/26", "refund", "", "0.3"}, {"12/20/26", "gift", "50", ""}}))
                 .result.ok);
     m_app = std::make_unique<App>();
     m_app->show(ScreenId::Register);

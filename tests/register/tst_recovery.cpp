@@ -91,7 +91,10 @@ void RecoveryTest::anEarlierRunsCopyIsNeverWrittenOver()
     earlier.edit(4, QStringLiteral("typed before the crash"));
     const Recovery::Written left = Recovery::write({}, pagePath, earlier.texts(), earlier.marks());
     QVERIFY(left.result.ok);
-    const QByteArray before = [&] { QFile f(left.path); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); }();
+    const QByteArray before = [&] {
+        QFile f(left.path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
 
     PageModel page;
     RecoveryKeeper keeper(page);
@@ -185,9 +188,11 @@ void RecoveryTest::listIsNewestFirstAndSkipsWhatIsNoCopy()
 {
     PageModel page;
     const QDateTime noon(QDate(2026, 12, 13), QTime(12, 0));
-    QVERIFY(Recovery::write({}, m_pages.filePath(QStringLiteral("old.cbk")), page.texts(), page.marks(), noon).result.ok);
-    QVERIFY(Recovery::write({}, m_pages.filePath(QStringLiteral("new.cbk")), page.texts(), page.marks(), noon.addSecs(60))
-                .result.ok);
+    QVERIFY(
+        Recovery::write({}, m_pages.filePath(QStringLiteral("old.cbk")), page.texts(), page.marks(), noon).result.ok);
+    QVERIFY(
+        Recovery::write({}, m_pages.filePath(QStringLiteral("new.cbk")), page.texts(), page.marks(), noon.addSecs(60))
+            .result.ok);
     QFile stray(QDir(folder()).filePath(QStringLiteral("stray.unsaved")));
     QVERIFY(stray.open(QIODevice::WriteOnly));
     stray.write("{}");
@@ -219,7 +224,8 @@ void RecoveryTest::lastBalance()
         if (line == 0)
             texts[LineMap::OpeningBalance] = QStringLiteral("600");
         else
-            texts[cell(line, LineMap::Balance)] = line == filledLines.last() ? QStringLiteral("575.5") : QStringLiteral("1");
+            texts[cell(line, LineMap::Balance)] = line == filledLines.last() ? QStringLiteral("575.5")
+                                                                             : QStringLiteral("1");
     }
     QCOMPARE(Recovery::lastBalance(texts), expected);
 }

@@ -1,8 +1,8 @@
 // Typing into the register page: the line rules on the real screen, the date
 // cells, the full-page timer, clearing the page and carrying the last
 // balance over.
-#include "platform/logic/clock.h"
 #include "platform/gui/controls.h"
+#include "platform/logic/clock.h"
 #include "register/gui/registerpage.h"
 #include "register/logic/linemap.h"
 #include "shell/gui/app.h"
@@ -135,9 +135,11 @@ void RegisterEntryTest::signClicks_data()
 {
     QTest::addColumn<QString>("sign");
     QTest::addColumn<QString>("balance");
+    // clang-format off
     QTest::newRow("+") << "+" << "33";
     QTest::newRow("-") << "-" << "33";
     QTest::newRow("other text") << "?" << "old";
+    // clang-format on
 }
 
 void RegisterEntryTest::signClicks()

@@ -257,9 +257,9 @@ void RegisterFilesTest::cancelledDialogsChangeNothing()
 void RegisterFilesTest::badFilesChangeNoCell_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *kind : {"text file", "random bytes", "encrypted card-safe file", "truncated JSON",
-                             "JSON array", "number for a string", "missing Name117", "100 MiB file",
-                             "folder", "no read permission", "folder that does not exist", "named pipe"})
+    for (const char *kind : {"text file", "random bytes", "encrypted card-safe file", "truncated JSON", "JSON array",
+                             "number for a string", "missing Name117", "100 MiB file", "folder", "no read permission",
+                             "folder that does not exist", "named pipe"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
@@ -325,7 +325,8 @@ void RegisterFilesTest::badFilesChangeNoCell()
     // One box says why, naming the file.
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
-    QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The page was not opened.\n\n")), qPrintable(boxes.last().text));
+    QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The page was not opened.\n\n")),
+             qPrintable(boxes.last().text));
     QVERIFY2(boxes.last().text.contains(QDir::toNativeSeparators(path)), qPrintable(boxes.last().text));
     if (feeder)
         QCOMPARE(feeder->fed(), 0);

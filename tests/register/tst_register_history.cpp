@@ -1,14 +1,14 @@
 // The register's undo history and its recovery copies, on the real screen:
 // what is one step, what Ctrl+Z does inside a cell, what an open or a clear
 // leaves to undo, and that unsaved typing outlives an exit.
+#include "platform/gui/controls.h"
 #include "platform/logic/backups.h"
 #include "platform/logic/clock.h"
-#include "platform/gui/controls.h"
+#include "register/gui/registerpage.h"
 #include "register/logic/linemap.h"
 #include "register/logic/pagemodel.h"
 #include "register/logic/recovery.h"
 #include "register/logic/registerfile.h"
-#include "register/gui/registerpage.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 #include "support/programcopy.h"
@@ -69,10 +69,7 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(m_app->frame()));
         reg()->openWorkingPage();
     }
-    QStringList copies() const
-    {
-        return QDir(Backups::folder()).entryList({QStringLiteral("*.unsaved")}, QDir::Files);
-    }
+    QStringList copies() const { return QDir(Backups::folder()).entryList({QStringLiteral("*.unsaved")}, QDir::Files); }
     std::unique_ptr<App> m_app;
 };
 
@@ -105,7 +102,7 @@ void RegisterHistoryTest::typingIsOneStepUntilTheFocusLeaves()
     QCOMPARE(undo->text(), QStringLiteral("&Undo Typing in Line 3"));
 
     type(cell(3, LineMap::Description), QStringLiteral("rent")); // the focus left the payment
-    type(payment, QStringLiteral("5"));                        // and came back: a step of its own
+    type(payment, QStringLiteral("5"));                          // and came back: a step of its own
     QCOMPARE(reg()->cellText(payment), QStringLiteral("1205"));
 
     undo->trigger();
@@ -173,8 +170,7 @@ void RegisterHistoryTest::clearAllAndEscapeAreUndone()
         if (escape) {
             box(cell(5, LineMap::Description))->setFocus();
             QTest::keyClick(box(cell(5, LineMap::Description)), Qt::Key_Escape);
-        }
-        else
+        } else
             reg()->findChild<QPushButton *>(QStringLiteral("Command11"))->click();
         QCOMPARE(reg()->cellText(cell(31, LineMap::Deposit)), QString());
         QCOMPARE(item("mnuUndo")->text(), QStringLiteral("&Undo Clear All"));
@@ -327,8 +323,9 @@ void RegisterHistoryTest::recoverOneCopy()
     MessageBoxSpy boxes(yes ? MessageBox::Answer::Yes : MessageBox::Answer::No);
     recover->trigger();
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.last().text, QStringLiteral("Recover the unsaved changes to \"Currentpage.cbk\" from 13 December "
-                                               "2026, 23:45? Its last balance is 575.5."));
+    QCOMPARE(boxes.last().text,
+             QStringLiteral("Recover the unsaved changes to \"Currentpage.cbk\" from 13 December "
+                            "2026, 23:45? Its last balance is 575.5."));
     QCOMPARE(boxes.last().buttons, MessageBox::Buttons::YesNo);
     QVERIFY(!recover->isEnabled());
     if (!yes) {

@@ -1,10 +1,10 @@
 // The register by keyboard: where the focus starts, where Tab, Enter and
 // the arrows go, and the keys that change a date or a check number whole.
-#include "platform/logic/clock.h"
 #include "platform/gui/controls.h"
+#include "platform/logic/clock.h"
+#include "register/gui/registerpage.h"
 #include "register/logic/linemap.h"
 #include "register/logic/registerfile.h"
-#include "register/gui/registerpage.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 #include "support/testsupport.h"
@@ -42,8 +42,8 @@ private:
     QWidget *focused() const { return QApplication::focusWidget(); }
     void start(const RegisterFile::Texts &working)
     {
-        QVERIFY(RegisterFile::save(QDir(documentsFolder()).filePath(QStringLiteral("Currentpage.cbk")), working)
-                    .result.ok);
+        QVERIFY(
+            RegisterFile::save(QDir(documentsFolder()).filePath(QStringLiteral("Currentpage.cbk")), working).result.ok);
         m_app = std::make_unique<App>();
         m_app->show(ScreenId::Register);
         m_app->frame()->activateWindow();
@@ -109,9 +109,10 @@ void RegisterKeysTest::tabGoesAlongTheLines()
         QTest::keyClick(focused(), Qt::Key_Tab);
         seen << focused();
     }
-    QCOMPARE(seen, (QList<QWidget *>{box(cell(1, LineMap::Date)), box(cell(1, LineMap::Description)),
-                                    box(cell(1, LineMap::Payment)), box(cell(1, LineMap::Deposit)),
-                                    box(cell(2, LineMap::Check)), box(cell(2, LineMap::Date))}));
+    QCOMPARE(seen,
+             (QList<QWidget *>{box(cell(1, LineMap::Date)), box(cell(1, LineMap::Description)),
+                               box(cell(1, LineMap::Payment)), box(cell(1, LineMap::Deposit)),
+                               box(cell(2, LineMap::Check)), box(cell(2, LineMap::Date))}));
     QTest::keyClick(focused(), Qt::Key_Backtab);
     QTest::keyClick(focused(), Qt::Key_Backtab);
     QCOMPARE(focused(), box(cell(1, LineMap::Deposit)));
@@ -162,6 +163,7 @@ void RegisterKeysTest::dateKeys_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("+ a day later") << "12/13/26" << "+" << "12/14/26";
     QTest::newRow("- a day earlier") << "12/13/26" << "-" << "12/12/26";
     QTest::newRow("] a month later, over the year") << "12/31/26" << "]" << "1/31/27";
@@ -171,6 +173,7 @@ void RegisterKeysTest::dateKeys_data()
     QTest::newRow("empty counts as today") << "" << "++" << "12/15/26";
     QTest::newRow("not a date: typed") << "soon" << "+t" << "soon+t";
     QTest::newRow("half a date: typed") << "12" << "-13" << "12-13";
+    // clang-format on
 }
 
 void RegisterKeysTest::dateKeys()
@@ -203,9 +206,11 @@ void RegisterKeysTest::checkNumberPlus_data()
 {
     QTest::addColumn<QString>("above");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("the line above plus one") << "1041" << "1042";
     QTest::newRow("none above: typed") << "" << "+";
     QTest::newRow("not a number above: typed") << "EFT" << "+";
+    // clang-format on
 }
 
 void RegisterKeysTest::checkNumberPlus()

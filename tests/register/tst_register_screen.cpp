@@ -62,12 +62,11 @@ void RegisterScreenTest::lineCells_data()
     QTest::addColumn<bool>("shaded");
     QTest::addColumn<QList<int>>("cells");
     // Written out again from the page's map, so a slip in either shows.
-    const int tops[] = {765,  1005, 1245, 1485, 1710, 1965, 2190, 2445, 2670, 2925, 3150,
-                        3405, 3630, 3885, 4110, 4365, 4590, 4845, 5070, 5325, 5550, 5805,
-                        6030, 6285, 6510, 6765, 6990, 7245, 7470, 7725, 7935};
-    const QList<QList<int>> irregular = {
-        {2, 3, 4, 5, 7, 9, 10},     {12, 13, 14, 15, 17, 19, 20}, {22, 23, 24, 25, 27, 29, 30},
-        {32, 33, 34, 35, 37, 39, 40}, {6, 8, 11, 16, 18, 21, 26},   {28, 31, 36, 38, 41, 42, 43}};
+    const int tops[] = {765,  1005, 1245, 1485, 1710, 1965, 2190, 2445, 2670, 2925, 3150, 3405, 3630, 3885, 4110, 4365,
+                        4590, 4845, 5070, 5325, 5550, 5805, 6030, 6285, 6510, 6765, 6990, 7245, 7470, 7725, 7935};
+    const QList<QList<int>> irregular = {{2, 3, 4, 5, 7, 9, 10},       {12, 13, 14, 15, 17, 19, 20},
+                                         {22, 23, 24, 25, 27, 29, 30}, {32, 33, 34, 35, 37, 39, 40},
+                                         {6, 8, 11, 16, 18, 21, 26},   {28, 31, 36, 38, 41, 42, 43}};
     for (int line = 1; line <= 31; ++line) {
         QList<int> cells;
         if (line <= 6) {
@@ -96,9 +95,9 @@ void RegisterScreenTest::lineCells()
         int left, width;
         Qt::Alignment alignment;
     };
-    const Column columns[] = {{120, 555, Qt::AlignHCenter}, {690, 870, Qt::AlignHCenter},
+    const Column columns[] = {{120, 555, Qt::AlignHCenter},   {690, 870, Qt::AlignHCenter},
                               {1575, 2685, Qt::AlignHCenter}, {4275, 1080, Qt::AlignRight},
-                              {5385, 1080, Qt::AlignRight}, {6495, 270, Qt::AlignHCenter},
+                              {5385, 1080, Qt::AlignRight},   {6495, 270, Qt::AlignHCenter},
                               {6780, 1125, Qt::AlignRight}};
     for (int c = 0; c < 7; ++c) {
         const int n = cells[c];
@@ -109,8 +108,7 @@ void RegisterScreenTest::lineCells()
         QCOMPARE(Twips::width(box), columns[c].width);
         QCOMPARE(Twips::height(box), c == 0 ? 285 : 240);
         QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, columns[c].alignment);
-        QCOMPARE(box->palette().color(QPalette::Base),
-                 shaded ? QColor(0xE0, 0xE0, 0xE0) : QColor(Qt::white));
+        QCOMPARE(box->palette().color(QPalette::Base), shaded ? QColor(0xE0, 0xE0, 0xE0) : QColor(Qt::white));
         QVERIFY(box->text().isEmpty());
         const LineMap::Place place = LineMap::place(n);
         QCOMPARE(place.line, line);
@@ -141,8 +139,7 @@ void RegisterScreenTest::headerCells_data()
                              << QStringLiteral("+\r\n-\r\n");
     QTest::newRow("Text220") << 220 << QRect(6780, 120, 1140, 255) << int(Qt::AlignHCenter) << false
                              << QStringLiteral("Balance");
-    QTest::newRow("Text1") << 1 << QRect(6780, 375, 1140, 345) << int(Qt::AlignRight) << false
-                           << QString();
+    QTest::newRow("Text1") << 1 << QRect(6780, 375, 1140, 345) << int(Qt::AlignRight) << false << QString();
 }
 
 void RegisterScreenTest::headerCells()
@@ -155,8 +152,7 @@ void RegisterScreenTest::headerCells()
     QWidget *widget = reg()->cell(cell);
     QVERIFY(widget);
     QCOMPARE(widget->objectName(), QStringLiteral("Text%1").arg(cell));
-    QCOMPARE(QRect(Twips::left(widget), Twips::top(widget), Twips::width(widget), Twips::height(widget)),
-             place);
+    QCOMPARE(QRect(Twips::left(widget), Twips::top(widget), Twips::width(widget), Twips::height(widget)), place);
     QCOMPARE(reg()->cellText(cell), text);
     if (multiLine) {
         auto *box = qobject_cast<MultiLineTextBox *>(widget);
@@ -198,6 +194,7 @@ void RegisterScreenTest::commands_data()
     QTest::addColumn<int>("top");
     QTest::addColumn<int>("height");
     QTest::addColumn<double>("points");
+    // clang-format off
     QTest::newRow("CommandExit") << "CommandExit" << "EXIT" << 1275 << 735 << 12.0;
     QTest::newRow("Comcheck") << "Comcheck" << "Blank Vezaruzuv Ivovavad Erizode" << 2040 << 1080 << 9.75;
     QTest::newRow("Command9") << "Command9" << "Important  Information Encripted Safe" << 3150 << 1125 << 9.75;
@@ -205,6 +202,7 @@ void RegisterScreenTest::commands_data()
     QTest::newRow("Command10") << "Command10" << "&Save this page when Full" << 5415 << 945 << 9.75;
     QTest::newRow("Command12") << "Command12" << "Calculator" << 6390 << 720 << 9.75;
     QTest::newRow("Command105") << "Command105" << "Calendar" << 7155 << 720 << 9.75;
+    // clang-format on
 }
 
 void RegisterScreenTest::commands()
@@ -237,14 +235,18 @@ void RegisterScreenTest::hiddenAndTimer()
     QVERIFY(!timer->isActive());
     QCOMPARE(timer->parent(), reg());
 
-    struct L { const char *name; QRect place; };
-    const L labels[] = {{"Label3", {8040, 300, 1635, 210}}, {"Label1", {8040, 540, 1635, 240}},
-                        {"Label2", {8040, 795, 1635, 330}}, {"Label4", {9765, 1290, 2640, 6915}}};
+    struct L {
+        const char *name;
+        QRect place;
+    };
+    const L labels[] = {{"Label3", {8040, 300, 1635, 210}},
+                        {"Label1", {8040, 540, 1635, 240}},
+                        {"Label2", {8040, 795, 1635, 330}},
+                        {"Label4", {9765, 1290, 2640, 6915}}};
     for (const L &l : labels) {
         auto *label = reg()->findChild<QLabel *>(QString::fromLatin1(l.name));
         QVERIFY(label);
-        QCOMPARE(QRect(Twips::left(label), Twips::top(label), Twips::width(label), Twips::height(label)),
-                 l.place);
+        QCOMPARE(QRect(Twips::left(label), Twips::top(label), Twips::width(label), Twips::height(label)), l.place);
     }
     auto *label4 = reg()->findChild<QLabel *>(QStringLiteral("Label4"));
     QCOMPARE(label4->palette().color(QPalette::WindowText), QColor(0xC0, 0, 0));
@@ -263,11 +265,13 @@ void RegisterScreenTest::hiddenAndTimer()
         texts << a->text();
         keys << a->shortcut().toString();
     }
-    QCOMPARE(names, (QStringList{"mnuOpen", "mnuOpenBackup", "mnuRecover", "mnuSave", "mnuExportCsv",
-                                 "mnuExportXlsx", "mnuImportStatement", "mnuReconcile", "mnuPrint", "mnuSavePdf", "mnuExit"}));
-    QCOMPARE(texts, (QStringList{"Open", "Open an Earlier Version...", "Recover Unsaved Changes...", "Save As",
-                                 "Export as &CSV...", "Export as &Spreadsheet...", "&Import Bank Statement...", "&Reconcile...", "&Print",
-                                 "Save as &PDF...", "&Exit"}));
+    QCOMPARE(names,
+             (QStringList{"mnuOpen", "mnuOpenBackup", "mnuRecover", "mnuSave", "mnuExportCsv", "mnuExportXlsx",
+                          "mnuImportStatement", "mnuReconcile", "mnuPrint", "mnuSavePdf", "mnuExit"}));
+    QCOMPARE(texts,
+             (QStringList{"Open", "Open an Earlier Version...", "Recover Unsaved Changes...", "Save As",
+                          "Export as &CSV...", "Export as &Spreadsheet...", "&Import Bank Statement...",
+                          "&Reconcile...", "&Print", "Save as &PDF...", "&Exit"}));
     QCOMPARE(keys, (QStringList{"", "", "", "", "", "", "", "Ctrl+Shift+R", "Ctrl+P", "", "Ctrl+E"}));
     const QList<QAction *> edit = bar->actions().at(1)->menu()->actions();
     QCOMPARE(edit.size(), 2);
@@ -276,8 +280,9 @@ void RegisterScreenTest::hiddenAndTimer()
     QCOMPARE(edit[0]->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
     QCOMPARE(edit[1]->objectName(), QStringLiteral("mnuRedo"));
     QCOMPARE(edit[1]->text(), QStringLiteral("&Redo"));
-    QCOMPARE(edit[1]->shortcuts(), (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")),
-                                                        QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
+    QCOMPARE(
+        edit[1]->shortcuts(),
+        (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
     QCOMPARE(bar->actions().last()->objectName(), QStringLiteral("mnuHelp"));
 }
 

@@ -2,9 +2,9 @@
 // read them (where the decimal mark is a comma too), and a filled page read
 // back by Python's csv module; and the spreadsheet export's menu item and
 // dialog.
+#include "register/gui/registerpage.h"
 #include "register/logic/linemap.h"
 #include "register/logic/registercsv.h"
-#include "register/gui/registerpage.h"
 #include "shell/gui/app.h"
 #include "support/testsupport.h"
 
@@ -59,6 +59,7 @@ void RegisterCsvTest::fields_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("written");
+    // clang-format off
     QTest::newRow("empty") << "" << "";
     QTest::newRow("plain") << "Groceries" << "Groceries";
     QTest::newRow("blanks kept") << "  two  " << "  two  ";
@@ -83,6 +84,7 @@ void RegisterCsvTest::fields_data()
     QTest::newRow("Basic exponent is no spreadsheet number") << "-1D5" << "'-1D5";
     QTest::newRow("apostrophe already") << "'=x" << "'=x";
     QTest::newRow("formula sign inside") << "a=b" << "a=b";
+    // clang-format on
 }
 
 void RegisterCsvTest::fields()
@@ -102,6 +104,7 @@ void RegisterCsvTest::commaLocaleFields_data()
     QTest::addColumn<QString>("written");
     const int payment = LineMap::Payment, deposit = LineMap::Deposit, balance = LineMap::Balance;
     const int description = LineMap::Description, check = LineMap::Check, sign = LineMap::Sign;
+    // clang-format off
     QTest::newRow("decimal amount") << payment << "12.50" << "12,5";
     QTest::newRow("whole amount") << deposit << "100" << "100";
     QTest::newRow("negative balance") << balance << "-11345.67" << "-11345,67";
@@ -121,6 +124,7 @@ void RegisterCsvTest::commaLocaleFields_data()
     QTest::newRow("quotes") << description << "say \"hi\"" << "\"say \"\"hi\"\"\"";
     QTest::newRow("formula in a text") << description << "@SUM(1)" << "'@SUM(1)";
     QTest::newRow("sign marker") << sign << "-" << "-";
+    // clang-format on
 }
 
 void RegisterCsvTest::commaLocaleFields()
@@ -152,17 +156,19 @@ void RegisterCsvTest::commaLocalePage()
     line(1, {"101", "13.12.26", "Miete, Dezember", "800.25", "", "-", "199.75"});
     line(2, {"", "14.12.26", "Gehalt", "", "1250", "+", "1449.75"});
     const QByteArray german = RegisterCsv::fromPage(texts, QLocale(QLocale::German, QLocale::Germany));
-    QCOMPARE(german, QByteArray("\xEF\xBB\xBF"
-                                "Check No.;Date;Description;Payment;Deposit;Sign;Balance\r\n"
-                                ";;;;;;1000\r\n"
-                                "101;13.12.26;Miete, Dezember;800,25;;-;199,75\r\n"
-                                ";14.12.26;Gehalt;;1250;+;1449,75\r\n"));
+    QCOMPARE(german,
+             QByteArray("\xEF\xBB\xBF"
+                        "Check No.;Date;Description;Payment;Deposit;Sign;Balance\r\n"
+                        ";;;;;;1000\r\n"
+                        "101;13.12.26;Miete, Dezember;800,25;;-;199,75\r\n"
+                        ";14.12.26;Gehalt;;1250;+;1449,75\r\n"));
     const QByteArray american = RegisterCsv::fromPage(texts, QLocale(QLocale::English, QLocale::UnitedStates));
-    QCOMPARE(american, QByteArray("\xEF\xBB\xBF"
-                                  "Check No.,Date,Description,Payment,Deposit,Sign,Balance\r\n"
-                                  ",,,,,,1000\r\n"
-                                  "101,13.12.26,\"Miete, Dezember\",800.25,,-,199.75\r\n"
-                                  ",14.12.26,Gehalt,,1250,+,1449.75\r\n"));
+    QCOMPARE(american,
+             QByteArray("\xEF\xBB\xBF"
+                        "Check No.,Date,Description,Payment,Deposit,Sign,Balance\r\n"
+                        ",,,,,,1000\r\n"
+                        "101,13.12.26,\"Miete, Dezember\",800.25,,-,199.75\r\n"
+                        ",14.12.26,Gehalt,,1250,+,1449.75\r\n"));
     QCOMPARE(RegisterCsv::fromPage(texts, QLocale::c()), american);
 }
 
@@ -206,16 +212,19 @@ void RegisterCsvTest::filledPageReadsBackExactly()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "Check No.,Date,Description,Payment,Deposit,Sign,Balance\r\n"));
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"
+                             "Check No.,Date,Description,Payment,Deposit,Sign,Balance\r\n"));
     QVERIFY(bytes.endsWith("\r\n"));
     QCOMPARE(bytes.count("\n"), bytes.count("\r\n")); // CRLF throughout
 
     QProcess reader;
-    reader.start(python, {QStringLiteral("-c"), QStringLiteral(R"(
+    reader.start(python,
+                 {QStringLiteral("-c"), QStringLiteral(R"(
 import csv, json, sys
 with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:
     json.dump(list(csv.reader(f, strict=True)), sys.stdout)
-)"), path});
+)"),
+                  path});
     QVERIFY(reader.waitForFinished(30000));
     QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
     const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();

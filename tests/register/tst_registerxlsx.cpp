@@ -125,6 +125,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("date"); // invalid: none
+        // clang-format off
         QTest::newRow("en_US") << "en_US" << "12/13/26" << QDate(2026, 12, 13);
         QTest::newRow("en_US, blanks") << "en_US" << " 1/2/27 " << QDate(2027, 1, 2);
         QTest::newRow("en_US, last century") << "en_US" << "1/2/77" << QDate(1977, 1, 2);
@@ -137,6 +138,7 @@ private Q_SLOTS:
         QTest::newRow("29 February, leap year") << "de_DE" << "29.02.28" << QDate(2028, 2, 29);
         QTest::newRow("text") << "en_US" << "today" << QDate();
         QTest::newRow("empty") << "en_US" << "" << QDate();
+        // clang-format on
     }
 
     void dates()
@@ -176,7 +178,8 @@ private Q_SLOTS:
         QCOMPARE(header, (QStringList{"Check No.", "Date", "Description", "Payment", "Deposit", "Sign", "Balance"}));
         QCOMPARE(cells[QStringLiteral("G2")].toString(), amount.arg(1000));
         QCOMPARE(cells[QStringLiteral("A3")].toString(), text.arg(QStringLiteral("101")));
-        QCOMPARE(cells[QStringLiteral("B3")].toString(), QStringLiteral("n|%1|m/d/yy").arg(serial(QDate(2026, 12, 13))));
+        QCOMPARE(cells[QStringLiteral("B3")].toString(),
+                 QStringLiteral("n|%1|m/d/yy").arg(serial(QDate(2026, 12, 13))));
         QCOMPARE(cells[QStringLiteral("D3")].toString(), amount.arg(800.25));
         QVERIFY(!cells.contains(QStringLiteral("E3"))); // empty cells stay empty
         QCOMPARE(cells[QStringLiteral("F3")].toString(), text.arg(QStringLiteral("-")));

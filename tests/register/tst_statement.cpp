@@ -50,8 +50,7 @@ QString dump(const Statement &s)
                           date(a.start), date(a.end));
         for (const StatementTransaction &t : a.transactions) {
             lines << QStringLiteral("  %1 %2 [%3] %4 / %5 id %6 line %7")
-                         .arg(date(t.date), t.amount.toString(), t.checkNumber, t.payee, t.memo,
-                              t.bankTransactionId)
+                         .arg(date(t.date), t.amount.toString(), t.checkNumber, t.payee, t.memo, t.bankTransactionId)
                          .arg(t.line);
         }
     }
@@ -110,13 +109,12 @@ void StatementTest::files_data()
            "account 4111111111111111 bank - Credit card USD ledger -120.55 on 2026-01-31 from 2026-01-01 to 2026-01-31\n"
            "  2026-01-20 -42.10 [] Grocer /  id CC1 line 93\n"
            "  2026-01-25 42.10 [] Payment received /  id CC2 line 100";
-    QTest::newRow("QIF")
-        << "checking.qif"
-        << "account Everyday Checking bank - Bank - ledger - on - from - to -\n"
-           "  2026-12-03 -120.00 [1043] City Water / Quarterly bill id  line 12\n"
-           "  2026-12-05 1250.00 [] Acme Tools / Salary id  line 20\n"
-           "  2026-12-09 -45.37 [1044] Grocer /  id  line 27\n"
-           "  2026-12-14 -0.10 [] Bank fee /  id  line 32";
+    QTest::newRow("QIF") << "checking.qif"
+                         << "account Everyday Checking bank - Bank - ledger - on - from - to -\n"
+                            "  2026-12-03 -120.00 [1043] City Water / Quarterly bill id  line 12\n"
+                            "  2026-12-05 1250.00 [] Acme Tools / Salary id  line 20\n"
+                            "  2026-12-09 -45.37 [1044] Grocer /  id  line 27\n"
+                            "  2026-12-14 -0.10 [] Bank fee /  id  line 32";
 }
 
 void StatementTest::files()
@@ -160,13 +158,13 @@ void StatementTest::qif_data()
            "account Purse bank - Cash - ledger - on - from - to -\n"
            "  2026-01-03 -3.00 [ATM]  /  id  line 24";
     QTest::newRow("UTF-8 payee, byte order mark, no blank lines needed")
-        << QByteArray("\xEF\xBB\xBF!Type:Bank\nD2026-02-03\nT-9.99\nPB\xC3\xA4" "ckerei\n^")
+        << QByteArray("\xEF\xBB\xBF!Type:Bank\nD2026-02-03\nT-9.99\nPB\xC3\xA4"
+                      "ckerei\n^")
         << "account  bank - Bank - ledger - on - from - to -\n"
            "  2026-02-03 -9.99 [] B\u00e4ckerei /  id  line 2";
-    QTest::newRow("Windows-1252 payee")
-        << QByteArray("!Type:Bank\nD2026-02-03\nT-9.99\nPCaf\xE9 \x80\n^\n")
-        << "account  bank - Bank - ledger - on - from - to -\n"
-           "  2026-02-03 -9.99 [] Caf\u00e9 \u20ac /  id  line 2";
+    QTest::newRow("Windows-1252 payee") << QByteArray("!Type:Bank\nD2026-02-03\nT-9.99\nPCaf\xE9 \x80\n^\n")
+                                        << "account  bank - Bank - ledger - on - from - to -\n"
+                                           "  2026-02-03 -9.99 [] Caf\u00e9 \u20ac /  id  line 2";
     QTest::newRow("a section without transactions")
         << QByteArray("!Type:Bank\n") << "account  bank - Bank - ledger - on - from - to -";
 }
@@ -185,6 +183,7 @@ void StatementTest::refused_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reason");
+    // clang-format off
     QTest::newRow("OFX 1 cut short") << "damaged-sgml.ofx"
                                      << "it is damaged: transaction 4, on line 63, has no end.";
     QTest::newRow("OFX 2 with an end tag lost") << "damaged-xml.ofx"
@@ -192,8 +191,10 @@ void StatementTest::refused_data()
     QTest::newRow("QFX with a block of zeros") << "damaged.qfx" << "it is damaged: it holds binary data on line 53.";
     QTest::newRow("QIF cut short") << "damaged.qif"
                                    << "it is damaged: the transaction that begins on line 27 has no end (\"^\").";
+    // clang-format on
     // What libofx reads without complaint: 0.00, 31 July 2012, 1432.18 and
     // -1.234.
+    // clang-format off
     QTest::newRow("amount with a currency sign")
         << "lenient-dollar-amount.ofx" << "the amount \"$120\" of transaction 1, on line 42, is not a number.";
     QTest::newRow("date with month 20")
@@ -202,6 +203,7 @@ void StatementTest::refused_data()
         << "lenient-ledger-balance.ofx" << "the ledger balance \"1432.18 USD\", on line 80, is not a number.";
     QTest::newRow("amount with a thousands separator")
         << "lenient-thousands.qfx" << "the amount \"-1,234.50\" of transaction 2, on line 56, is not a number.";
+    // clang-format on
 }
 
 void StatementTest::refused()
@@ -232,10 +234,10 @@ void StatementTest::refusedContents_data()
         << QByteArray("OFXHEADER:100\n\n<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>15500<SEVERITY>ERROR</STATUS>"
                       "</SONRS></SIGNONMSGSRSV1></OFX>")
         << "it holds no bank or credit card statement.";
-    QTest::newRow("OFX header only")
-        << QByteArray("OFXHEADER:100\nDATA:OFXSGML\n") << "it is damaged: it has no <OFX> part.";
-    QTest::newRow("OFX without its end")
-        << QByteArray("OFXHEADER:100\n\n<OFX><SIGNONMSGSRSV1>") << "it is damaged: it stops before its end.";
+    QTest::newRow("OFX header only") << QByteArray("OFXHEADER:100\nDATA:OFXSGML\n")
+                                     << "it is damaged: it has no <OFX> part.";
+    QTest::newRow("OFX without its end") << QByteArray("OFXHEADER:100\n\n<OFX><SIGNONMSGSRSV1>")
+                                         << "it is damaged: it stops before its end.";
     QTest::newRow("OFX comment without an end")
         << QByteArray(ofx + "<!-- " + ofxEnd) << "it is damaged: it stops before its end.";
     QTest::newRow("OFX transaction without amount")
@@ -246,23 +248,21 @@ void StatementTest::refusedContents_data()
     QTest::newRow("OFX amount with two decimal points")
         << QByteArray(ofx + "<STMTTRN><TRNAMT>1.000,00<DTPOSTED>20260101</STMTTRN>" + ofxEnd)
         << "the amount \"1.000,00\" of transaction 1, on line 4, is not a number.";
-    QTest::newRow("OFX date 31 April")
-        << QByteArray(ofx + "<STMTTRN><TRNAMT>1<DTPOSTED>20260431</STMTTRN>" + ofxEnd)
-        << "the date \"20260431\" of transaction 1, on line 4, is not a date.";
-    QTest::newRow("OFX date hour 24")
-        << QByteArray(ofx + "<STMTTRN><TRNAMT>1<DTPOSTED>20260401240000</STMTTRN>" + ofxEnd)
-        << "the date \"20260401240000\" of transaction 1, on line 4, is not a date.";
+    QTest::newRow("OFX date 31 April") << QByteArray(ofx + "<STMTTRN><TRNAMT>1<DTPOSTED>20260431</STMTTRN>" + ofxEnd)
+                                       << "the date \"20260431\" of transaction 1, on line 4, is not a date.";
+    QTest::newRow("OFX date hour 24") << QByteArray(ofx + "<STMTTRN><TRNAMT>1<DTPOSTED>20260401240000</STMTTRN>"
+                                                    + ofxEnd)
+                                      << "the date \"20260401240000\" of transaction 1, on line 4, is not a date.";
     QTest::newRow("OFX date with a broken zone")
         << QByteArray(ofx + "<STMTTRN><TRNAMT>1<DTPOSTED>20260401120000[-5:EST</STMTTRN>" + ofxEnd)
         << "the date \"20260401120000[-5:EST\" of transaction 1, on line 4, is not a date.";
-    QTest::newRow("OFX start date")
-        << QByteArray(ofx + "<DTSTART>2026\n<DTEND>20260131" + ofxEnd)
-        << "the statement's start date \"2026\", on line 4, is not a date.";
+    QTest::newRow("OFX start date") << QByteArray(ofx + "<DTSTART>2026\n<DTEND>20260131" + ofxEnd)
+                                    << "the statement's start date \"2026\", on line 4, is not a date.";
     QTest::newRow("OFX long value cut in the message")
         << QByteArray(ofx + "<STMTTRN><TRNAMT>" + QByteArray(100, '9') + "x<DTPOSTED>20260101</STMTTRN>" + ofxEnd)
         << "the amount \"" + QString(40, u'9') + u'\u2026' + "\" of transaction 1, on line 4, is not a number.";
-    QTest::newRow("QIF without a date")
-        << QByteArray("!Type:Bank\nT5\n^\n") << "the transaction on line 2 has no date.";
+    QTest::newRow("QIF without a date") << QByteArray("!Type:Bank\nT5\n^\n")
+                                        << "the transaction on line 2 has no date.";
     QTest::newRow("QIF without an amount")
         << QByteArray("!Type:Bank\nD1/2/26\nPShop\n^\n") << "the transaction on line 2 has no amount.";
     QTest::newRow("QIF day 45") << QByteArray("!Type:Bank\nD13/45/26\nT5\n^\n")
@@ -298,11 +298,13 @@ void StatementTest::notRegularFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
+    // clang-format off
     QTest::newRow("named pipe") << "pipe" << "it is not a regular file.";
     QTest::newRow("link to a named pipe") << "pipelink" << "it is not a regular file.";
     QTest::newRow("device") << "device" << "it is not a regular file.";
     QTest::newRow("folder") << "folder" << "it is a folder.";
     QTest::newRow("missing") << "missing" << "it does not exist.";
+    // clang-format on
 }
 
 void StatementTest::notRegularFiles()
@@ -338,8 +340,8 @@ void StatementTest::sizeLimit()
     // Sparse files: the limit is judged before anything is read.
     const QString atLimit = m_dir->filePath(QStringLiteral("at-limit.ofx"));
     const QString overLimit = m_dir->filePath(QStringLiteral("over-limit.ofx"));
-    for (const auto &[path, size] : {std::pair{atLimit, StatementReader::kMaxFileSize},
-                                     std::pair{overLimit, StatementReader::kMaxFileSize + 1}}) {
+    for (const auto &[path, size] :
+         {std::pair{atLimit, StatementReader::kMaxFileSize}, std::pair{overLimit, StatementReader::kMaxFileSize + 1}}) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.write("OFXHEADER:100\n\n<OFX>") > 0);

@@ -74,9 +74,9 @@ QString told(const StatementImport::Acceptance &a)
 {
     QStringList parts;
     const auto mark = [](const LineMark &m) {
-        const char *state = m.state == LineMark::State::None      ? "none"
-                            : m.state == LineMark::State::Cleared ? "cleared"
-                                                                  : "reconciled";
+        const char *state = m.state == LineMark::State::None ? "none"
+            : m.state == LineMark::State::Cleared            ? "cleared"
+                                                             : "reconciled";
         return QLatin1String(state) + u' ' + m.bankId;
     };
     for (const Book::Change &c : a.files) {
@@ -132,8 +132,9 @@ void StatementImportTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    writePage("a.cbk", {{1, "1043", "2026-12-02", "120.00", ""},
-                        {2, "", "2026-11-28", "30.00", "", {LineMark::State::Reconciled, LastStatement, "F9"}}});
+    writePage("a.cbk",
+              {{1, "1043", "2026-12-02", "120.00", ""},
+               {2, "", "2026-11-28", "30.00", "", {LineMark::State::Reconciled, LastStatement, "F9"}}});
     writePage("b.cbk", {{1, "", "2026-12-15", "99.00", ""}});
     QVERIFY(Book::writeRecord(m_dir->path(), {{LastStatement, *Cents::parse(u"470.00")}}));
     m_screen = {{1, "", "2026-12-07", "", "1250.00"}};
@@ -144,8 +145,7 @@ void StatementImportTest::init()
     account.transactions = {bank(dec(3), "-120.00", "F1", "1043", "Check 1043"),
                             bank(dec(5), "1250.00", "F2", "", "Acme", "Salary"),
                             bank(dec(14), "-0.10", "F3", "", "Bank fee"),
-                            bank(dec(1), "1.01", "F4", "", "", "Interest"),
-                            bank(QDate(2026, 11, 28), "-30.00", "F9")};
+                            bank(dec(1), "1.01", "F4", "", "", "Interest"), bank(QDate(2026, 11, 28), "-30.00", "F9")};
     m_statement = Statement{QStringLiteral("statement.ofx"), {account}};
 }
 
@@ -155,8 +155,7 @@ void StatementImportTest::accepting_data()
     QTest::addColumn<QString>("changes");
     // The reconciled line keeps its mark; the page without a match is not
     // written.
-    QTest::newRow("the proposal taken") << false
-                                        << "a.cbk 1=cleared F1, 2=reconciled F9; screen 1=cleared F2";
+    QTest::newRow("the proposal taken") << false << "a.cbk 1=cleared F1, 2=reconciled F9; screen 1=cleared F2";
     QTest::newRow("the proposal rejected") << true << "a.cbk 1=cleared F1, 2=reconciled F9";
 }
 
@@ -167,7 +166,8 @@ void StatementImportTest::accepting()
     StatementImport import(m_statement, book(), 0);
     QStringList states;
     for (int row = 0; row < import.size(); ++row)
-        states << StatementRows::stateText(import.state(row)) + (import.match(row).importedBefore ? QStringLiteral("*") : QString());
+        states << StatementRows::stateText(import.state(row))
+                + (import.match(row).importedBefore ? QStringLiteral("*") : QString());
     QCOMPARE(states, QStringList({"Matched", "Proposed", "Not in the register", "Not in the register", "Matched*"}));
     QVERIFY(import.isAccepted(1));
     import.setAccepted(1, !rejectProposal);
@@ -185,7 +185,7 @@ void StatementImportTest::rejectionsOutliveAFreshMatch()
     QVERIFY(!import.isAccepted(1));
 
     // The deposit moved to another line: a new proposal, taken unless rejected.
-    import.setBook(book({{4, "", "2026-12-07", "", "1250.00"}}));
+    import.setBook(book({{ 4, "", "2026-12-07", "", "1250.00" }}));
     QCOMPARE(import.entry(1)->line, 4);
     QVERIFY(import.isAccepted(1));
 }
@@ -211,8 +211,10 @@ void StatementImportTest::changedBook_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("payment");
     QTest::addColumn<bool>("same");
+    // clang-format off
     QTest::newRow("a line nothing matched") << "b.cbk" << "98.00" << true;
     QTest::newRow("the matched check's amount") << "a.cbk" << "121.00" << false;
+    // clang-format on
 }
 
 // Accept writes pages whole: it must not go ahead on a book other than the

@@ -34,8 +34,8 @@ Cents amount(const char *text)
 
 BookLine line(const char *check, const QDate &date, const char *sum, const char *bankId = "", bool reconciled = false)
 {
-    return BookLine{QStringLiteral("page.cbk"), 1, QLatin1String(check), date, amount(sum),
-                    QLatin1String(bankId), reconciled};
+    return BookLine{QStringLiteral("page.cbk"), 1,         QLatin1String(check), date, amount(sum),
+                    QLatin1String(bankId),      reconciled};
 }
 
 BookLine reconciled(const char *check, const QDate &date, const char *sum, const char *bankId = "")
@@ -60,15 +60,9 @@ QString outcome(const QList<StatementMatch::Match> &matches)
     QStringList words;
     for (const StatementMatch::Match &m : matches) {
         switch (m.state) {
-        case State::Matched:
-            words << (m.importedBefore ? u'I' : u'M') + QString::number(m.bookIndex);
-            break;
-        case State::Proposed:
-            words << u'P' + QString::number(m.bookIndex);
-            break;
-        case State::NotInRegister:
-            words << (m.bookIndex == -1 ? QStringLiteral("N") : QStringLiteral("N?"));
-            break;
+        case State::Matched: words << (m.importedBefore ? u'I' : u'M') + QString::number(m.bookIndex); break;
+        case State::Proposed: words << u'P' + QString::number(m.bookIndex); break;
+        case State::NotInRegister: words << (m.bookIndex == -1 ? QStringLiteral("N") : QStringLiteral("N?")); break;
         }
     }
     return words.join(u' ');
@@ -119,8 +113,8 @@ void StatementMatchTest::matching_data()
         << QList{line("", dec(10), "50.00"), line("12", dec(10), "-60.00")} << "N N";
 
     // Who gets a line.
-    QTest::newRow("nearest date first")
-        << QList{bank(dec(10), "-20.00")} << QList{line("", dec(7), "-20.00"), line("", dec(11), "-20.00")} << "P1";
+    QTest::newRow("nearest date first") << QList{bank(dec(10), "-20.00")}
+                                        << QList{line("", dec(7), "-20.00"), line("", dec(11), "-20.00")} << "P1";
     QTest::newRow("nearest over the whole statement, not first come")
         << QList{bank(dec(1), "-20.00"), bank(dec(3), "-20.00")}
         << QList{line("", dec(3), "-20.00"), line("", dec(0).addDays(-1), "-20.00")} << "P1 P0";
@@ -128,12 +122,11 @@ void StatementMatchTest::matching_data()
         << QList{bank(dec(9), "-20.00"), bank(dec(11), "-20.00")} << QList{line("", dec(10), "-20.00")} << "P0 N";
     QTest::newRow("tie between lines: the first in the book")
         << QList{bank(dec(10), "-20.00")} << QList{line("", dec(9), "-20.00"), line("", dec(11), "-20.00")} << "P0";
-    QTest::newRow("each line once")
-        << QList{bank(dec(10), "-20.00"), bank(dec(10), "-20.00"), bank(dec(10), "-20.00")}
-        << QList{line("", dec(10), "-20.00"), line("", dec(12), "-20.00")} << "P0 P1 N";
+    QTest::newRow("each line once") << QList{bank(dec(10), "-20.00"), bank(dec(10), "-20.00"), bank(dec(10), "-20.00")}
+                                    << QList{line("", dec(10), "-20.00"), line("", dec(12), "-20.00")} << "P0 P1 N";
     QTest::newRow("a check-number match takes the line first")
-        << QList{bank(dec(10), "-30.00"), bank(dec(12), "-30.00", "55")}
-        << QList{line("55", dec(10), "-30.00")} << "N M0";
+        << QList{bank(dec(10), "-30.00"), bank(dec(12), "-30.00", "55")} << QList{line("55", dec(10), "-30.00")}
+        << "N M0";
 
     // Reconciled lines and lines that belong to another bank transaction.
     QTest::newRow("reconciled line: never by check number")
@@ -147,9 +140,10 @@ void StatementMatchTest::matching_data()
     QTest::newRow("by bank id, the line since reconciled and changed")
         << QList{bank(dec(10), "-9.00", "", "F1")}
         << QList{line("", dec(10), "-9.00"), reconciled("", dec(12), "-9.50", "F1")} << "I1";
-    QTest::newRow("by synthetic id")
-        << QList{bank(dec(10), "-9.00", "77")}
-        << QList{line("77", dec(10), "-9.00"), line("77", dec(10), "-9.00", "2026-12-10 -9.00 77")} << "I1";
+    QTest::newRow("by synthetic id") << QList{bank(dec(10), "-9.00", "77")}
+                                     << QList{line("77", dec(10), "-9.00"),
+                                              line("77", dec(10), "-9.00", "2026-12-10 -9.00 77")}
+                                     << "I1";
     QTest::newRow("two equal transactions, one imported before")
         << QList{bank(dec(10), "-4.50"), bank(dec(10), "-4.50")}
         << QList{line("", dec(10), "-4.50", "2026-12-10 -4.50"), line("", dec(10), "-4.50")} << "I0 P1";
@@ -180,9 +174,9 @@ void StatementMatchTest::ids_data()
 {
     QTest::addColumn<QList<StatementTransaction>>("statement");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("bank ids as given")
-        << QList{bank(dec(13), "-120.00", "1043", "2026121301"), bank(dec(13), "5.00", "", "A")}
-        << QStringList{"2026121301", "A"};
+    QTest::newRow("bank ids as given") << QList{bank(dec(13), "-120.00", "1043", "2026121301"),
+                                                bank(dec(13), "5.00", "", "A")}
+                                       << QStringList{"2026121301", "A"};
     QTest::newRow("synthetic: date, amount, check number")
         << QList{bank(dec(13), "-120.00", " 1043 "), bank(dec(13), "5", "")}
         << QStringList{"2026-12-13 -120.00 1043", "2026-12-13 5.00"};

@@ -4,8 +4,8 @@
 // as read-only, and names made from captions read as the caption shows.
 // (tests/accessibility checks the register over the real AT-SPI bus.)
 #include "platform/gui/controls.h"
-#include "register/logic/linemap.h"
 #include "register/gui/registerpage.h"
+#include "register/logic/linemap.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 #include "support/printservicestub.h"
@@ -39,10 +39,8 @@ bool isControl(QAccessible::Role role)
     case QAccessible::ScrollBar:
     case QAccessible::SpinBox:
     case QAccessible::List:
-    case QAccessible::MenuItem:
-        return true;
-    default:
-        return false;
+    case QAccessible::MenuItem: return true;
+    default: return false;
     }
 }
 
@@ -128,12 +126,18 @@ Screen *AccessibilityTest::open(ScreenId id)
 void AccessibilityTest::everyControlHasAName_data()
 {
     QTest::addColumn<ScreenId>("id");
-    const ScreenId all[] = {ScreenId::Login,         ScreenId::ChangePassword,
-                            ScreenId::Register,      ScreenId::ShadedSheet,
-                            ScreenId::UnshadedSheet, ScreenId::Cover,
-                            ScreenId::CardSafe,      ScreenId::Calculator,
-                            ScreenId::Calendar,      ScreenId::PagePrinterDialog,
-                            ScreenId::SheetPrinterDialog, ScreenId::FileEncryption};
+    const ScreenId all[] = {ScreenId::Login,
+                            ScreenId::ChangePassword,
+                            ScreenId::Register,
+                            ScreenId::ShadedSheet,
+                            ScreenId::UnshadedSheet,
+                            ScreenId::Cover,
+                            ScreenId::CardSafe,
+                            ScreenId::Calculator,
+                            ScreenId::Calendar,
+                            ScreenId::PagePrinterDialog,
+                            ScreenId::SheetPrinterDialog,
+                            ScreenId::FileEncryption};
     for (ScreenId id : all)
         QTest::newRow(qPrintable(screenName(id))) << id;
 }
@@ -225,8 +229,8 @@ void AccessibilityTest::computedCellsAreReadOnly()
 
     // Every other cell of the line is for typing.
     for (int c = 0; c < LineMap::Balance; ++c) {
-        QAccessibleInterface *other =
-            QAccessible::queryAccessibleInterface(page->cell(LineMap::cell(1, LineMap::Column(c))));
+        QAccessibleInterface *other = QAccessible::queryAccessibleInterface(
+            page->cell(LineMap::cell(1, LineMap::Column(c))));
         QVERIFY(other);
         QVERIFY(other->state().editable);
         QVERIFY(!other->state().readOnly);
@@ -238,9 +242,9 @@ void AccessibilityTest::captionsAsNames_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("name");
     QTest::newRow("lines and blanks") << QStringLiteral(" Chk.\r\n No.\r\n") << QStringLiteral("Chk. No.");
-    QTest::newRow("leading blanks")
-        << QStringLiteral("                                            \r\n         Description of Transaction\r\n")
-        << QStringLiteral("Description of Transaction");
+    QTest::newRow("leading blanks") << QStringLiteral(
+        "                                            \r\n         Description of Transaction\r\n")
+                                    << QStringLiteral("Description of Transaction");
     QTest::newRow("signs") << QStringLiteral("+\r\n-\r\n") << QStringLiteral("+ -");
     QTest::newRow("access key") << QStringLiteral("&Save this page when Full")
                                 << QStringLiteral("Save this page when Full");

@@ -137,7 +137,7 @@ void AppTest::unloadDestroysAndShowStartsAfresh()
     m_app->show(ScreenId::ShadedSheet);
     QVERIFY(screen(ScreenId::ShadedSheet) != first);
     QCOMPARE(screen(ScreenId::ShadedSheet)->box->text(), QString());
-    QTRY_VERIFY(!first); // the old one is gone
+    QTRY_VERIFY(!first);                 // the old one is gone
     m_app->unload(ScreenId::Calculator); // not there: nothing happens
 }
 
@@ -230,7 +230,7 @@ void AppTest::enterAndEscapeReachTheScreenButtons()
     cell->setFocus();
     QTest::keyClick(cell, Qt::Key_Return); // the register has no default button
     QCOMPARE(clicked.count(), 0);
-    cell->setFocus(); // Enter took it to the next line
+    cell->setFocus();                                         // Enter took it to the next line
     QTest::keyClick(cell, Qt::Key_Escape, Qt::ShiftModifier); // not plain Esc
     QCOMPARE(clicked.count(), 0);
     QTest::keyClick(cell, Qt::Key_Escape);

@@ -55,37 +55,30 @@ void CommandLineTest::answer_data()
     QTest::newRow("no arguments") << QStringList{} << -1 << none << none;
     QTest::newRow("version") << QStringList{"--version"} << 0 << Version << none;
     QTest::newRow("version after Qt options")
-        << QStringList{"-platform", "offscreen", "--style=Fusion", "-reverse", "--version"} << 0
-        << Version << none;
-    QTest::newRow("the first of help and version wins")
-        << QStringList{"--version", "--help"} << 0 << Version << none;
+        << QStringList{"-platform", "offscreen", "--style=Fusion", "-reverse", "--version"} << 0 << Version << none;
+    QTest::newRow("the first of help and version wins") << QStringList{"--version", "--help"} << 0 << Version << none;
 
     QTest::newRow("Qt options, separate values")
-        << QStringList{"-platform", "xcb", "-display", ":1", "-style", "Fusion", "-name", "vantrel"}
-        << -1 << none << none;
+        << QStringList{"-platform", "xcb", "-display", ":1", "-style", "Fusion", "-name", "vantrel"} << -1 << none
+        << none;
     QTest::newRow("Qt options, joined values and two dashes")
-        << QStringList{"-style=Fusion", "--platform", "offscreen", "--stylesheet=a.qss", "-sync"}
-        << -1 << none << none;
+        << QStringList{"-style=Fusion", "--platform", "offscreen", "--stylesheet=a.qss", "-sync"} << -1 << none << none;
     // A value is Qt's to judge, even one that looks like an option.
-    QTest::newRow("value that looks like an option")
-        << QStringList{"-qwindowtitle", "--bogus"} << -1 << none << none;
+    QTest::newRow("value that looks like an option") << QStringList{"-qwindowtitle", "--bogus"} << -1 << none << none;
     QTest::newRow("last option missing its value") << QStringList{"-platform"} << -1 << none << none;
 
-    QTest::newRow("unknown long option")
-        << QStringList{"--bogus"} << 2 << none << QStringLiteral("vantrel: unknown option '--bogus'");
+    QTest::newRow("unknown long option") << QStringList{"--bogus"} << 2 << none
+                                         << QStringLiteral("vantrel: unknown option '--bogus'");
     QTest::newRow("unknown short option")
         << QStringList{"-x"} << 2 << none << QStringLiteral("vantrel: unknown option '-x'");
     QTest::newRow("Qt option without value given one")
-        << QStringList{"-reverse=yes"} << 2 << none
-        << QStringLiteral("vantrel: unknown option '-reverse=yes'");
+        << QStringList{"-reverse=yes"} << 2 << none << QStringLiteral("vantrel: unknown option '-reverse=yes'");
     QTest::newRow("near-miss of version")
         << QStringList{"-version"} << 2 << none << QStringLiteral("vantrel: unknown option '-version'");
-    QTest::newRow("a file name")
-        << QStringList{"Currentpage.cbk"} << 2 << none
-        << QStringLiteral("vantrel: unexpected argument 'Currentpage.cbk'");
+    QTest::newRow("a file name") << QStringList{"Currentpage.cbk"} << 2 << none
+                                 << QStringLiteral("vantrel: unexpected argument 'Currentpage.cbk'");
     QTest::newRow("refused before help is reached")
-        << QStringList{"--bogus", "--help"} << 2 << none
-        << QStringLiteral("vantrel: unknown option '--bogus'");
+        << QStringList{"--bogus", "--help"} << 2 << none << QStringLiteral("vantrel: unknown option '--bogus'");
 }
 
 void CommandLineTest::answer()
@@ -104,8 +97,7 @@ void CommandLineTest::answer()
     argv.push_back(nullptr);
 
     std::ostringstream outStream, errStream;
-    const std::optional<int> answered
-        = CommandLine::answer(int(storage.size()), argv.data(), outStream, errStream);
+    const std::optional<int> answered = CommandLine::answer(int(storage.size()), argv.data(), outStream, errStream);
     QCOMPARE(answered.value_or(-1), status);
     QCOMPARE(QString::fromStdString(outStream.str()), out);
     const QString written = QString::fromStdString(errStream.str());
@@ -158,9 +150,9 @@ void CommandLineTest::qtOptionsReachQt()
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VANTREL_BOXANSWERER));
     QProcess program;
     program.setProcessEnvironment(env);
-    program.start(programPath(), {QStringLiteral("-platform"), QStringLiteral("offscreen"),
-                                  QStringLiteral("-style"), QStringLiteral("Fusion"),
-                                  QStringLiteral("-reverse")});
+    program.start(programPath(),
+                  {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-style"),
+                   QStringLiteral("Fusion"), QStringLiteral("-reverse")});
     auto stop = qScopeGuard([&] {
         program.kill();
         program.waitForFinished();

@@ -19,7 +19,6 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QProxyStyle>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -28,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <QTextEdit>
 #include <QTimer>
@@ -51,8 +51,7 @@ double channel(double c)
 // WCAG relative luminance of an opaque colour.
 double luminance(const QColor &color)
 {
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
-        + 0.0722 * channel(color.blueF());
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
 }
 
 double contrast(const QColor &a, const QColor &b)
@@ -137,8 +136,8 @@ QString describe(const QWidget *w, const QString &text)
     QString quoted = text.simplified();
     if (quoted.size() > 30)
         quoted = quoted.left(30) + QStringLiteral("...");
-    return QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()),
-                                              w->objectName(), quoted);
+    return QStringLiteral("%1 %2 \"%3\"")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), quoted);
 }
 
 QList<Shown> textsOf(QWidget *w)
@@ -152,10 +151,8 @@ QList<Shown> textsOf(QWidget *w)
         shown.append({w->objectName(), describe(w, edit->displayText()), role(edit, QPalette::Text), ground});
     } else if (auto *textEdit = qobject_cast<QTextEdit *>(w)) {
         QWidget *viewport = textEdit->viewport();
-        const QColor ground = viewport->autoFillBackground() ? role(viewport, QPalette::Base)
-                                                             : groundUnder(viewport);
-        shown.append({w->objectName(), describe(w, textEdit->toPlainText()), role(textEdit, QPalette::Text),
-                      ground});
+        const QColor ground = viewport->autoFillBackground() ? role(viewport, QPalette::Base) : groundUnder(viewport);
+        shown.append({w->objectName(), describe(w, textEdit->toPlainText()), role(textEdit, QPalette::Text), ground});
     } else if (auto *label = qobject_cast<QLabel *>(w)) {
         if (!label->text().isEmpty()) {
             const QColor ground = label->autoFillBackground() ? role(label, label->backgroundRole())
@@ -166,7 +163,8 @@ QList<Shown> textsOf(QWidget *w)
         // The current item in Text, the arrow in ButtonText, on the button's face.
         const QColor ground = combo->isEditable() ? role(combo, QPalette::Base) : role(combo, QPalette::Button);
         shown.append({w->objectName(), describe(w, combo->currentText()), role(combo, QPalette::Text), ground});
-        shown.append({w->objectName(), describe(w, QStringLiteral("(arrow)")), role(combo, QPalette::ButtonText), ground});
+        shown.append(
+            {w->objectName(), describe(w, QStringLiteral("(arrow)")), role(combo, QPalette::ButtonText), ground});
     } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
         if (!button->text().isEmpty())
             shown.append({w->objectName(), describe(w, button->text()), role(button, QPalette::ButtonText),
@@ -181,11 +179,12 @@ QList<Shown> textsOf(QWidget *w)
                       viewport->autoFillBackground() ? role(viewport, QPalette::Base) : groundUnder(viewport)});
     } else if (auto *bar = qobject_cast<QMenuBar *>(w)) {
         if (!bar->actions().isEmpty())
-            shown.append({w->objectName(), describe(w, bar->actions().constFirst()->text()), role(bar, QPalette::ButtonText),
-                          role(bar, QPalette::Window)});
+            shown.append({w->objectName(), describe(w, bar->actions().constFirst()->text()),
+                          role(bar, QPalette::ButtonText), role(bar, QPalette::Window)});
     } else if (auto *menu = qobject_cast<QMenu *>(w)) {
         if (!menu->actions().isEmpty())
-            shown.append({w->objectName(), describe(w, menu->title()), role(menu, QPalette::Text), role(menu, QPalette::Base)});
+            shown.append(
+                {w->objectName(), describe(w, menu->title()), role(menu, QPalette::Text), role(menu, QPalette::Base)});
     }
     return shown;
 }
@@ -198,8 +197,7 @@ QList<Shown> shownTexts(QWidget *window, const QList<QAction *> &menuBarActions 
     QList<Shown> all;
     const QRect area = window->rect();
     for (QWidget *w : window->findChildren<QWidget *>()) {
-        if (w->isWindow() || !w->isVisibleTo(window)
-            || !area.intersects(QRect(w->mapTo(window, QPoint()), w->size())))
+        if (w->isWindow() || !w->isVisibleTo(window) || !area.intersects(QRect(w->mapTo(window, QPoint()), w->size())))
             continue;
         all += textsOf(w);
     }
@@ -347,12 +345,18 @@ void ContrastTest::addScreens(const QStringList &palettes, Which which)
 {
     QTest::addColumn<QString>("palette");
     QTest::addColumn<ScreenId>("id");
-    const ScreenId all[] = {ScreenId::Login,         ScreenId::ChangePassword,
-                            ScreenId::Register,      ScreenId::ShadedSheet,
-                            ScreenId::UnshadedSheet, ScreenId::Cover,
-                            ScreenId::CardSafe,      ScreenId::Calculator,
-                            ScreenId::Calendar,      ScreenId::PagePrinterDialog,
-                            ScreenId::SheetPrinterDialog, ScreenId::FileEncryption};
+    const ScreenId all[] = {ScreenId::Login,
+                            ScreenId::ChangePassword,
+                            ScreenId::Register,
+                            ScreenId::ShadedSheet,
+                            ScreenId::UnshadedSheet,
+                            ScreenId::Cover,
+                            ScreenId::CardSafe,
+                            ScreenId::Calculator,
+                            ScreenId::Calendar,
+                            ScreenId::PagePrinterDialog,
+                            ScreenId::SheetPrinterDialog,
+                            ScreenId::FileEncryption};
     for (const QString &palette : palettes) {
         for (ScreenId id : all) {
             if (!(which & (isPaper(id) ? PaperScreens : Dialogs)))

@@ -5,8 +5,8 @@
 #include "shell/gui/app.h"
 #include "shell/gui/changepasswordwindow.h"
 #include "shell/gui/loginwindow.h"
-#include "shell/logic/instancelock.h"
 #include "shell/gui/mainframe.h"
+#include "shell/logic/instancelock.h"
 #include "shell/logic/passwordstore.h"
 #include "support/hostilefiles.h"
 #include "support/testsupport.h"
@@ -205,7 +205,8 @@ void LoginTest::okButton_data()
     QTest::newRow("other capitals") << QStringLiteral("Secret") << false << QStringLiteral("SECRET") << false;
     QTest::newRow("added blank") << QStringLiteral("Secret") << false << QStringLiteral("Secret ") << false;
     QTest::newRow("empty") << QStringLiteral("Secret") << false << QString() << false;
-    QTest::newRow("plain-text entry, its text") << QStringLiteral("Secret") << true << QStringLiteral("Secret") << false;
+    QTest::newRow("plain-text entry, its text")
+        << QStringLiteral("Secret") << true << QStringLiteral("Secret") << false;
     QTest::newRow("plain-text entry, empty") << QStringLiteral("Secret") << true << QString() << false;
 }
 
@@ -344,23 +345,23 @@ void LoginTest::changeRefused_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("raw");
-    QTest::addColumn<QStringList>("typed");    // current, new, new again
+    QTest::addColumn<QStringList>("typed"); // current, new, new again
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QStringList>("leftIn");   // the three boxes afterwards
+    QTest::addColumn<QStringList>("leftIn"); // the three boxes afterwards
     QTest::addColumn<QString>("focus");
     const QString invalid = QStringLiteral("Invalid Password!");
     const QString mismatch = QStringLiteral("The passwords don't match!");
     const QString old = QStringLiteral("old");
-    QTest::newRow("wrong current")
-        << old << false << QStringList{"bad", "n1", "n1"} << invalid << QStringList{"", "n1", "n1"} << "txtCurrent";
+    QTest::newRow("wrong current") << old << false << QStringList{"bad", "n1", "n1"} << invalid
+                                   << QStringList{"", "n1", "n1"} << "txtCurrent";
     QTest::newRow("current in other capitals")
         << old << false << QStringList{"OLD", "n1", "n1"} << invalid << QStringList{"", "n1", "n1"} << "txtCurrent";
     QTest::newRow("current given though none is set")
         << QString() << false << QStringList{"x", "n1", "n1"} << invalid << QStringList{"", "n1", "n1"} << "txtCurrent";
-    QTest::newRow("plain-text entry")
-        << old << true << QStringList{"old", "", ""} << invalid << QStringList{"", "", ""} << "txtCurrent";
-    QTest::newRow("new ones differ")
-        << old << false << QStringList{"old", "n1", "n2"} << mismatch << QStringList{"old", "", ""} << "txtChange";
+    QTest::newRow("plain-text entry") << old << true << QStringList{"old", "", ""} << invalid << QStringList{"", "", ""}
+                                      << "txtCurrent";
+    QTest::newRow("new ones differ") << old << false << QStringList{"old", "n1", "n2"} << mismatch
+                                     << QStringList{"old", "", ""} << "txtChange";
     QTest::newRow("new ones differ by a blank")
         << old << false << QStringList{"old", "n1", "n1 "} << mismatch << QStringList{"old", "", ""} << "txtChange";
     QTest::newRow("only the second new one given")
@@ -437,7 +438,7 @@ void LoginTest::passwordAcrossRuns()
             QCOMPARE(box(change, name)->text(), QString());
     };
     const auto modeOf = [](const QString &path) {
-        struct stat st {};
+        struct stat st = {};
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     };
 
@@ -478,8 +479,7 @@ void LoginTest::alreadyRunning()
     app.start();
     QVERIFY(app.anotherCopyRunning());
     QCOMPARE(spy.count(), 1);
-    QVERIFY(sameRequest(spy.last(), QStringLiteral("This Program is already Running !"),
-                        QStringLiteral("Rozovad[]")));
+    QVERIFY(sameRequest(spy.last(), QStringLiteral("This Program is already Running !"), QStringLiteral("Rozovad[]")));
     QVERIFY(app.hasEnded());
     QVERIFY(!app.frame());
     QVERIFY(other.isHeld());

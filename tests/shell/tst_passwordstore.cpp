@@ -44,7 +44,7 @@ QByteArray argon2iHashOf(const QByteArray &password)
 
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -234,18 +234,14 @@ void PasswordStoreTest::unusableValueFailsClosed_data()
     const QByteArray good = hashOf("Secret");
     QVERIFY(good.startsWith("$argon2id$v=19$m=65536,t=2,p=1$"));
     const QByteArray tail = good.mid(good.indexOf("$", 30)); // "$salt$hash"
-    const auto entry = [](const QByteArray &value) {
-        return "[Settings]\nPassSet=\"" + value + "\"\n";
-    };
+    const auto entry = [](const QByteArray &value) { return "[Settings]\nPassSet=\"" + value + "\"\n"; };
     QTest::newRow("the password in plain text") << QByteArray("[Settings]\nPassSet=Secret\n");
     QTest::newRow("truncated hash") << entry(good.left(good.size() - 6));
     QTest::newRow("hash with trailing text") << entry(good + "x");
     QTest::newRow("damaged salt") << entry(QByteArray(good).replace(31, 4, "!!!!"));
     QTest::newRow("prefix only") << entry("$argon2id$");
-    QTest::newRow("unknown kind of hash")
-        << entry("$scrypt$ln=15,r=8,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNoaGFzaA");
-    QTest::newRow("bcrypt hash")
-        << entry("$2y$10$abcdefghijklmnopqrstuuJ1pDkZrJfZ5gKQOq1d4M8dN0Bl3N3sG");
+    QTest::newRow("unknown kind of hash") << entry("$scrypt$ln=15,r=8,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNoaGFzaA");
+    QTest::newRow("bcrypt hash") << entry("$2y$10$abcdefghijklmnopqrstuuJ1pDkZrJfZ5gKQOq1d4M8dN0Bl3N3sG");
     QTest::newRow("hand-edited without quotes (read as a list)") << "[Settings]\nPassSet=" + good + "\n";
     QTest::newRow("bytes instead of text") << QByteArray("[Settings]\nPassSet=@ByteArray(Secret)\n");
     QTest::newRow("billions of passes") << entry("$argon2id$v=19$m=65536,t=4000000000,p=1" + tail);
@@ -280,6 +276,7 @@ void PasswordStoreTest::unreadableSettingsFailClosed_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("contents");
     const QByteArray good = "[Settings]\nPassSet=\"" + hashOf("Secret") + "\"\n";
+    // clang-format off
     QTest::newRow("no read permission") << "unreadable" << good;
     QTest::newRow("a folder in its place") << "folder" << QByteArray();
     QTest::newRow("a named pipe in its place") << "pipe" << QByteArray();
@@ -290,6 +287,7 @@ void PasswordStoreTest::unreadableSettingsFailClosed_data()
     QTest::newRow("the entry twice") << "file" << good + "PassSet=\n";
     QTest::newRow("the section twice, entry twice") << "file" << good + "[Other]\nA=1\n[Settings]\nPassSet=\n";
     QTest::newRow("larger than settings ever are") << "file" << good + QByteArray(2 << 20, ';');
+    // clang-format on
 }
 
 void PasswordStoreTest::unreadableSettingsFailClosed()
@@ -343,9 +341,7 @@ void PasswordStoreTest::damagedNamesFailClosed_data()
     const QByteArray good = readAll(file);
     const QByteArray marker = good.left(good.indexOf('\n') + 1);
     QCOMPARE(good.mid(marker.size(), 20), QByteArray("[Settings]\nPassSet=\""));
-    const auto changed = [&good](const char *from, const QByteArray &to) {
-        return QByteArray(good).replace(from, to);
-    };
+    const auto changed = [&good](const char *from, const QByteArray &to) { return QByteArray(good).replace(from, to); };
     const QByteArray hash = "\"" + hashOf("Secret") + "\"";
     QTest::newRow("one bit in the key: passSet") << changed("\nPassSet", "\npassSet") << 3;
     QTest::newRow("a NUL inside the key") << changed("\nPassSet", QByteArray("\nPass\0Set", 9)) << 3;
@@ -445,9 +441,10 @@ void PasswordStoreTest::settingsFolderClosedToTheUser()
 
     const auto check = [&] {
         QProcess process;
-        process.start(setpriv, {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                                QStringLiteral("--check-empty-password"), file});
+        process.start(setpriv,
+                      {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                       QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                       QStringLiteral("--check-empty-password"), file});
         process.waitForFinished(60000);
         return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
     };

@@ -11,8 +11,8 @@
 #include "platform/gui/printing.h"
 #include "platform/gui/screeninfo.h"
 #include "platform/gui/twips.h"
-#include "register/logic/linemap.h"
 #include "register/gui/registerpage.h"
+#include "register/logic/linemap.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 #include "support/hostilefiles.h"
@@ -59,8 +59,8 @@ struct Look {
     }
     bool operator==(const Look &o) const
     {
-        return hidden == o.hidden && lineWidths == o.lineWidths && flagEnabled == o.flagEnabled
-            && focus == o.focus && image == o.image;
+        return hidden == o.hidden && lineWidths == o.lineWidths && flagEnabled == o.flagEnabled && focus == o.focus
+            && image == o.image;
     }
 };
 
@@ -330,7 +330,8 @@ void SavePdfTest::bookletSheetAtZeroAndMinusThree()
         const PdfTools::Word *b = find(minus3, QLatin1String(move.word));
         QVERIFY2(a && b, move.word);
         QVERIFY2(qAbs((b->box.top() - a->box.top()) - move.twips / 20.0) < 0.8,
-                 qPrintable(QStringLiteral("%1 moved %2 pt").arg(QLatin1String(move.word)).arg(b->box.top() - a->box.top())));
+                 qPrintable(
+                     QStringLiteral("%1 moved %2 pt").arg(QLatin1String(move.word)).arg(b->box.top() - a->box.top())));
     }
     const PdfTools::Word *upAt0 = find(zero, QStringLiteral("Up"));
     const PdfTools::Word *upAt3 = find(minus3, QStringLiteral("Up"));
@@ -441,7 +442,8 @@ void SavePdfTest::shortWriteKeepsTheOldPdf()
     QCOMPARE(boxes.count(), 2); // "replace it?", then why it was not
     QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
     QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The PDF was not saved.\n\n")), qPrintable(boxes.last().text));
-    QVERIFY2(boxes.last().text.contains(QStringLiteral("larger than the system allows")), qPrintable(boxes.last().text));
+    QVERIFY2(boxes.last().text.contains(QStringLiteral("larger than the system allows")),
+             qPrintable(boxes.last().text));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), good);
     QCOMPARE(QDir(documentsFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("March.pdf")});
@@ -453,7 +455,7 @@ void SavePdfTest::shortWriteKeepsTheOldPdf()
 void SavePdfTest::cardSafePdfIsTheUsersAlone()
 {
     const auto modeOf = [](const QString &path) {
-        struct stat st {};
+        struct stat st = {};
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     };
     MessageBoxSpy boxes(MessageBox::Answer::Yes); // yes, replace it

@@ -4,12 +4,12 @@
 // numbers and check numbers a user writes whole and on one baseline, every
 // control sits at its place, and Enter's button shows that it is.
 #include "booklet/gui/bookletsheet.h"
-#include "platform/logic/clock.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/screeninfo.h"
 #include "platform/gui/twips.h"
-#include "register/logic/linemap.h"
+#include "platform/logic/clock.h"
 #include "register/gui/registerpage.h"
+#include "register/logic/linemap.h"
 #include "shell/gui/app.h"
 #include "support/printservicestub.h"
 #include "support/testsupport.h"
@@ -41,14 +41,11 @@ QRect textArea(const QLineEdit *edit)
     QStyleOptionFrame option;
     option.initFrom(edit);
     option.rect = edit->rect();
-    option.lineWidth = edit->hasFrame()
-        ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
-        : 0;
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
-    const QRect contents = edit->style()
-                               ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
-                               .marginsRemoved(edit->textMargins());
+    const QRect contents
+        = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
     return contents.adjusted(2, 0, -2, 0);
 }
 
@@ -113,8 +110,7 @@ QString lineEditFit(const QLineEdit *edit, const QString &text)
     double top = alignedTop(area, lineHeight, edit->alignment());
     if (edit->alignment() & Qt::AlignVCenter)
         top = area.top() + (area.height() - lineHeight + 1) / 2;
-    return fit(edit, text, area, QSizeF(metrics.horizontalAdvance(text), lineHeight), top, metrics,
-               edit->alignment());
+    return fit(edit, text, area, QSizeF(metrics.horizontalAdvance(text), lineHeight), top, metrics, edit->alignment());
 }
 
 QString labelFit(const QLabel *label)
@@ -126,11 +122,10 @@ QString labelFit(const QLabel *label)
     int flags = label->buddy() ? Qt::TextShowMnemonic : 0;
     if (label->wordWrap())
         flags |= Qt::TextWordWrap;
-    const QSizeF layout = metrics.boundingRect(QRectF(area), flags | Qt::AlignLeft | Qt::AlignTop,
-                                               label->text())
-                              .size();
-    return fit(label, label->text(), area, layout,
-               alignedTop(area, layout.height(), label->alignment()), metrics, label->alignment());
+    const QSizeF layout
+        = metrics.boundingRect(QRectF(area), flags | Qt::AlignLeft | Qt::AlignTop, label->text()).size();
+    return fit(label, label->text(), area, layout, alignedTop(area, layout.height(), label->alignment()), metrics,
+               label->alignment());
 }
 
 QString buttonFit(const QPushButton *button)
@@ -138,8 +133,7 @@ QString buttonFit(const QPushButton *button)
     QStyleOptionButton option;
     option.initFrom(button);
     option.text = button->text();
-    option.features = button->isDefault() ? QStyleOptionButton::DefaultButton
-                                          : QStyleOptionButton::None;
+    option.features = button->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
     const QRect area = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
     int flags = Qt::TextShowMnemonic | Qt::AlignCenter;
     // The screens' command buttons wrap their captions.
@@ -273,12 +267,18 @@ Screen *ScreenLookTest::open(ScreenId id)
 void ScreenLookTest::addScreens()
 {
     QTest::addColumn<ScreenId>("id");
-    const ScreenId all[] = {ScreenId::Login,         ScreenId::ChangePassword,
-                            ScreenId::Register,      ScreenId::ShadedSheet,
-                            ScreenId::UnshadedSheet, ScreenId::Cover,
-                            ScreenId::CardSafe,      ScreenId::Calculator,
-                            ScreenId::Calendar,      ScreenId::PagePrinterDialog,
-                            ScreenId::SheetPrinterDialog, ScreenId::FileEncryption};
+    const ScreenId all[] = {ScreenId::Login,
+                            ScreenId::ChangePassword,
+                            ScreenId::Register,
+                            ScreenId::ShadedSheet,
+                            ScreenId::UnshadedSheet,
+                            ScreenId::Cover,
+                            ScreenId::CardSafe,
+                            ScreenId::Calculator,
+                            ScreenId::Calendar,
+                            ScreenId::PagePrinterDialog,
+                            ScreenId::SheetPrinterDialog,
+                            ScreenId::FileEncryption};
     for (ScreenId id : all)
         QTest::newRow(qPrintable(screenName(id))) << id;
 }

@@ -130,8 +130,7 @@ inline QByteArray readFile(const QString &path)
 // behind shows here.
 inline QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // The size an encrypted stream of `plain` bytes has: the header, the bytes,

@@ -4,10 +4,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -59,8 +59,8 @@ QString pdfFolder()
 bool isIdle()
 {
     QProcess lpstat;
-    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("not-completed"),
-                                            QStringLiteral("-o"), name()});
+    lpstat.start(QStringLiteral("lpstat"),
+                 {QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o"), name()});
     return lpstat.waitForFinished(10000) && lpstat.readAllStandardOutput().trimmed().isEmpty();
 }
 
@@ -82,16 +82,14 @@ void removeJobPdf(const QString &folder, const QString &jobId)
     if (jobId.isEmpty())
         return;
     const QStringList pattern{QStringLiteral("*-job_") + jobId + QStringLiteral(".pdf")};
-    (void)QTest::qWaitFor([&] { return !QDir(folder).entryList(pattern, QDir::Files).isEmpty() || isIdle(); },
-                          120000);
+    (void)QTest::qWaitFor([&] { return !QDir(folder).entryList(pattern, QDir::Files).isEmpty() || isIdle(); }, 120000);
     for (const QString &pdf : QDir(folder).entryList(pattern, QDir::Files))
         QFile::remove(QDir(folder).filePath(pdf));
 }
 
 OwnJobs::OwnJobs()
-    : m_run(QStringLiteral("m%1r%2")
-                .arg(QCoreApplication::applicationPid())
-                .arg(QRandomGenerator::system()->generate()))
+    : m_run(
+        QStringLiteral("m%1r%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::system()->generate()))
 {
     PrintService::setCurrent(this);
 }
@@ -140,12 +138,12 @@ QString OwnJobs::waitForLastPdf(const QString &folder)
             }
             // Written to the end once its job is no longer pending.
             QProcess lpstat;
-            lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("not-completed"),
-                                                    QStringLiteral("-o"), name()});
+            lpstat.start(QStringLiteral("lpstat"),
+                         {QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o"), name()});
             if (!lpstat.waitForFinished(10000))
                 return false;
-            const QRegularExpression pending(QStringLiteral("^") + QRegularExpression::escape(name())
-                                             + u'-' + jobId + QStringLiteral("\\s"),
+            const QRegularExpression pending(QStringLiteral("^") + QRegularExpression::escape(name()) + u'-' + jobId
+                                                 + QStringLiteral("\\s"),
                                              QRegularExpression::MultilineOption);
             return !pending.match(QString::fromLocal8Bit(lpstat.readAllStandardOutput())).hasMatch();
         },

@@ -42,8 +42,7 @@ PipeFeeder::PipeFeeder(const QString &path, const QByteArray &contents)
     : m_path(QFile::encodeName(path))
     , m_contents(contents)
     , m_thread([this] { run(); })
-{
-}
+{ }
 
 PipeFeeder::~PipeFeeder()
 {
@@ -64,8 +63,7 @@ void PipeFeeder::run()
             if (armed) {
                 qsizetype done = 0;
                 while (done < m_contents.size() && !m_stop) {
-                    const ssize_t n =
-                        ::write(fd, m_contents.constData() + done, size_t(m_contents.size() - done));
+                    const ssize_t n = ::write(fd, m_contents.constData() + done, size_t(m_contents.size() - done));
                     if (n < 0 && errno != EAGAIN && errno != EINTR)
                         break;
                     if (n > 0)

@@ -16,7 +16,7 @@ bool available();
 
 struct Word {
     QString text;
-    QRectF box; // in points (1/72 inch) from the page's top-left corner
+    QRectF box;   // in points (1/72 inch) from the page's top-left corner
     int page = 0; // 1-based
 };
 

@@ -21,11 +21,11 @@ public:
 
     struct Job {
         QPointer<QWidget> screen;
-        QString screenName;   // the screen's objectName ("frmCheck2", ...)
-        QString title;        // the paper's title ("Register", ...)
-        QString printer;      // empty: the system's default printer
+        QString screenName; // the screen's objectName ("frmCheck2", ...)
+        QString title;      // the paper's title ("Register", ...)
+        QString printer;    // empty: the system's default printer
         int copies = 0;
-        QStringList shown;    // objectNames of the screen's controls not hidden at that moment
+        QStringList shown; // objectNames of the screen's controls not hidden at that moment
     };
 
     QStringList printers;

@@ -1,7 +1,7 @@
 #include "support/testsupport.h"
 
-#include "cardsafe/gui/confirmpassword.h"
 #include "app/program.h"
+#include "cardsafe/gui/confirmpassword.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -81,8 +81,8 @@ ConfirmPasswordStub::ConfirmPasswordStub()
                 return std::nullopt;
             return answer.text;
         }
-        const auto *password =
-            parent ? parent->window()->findChild<QLineEdit *>(QStringLiteral("txtPassword")) : nullptr;
+        const auto *password = parent ? parent->window()->findChild<QLineEdit *>(QStringLiteral("txtPassword"))
+                                      : nullptr;
         return password ? password->text() : QString();
     });
 }

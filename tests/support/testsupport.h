@@ -13,13 +13,13 @@
 
 // Runs a Qt Test class with the program's application set-up (name, fonts,
 // style, icon), as the real start-up does.
-#define VANTREL_TEST_MAIN(TestClass)                                                               \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        QApplication app(argc, argv);                                                              \
-        TestSupport::prepareApplication(app);                                                      \
-        TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
+#define VANTREL_TEST_MAIN(TestClass)                                                                                   \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        QApplication app(argc, argv);                                                                                  \
+        TestSupport::prepareApplication(app);                                                                          \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }
 
 namespace TestSupport {
@@ -90,7 +90,10 @@ public:
     ConfirmPasswordStub(const ConfirmPasswordStub &) = delete;
     ConfirmPasswordStub &operator=(const ConfirmPasswordStub &) = delete;
 
-    void queue(const std::optional<QString> &answer) { m_answers.push_back({answer.has_value(), answer.value_or(QString())}); }
+    void queue(const std::optional<QString> &answer)
+    {
+        m_answers.push_back({answer.has_value(), answer.value_or(QString())});
+    }
     int count() const { return m_count; }
 
 private:

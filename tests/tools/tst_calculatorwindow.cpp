@@ -133,16 +133,16 @@ void CalculatorFormTest::keysInsertTheirText_data()
         const QString name = QStringLiteral("Num(%1)").arg(d);
         QTest::newRow(qPrintable(name)) << name << QString::number(d) << QString::number(d);
     }
+    // clang-format off
     QTest::newRow("NumPeriod") << "NumPeriod" << "." << ".";
-    const char *operators[10][2] = {{"+", "+"}, {"-", "-"}, {"(", "("}, {"x", "*"},
-                                    {"/", "/"}, {")", ")"}, {"\\", "\\"}, {"%", " mod "},
-                                    {"^", "^"}, {"X", "X"}};
+    // clang-format on
+    const char *operators[10][2] = {{"+", "+"}, {"-", "-"},   {"(", "("},     {"x", "*"}, {"/", "/"},
+                                    {")", ")"}, {"\\", "\\"}, {"%", " mod "}, {"^", "^"}, {"X", "X"}};
     for (int i = 0; i < 10; ++i) {
         const QString name = QStringLiteral("Operator(%1)").arg(i);
         QTest::newRow(qPrintable(name)) << name << operators[i][0] << operators[i][1];
     }
-    const char *functions[12] = {"abs", "atn", "cos", "exp", "fix", "int",
-                                 "log", "rnd", "sgn", "sin", "sqr", "tan"};
+    const char *functions[12] = {"abs", "atn", "cos", "exp", "fix", "int", "log", "rnd", "sgn", "sin", "sqr", "tan"};
     for (int i = 0; i < 12; ++i) {
         const QString name = QStringLiteral("FunctionButton(%1)").arg(i);
         QTest::newRow(qPrintable(name)) << name << functions[i] << QString(functions[i]) + u'(';
@@ -332,11 +332,13 @@ void CalculatorFormTest::failedCalculation_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("message");
+    // clang-format off
     QTest::newRow("division by zero") << "1/0" << "Division by zero";
     QTest::newRow("ends in an operator") << "5+" << "Syntax error";
     QTest::newRow("unknown name") << "y*2" << "Variable is undefined: 'y'";
     QTest::newRow("text result") << "\"a\" & \"b\"" << "Type mismatch";
     QTest::newRow("open parenthesis") << "sqr(16" << "Expected ')'";
+    // clang-format on
 }
 
 void CalculatorFormTest::failedCalculation()

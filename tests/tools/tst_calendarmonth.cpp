@@ -73,10 +73,8 @@ void CalendarMonthTest::agreesWithTheGregorianCalendar()
         for (int month = 1; month <= 12; ++month) {
             const QDate first(year, month, 1);
             const QByteArray where = first.toString(Qt::ISODate).toLatin1();
-            QVERIFY2(CalendarMonth::firstWeekday(year, month) == first.dayOfWeek() % 7 + 1,
-                     where.constData());
-            QVERIFY2(CalendarMonth::daysInMonth(year, month) == first.daysInMonth(),
-                     where.constData());
+            QVERIFY2(CalendarMonth::firstWeekday(year, month) == first.dayOfWeek() % 7 + 1, where.constData());
+            QVERIFY2(CalendarMonth::daysInMonth(year, month) == first.daysInMonth(), where.constData());
         }
     }
 }

@@ -1,7 +1,7 @@
-#include "platform/logic/clock.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/clock.h"
 #include "shell/gui/app.h"
 #include "support/testsupport.h"
 #include "tools/gui/calendarwindow.h"
@@ -225,6 +225,7 @@ void FrmCalendarTest::arrows_data()
     QTest::addColumn<YearMonth>("to");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("focus");
+    // clang-format off
     QTest::newRow("month up") << YearMonth{2024, 5} << "Monthup" << YearMonth{2024, 6}
                               << "June  2024" << "MonthList";
     QTest::newRow("month up into the next year") << YearMonth{2024, 12} << "Monthup"
@@ -254,6 +255,7 @@ void FrmCalendarTest::arrows_data()
     QTest::newRow("year down at January 1899") << YearMonth{1899, 1} << "YearDn"
                                                << YearMonth{1899, 1} << "January  1899"
                                                << "YearList";
+    // clang-format on
 }
 
 void FrmCalendarTest::arrows()
@@ -277,8 +279,7 @@ void FrmCalendarTest::arrows()
     QCOMPARE(::title(cal), title);
     const CalendarMonth::Layout layout = CalendarMonth::layout(to.year, to.month);
     QCOMPARE(cal->dateLabel(layout.cellOf(1))->text(), QStringLiteral("  1"));
-    QCOMPARE(cal->dateLabel(layout.cellOf(layout.days))->text(),
-             QStringLiteral(" %1").arg(layout.days));
+    QCOMPARE(cal->dateLabel(layout.cellOf(layout.days))->text(), QStringLiteral(" %1").arg(layout.days));
     QCOMPARE(cal->focusWidget(), list(cal, focus.toLatin1().constData()));
 }
 
@@ -307,8 +308,8 @@ void FrmCalendarTest::todayOnlyInItsMonth()
         const Label *cell = cal->dateLabel(i);
         if (cell->isHidden())
             continue;
-        QCOMPARE(background(cell), i == greenCell ? CalendarWindow::todayBackground()
-                                                  : CalendarWindow::dayBackground());
+        QCOMPARE(background(cell),
+                 i == greenCell ? CalendarWindow::todayBackground() : CalendarWindow::dayBackground());
     }
     if (greenCell >= 0)
         QCOMPARE(cal->dateLabel(greenCell)->text(), QStringLiteral(" 15"));
@@ -371,8 +372,7 @@ void FrmCalendarTest::openedFromTheRegisterAndDiscardedOnClose()
     App app;
     Clock::setToday(QDate(2024, 3, 15));
     app.show(ScreenId::Register);
-    auto *calendarButton = app.find(ScreenId::Register)->findChild<QAbstractButton *>(
-        QStringLiteral("Command105"));
+    auto *calendarButton = app.find(ScreenId::Register)->findChild<QAbstractButton *>(QStringLiteral("Command105"));
     QVERIFY(calendarButton);
     QTest::mouseClick(calendarButton, Qt::LeftButton);
 

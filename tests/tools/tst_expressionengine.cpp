@@ -41,6 +41,7 @@ void ExpressionEngineTest::expressions_data()
     QTest::addColumn<QString>("expected");
 
     // The everyday keys.
+    // clang-format off
     QTest::newRow("power") << "2^10" << "1024";
     QTest::newRow("mod from the % key") << "7 mod 3" << "1";
     QTest::newRow("integer division") << "7\\2" << "3";
@@ -57,8 +58,10 @@ void ExpressionEngineTest::expressions_data()
     QTest::newRow("blank") << "   " << "0";
     QTest::newRow("several lines") << "1 +\r\n2" << "3";
     QTest::newRow("comment") << "2*3 ' six" << "6";
+    // clang-format on
 
     // Precedence and associativity.
+    // clang-format off
     QTest::newRow("^ is left-associative") << "2^3^2" << "64";
     QTest::newRow("^ binds tighter than minus") << "-2^2" << "-4";
     QTest::newRow("negative exponent") << "2^-1" << "0.5";
@@ -77,8 +80,10 @@ void ExpressionEngineTest::expressions_data()
     QTest::newRow("unary plus") << "+4" << "4";
     QTest::newRow("five minus signs") << "-----3" << "-3";
     QTest::newRow("three nots") << "Not Not Not 5" << "-6";
+    // clang-format on
 
     // Comparisons and logic: true is -1, false 0; bitwise on whole numbers.
+    // clang-format off
     QTest::newRow("less") << "1<2" << "-1";
     QTest::newRow("not less") << "2<1" << "0";
     QTest::newRow("equal") << "1=1" << "-1";
@@ -100,8 +105,10 @@ void ExpressionEngineTest::expressions_data()
     QTest::newRow("true is -1") << "true + 1" << "0";
     QTest::newRow("logic rounds halves to even") << "2.5 And 3" << "2";
     QTest::newRow("logic beyond 32 bits") << "2^40 Or 1" << "Overflow";
+    // clang-format on
 
     // Hexadecimal and octal.
+    // clang-format off
     QTest::newRow("hex") << "&H1F" << "31";
     QTest::newRow("hex lower case") << "&hff + 1" << "256";
     QTest::newRow("hex 16 bits is an Integer") << "&HFFFF" << "-1";
@@ -111,8 +118,10 @@ void ExpressionEngineTest::expressions_data()
     QTest::newRow("octal") << "&O17" << "15";
     QTest::newRow("octal lower case") << "&o777" << "511";
     QTest::newRow("& then H is a name") << "1 &Hz" << "Variable is undefined: 'Hz'";
+    // clang-format on
 
     // \ and Mod round to whole numbers first, halves to even.
+    // clang-format off
     QTest::newRow("7.5\\2") << "7.5\\2" << "4";
     QTest::newRow("6.5 mod 4") << "6.5 Mod 4" << "2";
     QTest::newRow("2.5\\1") << "2.5\\1" << "2";
@@ -125,8 +134,10 @@ void ExpressionEngineTest::expressions_data()
     QTest::newRow("lowest long \\ -1") << "-2147483648 \\ -1" << "Overflow";
     QTest::newRow("lowest long mod -1") << "-2147483648 mod -1" << "0";
     QTest::newRow("highest long") << "2147483647 \\ 1" << "2147483647";
+    // clang-format on
 
     // Texts.
+    // clang-format off
     QTest::newRow("joined numbers") << "1 & 2" << "12";
     QTest::newRow("joined texts") << "\"a\" & \"b\"" << "Type mismatch";
     QTest::newRow("numeric text") << "\"12\"" << "12";
@@ -140,8 +151,10 @@ void ExpressionEngineTest::expressions_data()
     QTest::newRow("number below other text") << "5 < \"x\"" << "-1";
     QTest::newRow("unterminated text") << "\"abc" << "Unterminated string constant";
     QTest::newRow("text ends at the line") << "\"ab\r\nc\"" << "Unterminated string constant";
+    // clang-format on
 
     // The key functions, and the other numeric ones.
+    // clang-format off
     QTest::newRow("abs") << "abs(-2.5)" << "2.5";
     QTest::newRow("atn") << "atn(1)*4" << "3.14159265358979";
     QTest::newRow("cos") << "cos(0)" << "1";
@@ -168,8 +181,10 @@ void ExpressionEngineTest::expressions_data()
     QTest::newRow("cdbl of word") << "cdbl(\"one\")" << "Type mismatch";
     QTest::newRow("hex is a text") << "hex(255)" << "Type mismatch";
     QTest::newRow("oct") << "oct(8)" << "10";
+    // clang-format on
 
     // Failures with the language's descriptions.
+    // clang-format off
     QTest::newRow("sqr of negative") << "sqr(-1)" << "Invalid procedure call or argument";
     QTest::newRow("log of zero") << "log(0)" << "Invalid procedure call or argument";
     QTest::newRow("log of negative") << "log(-1)" << "Invalid procedure call or argument";
@@ -200,6 +215,7 @@ void ExpressionEngineTest::expressions_data()
     QTest::newRow("syntax before arithmetic") << "1/0 + )" << "Syntax error";
     QTest::newRow("left operand fails first") << "1/0 + sqr(-1)" << "Division by zero";
     QTest::newRow("argument fails before the name") << "foo(1/0)" << "Division by zero";
+    // clang-format on
 }
 
 void ExpressionEngineTest::expressions()
@@ -272,6 +288,7 @@ void ExpressionEngineTest::executeAcceptsOnlyTheAssignment_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("error");
+    // clang-format off
     QTest::newRow("another variable") << "Y=1" << "Syntax error";
     QTest::newRow("an expression") << "X=1+1" << "Expected end of statement";
     QTest::newRow("a name") << "X=abc" << "Syntax error";
@@ -280,6 +297,7 @@ void ExpressionEngineTest::executeAcceptsOnlyTheAssignment_data()
     QTest::newRow("two statements") << "X=1: X=2" << "Invalid character";
     QTest::newRow("too large") << "X=1e999" << "Overflow";
     QTest::newRow("empty") << "" << "Syntax error";
+    // clang-format on
 }
 
 void ExpressionEngineTest::executeAcceptsOnlyTheAssignment()
@@ -331,6 +349,7 @@ void ExpressionEngineTest::hostileInput_data()
 
     const int deep = 100000;
     const int limit = ExpressionEngine::MaxNesting;
+    // clang-format off
     QTest::newRow("100 000 nested parentheses")
         << QString(deep, u'(') + u'1' + QString(deep, u')') << "Out of stack space";
     QTest::newRow("unclosed parentheses") << QString(deep, u'(') << "Out of stack space";
@@ -358,6 +377,7 @@ void ExpressionEngineTest::hostileInput_data()
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << "Invalid character";
     QTest::newRow("many arguments") << "abs(" + QString("1,").repeated(100000) + "1)"
                                     << "Wrong number of arguments or invalid property assignment: 'abs'";
+    // clang-format on
 }
 
 void ExpressionEngineTest::hostileInput()

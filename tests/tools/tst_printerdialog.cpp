@@ -33,9 +33,8 @@ public:
         // A decoy: the card safe's "Exit" button is also called Command1;
         // only the screen's own print flag counts.
         auto *other = new QPushButton(QStringLiteral("Exit"), this);
-        other->setObjectName(QLatin1String(flagName) == QLatin1String("Command1")
-                                 ? QStringLiteral("Command113x")
-                                 : QStringLiteral("Command1"));
+        other->setObjectName(QLatin1String(flagName) == QLatin1String("Command1") ? QStringLiteral("Command113x")
+                                                                                  : QStringLiteral("Command1"));
         other->setEnabled(false);
     }
     QAbstractButton *printFlag() const override { return flag; }
@@ -45,12 +44,10 @@ public:
     int ended = 0;
 };
 
-const QStringList OffPaper = {QStringLiteral("Comcheck"),  QStringLiteral("CommandExit"),
-                              QStringLiteral("Command10"), QStringLiteral("Command11"),
-                              QStringLiteral("Command12"), QStringLiteral("Command9"),
+const QStringList OffPaper = {QStringLiteral("Comcheck"),  QStringLiteral("CommandExit"), QStringLiteral("Command10"),
+                              QStringLiteral("Command11"), QStringLiteral("Command12"),   QStringLiteral("Command9"),
                               QStringLiteral("Label4"),    QStringLiteral("Label2")};
-const QStringList OnPaper = {QStringLiteral("Command105"), QStringLiteral("Label1"),
-                             QStringLiteral("Label3")};
+const QStringList OnPaper = {QStringLiteral("Command105"), QStringLiteral("Label1"), QStringLiteral("Label3")};
 
 QWidget *control(Screen *screen, const QString &name)
 {
@@ -59,9 +56,8 @@ QWidget *control(Screen *screen, const QString &name)
 
 QAbstractButton *flagOf(Screen *screen)
 {
-    const char *name = screen->id() == ScreenId::Register || screen->id() == ScreenId::CardSafe
-        ? "Command113"
-        : "Command1";
+    const char *name = screen->id() == ScreenId::Register || screen->id() == ScreenId::CardSafe ? "Command113"
+                                                                                                : "Command1";
     return screen->findChild<QAbstractButton *>(QLatin1String(name));
 }
 
@@ -115,14 +111,12 @@ private Q_SLOTS:
     void newerRequestWins();
 };
 
-
 void PrinterSelectionTest::printerList_data()
 {
     QTest::addColumn<QStringList>("printers");
     QTest::addColumn<QString>("defaultPrinter");
     QTest::addColumn<int>("selectedRow");
-    const QStringList several = {QStringLiteral("Laser"), QStringLiteral("Office PDF"),
-                                 QStringLiteral("Photo")};
+    const QStringList several = {QStringLiteral("Laser"), QStringLiteral("Office PDF"), QStringLiteral("Photo")};
     QTest::newRow("one printer, the default") << QStringList{QStringLiteral("Laser")} << "Laser" << 0;
     QTest::newRow("several, default in the middle") << several << "Office PDF" << 1;
     QTest::newRow("several, default last") << several << "Photo" << 2;
@@ -246,8 +240,9 @@ void PrinterSelectionTest::requestEnds()
     if (ending == Ending::NoPrinter) {
         QVERIFY(!dialog);
         QCOMPARE(boxes.last().title, QStringLiteral("No Printer Available!"));
-        QCOMPARE(boxes.last().text, QStringLiteral("No Printers Are  Installed!\r\n\r\nYou must install at least one "
-                                                   "printer before you can print!"));
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("No Printers Are  Installed!\r\n\r\nYou must install at least one "
+                                "printer before you can print!"));
         QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
     } else {
         QVERIFY(dialog && dialog->isVisible());
@@ -258,9 +253,7 @@ void PrinterSelectionTest::requestEnds()
             QVERIFY2(!control(reg, name)->isHidden(), qPrintable(name));
         switch (ending) {
         case Ending::PrintButton:
-        case Ending::PrintFails:
-            QTest::mouseClick(control(dialog, QStringLiteral("cmdPrint")), Qt::LeftButton);
-            break;
+        case Ending::PrintFails: QTest::mouseClick(control(dialog, QStringLiteral("cmdPrint")), Qt::LeftButton); break;
         case Ending::CancelButton:
             QTest::mouseClick(control(dialog, QStringLiteral("cmdCancel")), Qt::LeftButton);
             break;
@@ -319,8 +312,7 @@ void PrinterSelectionTest::currentPrinterStaysChosen()
 
     // No default and nothing chosen yet: the system's default, one copy.
     requestRegisterPrint(app);
-    QTest::mouseClick(control(app.find(ScreenId::PagePrinterDialog), QStringLiteral("cmdPrint")),
-                      Qt::LeftButton);
+    QTest::mouseClick(control(app.find(ScreenId::PagePrinterDialog), QStringLiteral("cmdPrint")), Qt::LeftButton);
     settle();
     QCOMPARE(service.last().printer, QString());
     QCOMPARE(service.last().copies, 1);
@@ -329,8 +321,7 @@ void PrinterSelectionTest::currentPrinterStaysChosen()
     requestRegisterPrint(app);
     Screen *dialog = app.find(ScreenId::PagePrinterDialog);
     auto *list = dialog->findChild<QListWidget *>(QStringLiteral("PrinterList"));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
     QCOMPARE(list->selectedItems().value(0), list->item(1));
     TestSupport::clickArrow(dialog->findChild<QScrollBar *>(QStringLiteral("VScroll1")), QStyle::SC_ScrollBarSubLine);
     TestSupport::clickArrow(dialog->findChild<QScrollBar *>(QStringLiteral("VScroll1")), QStyle::SC_ScrollBarSubLine);
@@ -366,8 +357,7 @@ void PrinterSelectionTest::dispatch_data()
     QTest::newRow("3: none") << S::PagePrinterDialog << QList<S>{} << "";
     QTest::newRow("3: not a booklet screen") << S::PagePrinterDialog << QList<S>{S::ShadedSheet} << "";
     QTest::newRow("4: shaded booklet") << S::SheetPrinterDialog << QList<S>{S::ShadedSheet} << "frmCheck";
-    QTest::newRow("4: unshaded booklet")
-        << S::SheetPrinterDialog << QList<S>{S::UnshadedSheet} << "frmCheck5";
+    QTest::newRow("4: unshaded booklet") << S::SheetPrinterDialog << QList<S>{S::UnshadedSheet} << "frmCheck5";
     QTest::newRow("4: cover") << S::SheetPrinterDialog << QList<S>{S::Cover} << "frmCheckCover";
     QTest::newRow("4: not the register") << S::SheetPrinterDialog << QList<S>{S::Register} << "";
 }
@@ -389,7 +379,7 @@ void PrinterSelectionTest::dispatch()
     // Each asks through its own dialog, as its print command would.
     for (ScreenId id : flagged) {
         const ScreenId own = id == ScreenId::Register || id == ScreenId::CardSafe ? ScreenId::PagePrinterDialog
-                                                                                 : ScreenId::SheetPrinterDialog;
+                                                                                  : ScreenId::SheetPrinterDialog;
         app.printRequests().ask(*app.find(id), own, Screen::Paper::Print);
         QVERIFY(!flagOf(app.find(id))->isEnabled()); // the flag says so
     }

@@ -1,7 +1,7 @@
 #include "booklet/gui/bookletart.h"
 
-#include "booklet/logic/bookletdesign.h"
 #include "booklet/gui/pixelgrid.h"
+#include "booklet/logic/bookletdesign.h"
 #include "platform/gui/fonts.h"
 
 #include <QFontMetricsF>
@@ -37,8 +37,8 @@ constexpr std::array<double, 6> StapleLefts = [] {
             - Page.left;
     return lefts;
 }();
-constexpr double StapleWidth =
-    BookletDesign::rowOf(BookletDesign::SheetBoxes, BookletDesign::StapleMarks[0]).shaded.width;
+constexpr double StapleWidth
+    = BookletDesign::rowOf(BookletDesign::SheetBoxes, BookletDesign::StapleMarks[0]).shaded.width;
 // Drawn thicker than on the sheet, so that they still show in small.
 constexpr double StapleThickness = 80;
 constexpr double OutlineStapleThickness = 120;
@@ -100,9 +100,9 @@ void paintRegisterPage(QPainter &painter, const QRectF &target, bool shaded)
     if (shaded) {
         for (int line = 1; line <= LineCount; ++line) {
             if (isShadedLine(line))
-                painter.fillRect(PixelGrid::area(painter, QRectF(0, HeaderHeight + (line - 1) * LineHeight,
-                                                                  PageWidth, LineHeight)),
-                                 Shade);
+                painter.fillRect(
+                    PixelGrid::area(painter, QRectF(0, HeaderHeight + (line - 1) * LineHeight, PageWidth, LineHeight)),
+                    Shade);
         }
     }
 
@@ -113,8 +113,8 @@ void paintRegisterPage(QPainter &painter, const QRectF &target, bool shaded)
         PixelGrid::fillBand(painter, QPointF(0, y), QPointF(PageWidth, y), RuleWidth, Qt::black);
     }
     for (size_t c = 1; c + 1 < ColumnEdges.size(); ++c)
-        PixelGrid::fillBand(painter, QPointF(ColumnEdges[c], 0), QPointF(ColumnEdges[c], PageHeight),
-                            RuleWidth, Qt::black);
+        PixelGrid::fillBand(painter, QPointF(ColumnEdges[c], 0), QPointF(ColumnEdges[c], PageHeight), RuleWidth,
+                            Qt::black);
 
     for (int column : MoneyColumns) {
         const double x = ColumnEdges[column + 1] - CentsWidth;
@@ -181,8 +181,7 @@ void paintOutlineSheet(QPainter &painter, const QRectF &target)
     // with its staple marks, and the test box, here holding "Top".
     const double inset = 110;
     PixelGrid::fillOutline(painter,
-                           QRectF(inset - 22.5, inset - 22.5, PageWidth - 2 * inset + 45,
-                                  PageHeight - 2 * inset + 45),
+                           QRectF(inset - 22.5, inset - 22.5, PageWidth - 2 * inset + 45, PageHeight - 2 * inset + 45),
                            45, Qt::black);
     QPen fold = pagePen(30);
     fold.setStyle(Qt::DashDotLine);
@@ -194,8 +193,7 @@ void paintOutlineSheet(QPainter &painter, const QRectF &target)
     }
     painter.setPen(Qt::black);
     painter.setFont(artFont(700, true));
-    painter.drawText(QRectF(0, inset + 80, PageWidth, 900), Qt::AlignHCenter | Qt::AlignTop,
-                     QStringLiteral("Top"));
+    painter.drawText(QRectF(0, inset + 80, PageWidth, 900), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Top"));
     painter.restore();
 }
 
@@ -223,8 +221,8 @@ void paintOpenBooklet(QPainter &painter, const QRectF &target, bool shaded)
         painter.drawPolygon(QPolygonF{foldLeft + drop, foldRight + drop, nearRight + drop, nearLeft + drop});
     }
 
-    auto half = [&](const QPointF &a0, const QPointF &a1, const QPointF &b0, const QPointF &b1, int lines,
-                    bool header, bool startShaded) {
+    auto half = [&](const QPointF &a0, const QPointF &a1, const QPointF &b0, const QPointF &b1, int lines, bool header,
+                    bool startShaded) {
         // a0-a1 is the edge where the half starts, b0-b1 the opposite one.
         const QPolygonF outline{a0, a1, b1, b0};
         painter.setPen(Qt::NoPen);
@@ -309,8 +307,7 @@ void paintClosedBooklet(QPainter &painter, const QRectF &target)
 ArtPicture::ArtPicture(Art art, QWidget *parent)
     : QWidget(parent)
     , m_art(art)
-{
-}
+{ }
 
 void ArtPicture::setShaded(bool shaded)
 {
@@ -345,28 +342,17 @@ void ArtPicture::paintEvent(QPaintEvent *)
     }
     const QRectF area(rect());
     switch (m_art) {
-    case Art::RegisterPage:
-        BookletArt::paintRegisterPage(painter, area, m_shaded);
-        break;
+    case Art::RegisterPage: BookletArt::paintRegisterPage(painter, area, m_shaded); break;
     case Art::RegisterSheet:
         BookletArt::paintRegisterPage(painter, area, m_shaded);
         BookletArt::paintStapleMarks(painter, area);
         break;
-    case Art::OutlineSheet:
-        BookletArt::paintOutlineSheet(painter, area);
-        break;
-    case Art::CutMark:
-        BookletArt::paintCutMark(painter, area);
-        break;
-    case Art::OpenBooklet:
-        BookletArt::paintOpenBooklet(painter, area, m_shaded);
-        break;
-    case Art::ClosedBooklet:
-        BookletArt::paintClosedBooklet(painter, area);
-        break;
+    case Art::OutlineSheet: BookletArt::paintOutlineSheet(painter, area); break;
+    case Art::CutMark: BookletArt::paintCutMark(painter, area); break;
+    case Art::OpenBooklet: BookletArt::paintOpenBooklet(painter, area, m_shaded); break;
+    case Art::ClosedBooklet: BookletArt::paintClosedBooklet(painter, area); break;
     case Art::StapleMark:
-    case Art::Blank:
-        break;
+    case Art::Blank: break;
     }
     painter.restore();
     if (m_border)

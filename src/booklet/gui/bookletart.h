@@ -35,14 +35,14 @@ class ArtPicture : public QWidget
     Q_OBJECT
 public:
     enum class Art {
-        RegisterPage,   // the full-size page
-        RegisterSheet,  // a printed sheet in small: the page with its staple marks
-        OutlineSheet,   // a test-print sheet in small
+        RegisterPage,  // the full-size page
+        RegisterSheet, // a printed sheet in small: the page with its staple marks
+        OutlineSheet,  // a test-print sheet in small
         CutMark,
         OpenBooklet,
         ClosedBooklet,
-        StapleMark,     // a solid black bar
-        Blank,          // nothing but white
+        StapleMark, // a solid black bar
+        Blank,      // nothing but white
     };
 
     explicit ArtPicture(Art art, QWidget *parent = nullptr);

@@ -2,16 +2,16 @@
 
 #include "booklet/gui/bookletart.h"
 #include "booklet/gui/lineshape.h"
-#include "platform/logic/clock.h"
-#include "platform/gui/screeninfo.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/filedialog.h"
 #include "platform/gui/fonts.h"
-#include "platform/logic/backups.h"
 #include "platform/gui/messagebox.h"
+#include "platform/gui/screeninfo.h"
+#include "platform/gui/twips.h"
+#include "platform/logic/backups.h"
+#include "platform/logic/clock.h"
 #include "platform/logic/pagestore.h"
 #include "platform/logic/regularfile.h"
-#include "platform/gui/twips.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 #include "shell/gui/paperchanges.h"
@@ -30,8 +30,8 @@ const QString IntroductionText = QStringLiteral(
     "one side, and then load the pages back into the printer, face up, and print the other "
     "side. We do this by using the Test Print function on the Menu Bar. It will only print "
     "an outline box in Test Print so you wont waste printer ink during calibration.");
-const QString PrintStepText =
-    QStringLiteral("You need to Print about 20 Pages just like this Front Page example below. ");
+const QString PrintStepText = QStringLiteral(
+    "You need to Print about 20 Pages just like this Front Page example below. ");
 const QString BackSideStepText = QStringLiteral(
     "Then you need to load them back into the printer face up. Print 20 pages again. After "
     "this is done, you will have 20 pages printed on both sides. You will be able to flip "
@@ -488,8 +488,7 @@ bool BookletSheet::eventFilter(QObject *watched, QEvent *event)
                 requestApply();
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return Screen::eventFilter(watched, event);

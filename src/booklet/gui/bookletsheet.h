@@ -95,22 +95,22 @@ private:
 
     const BookletDesign::Sheet &m_design;
 
-    ArtPicture *m_page = nullptr;                   // Picture1
-    std::array<LineControl *, 4> m_cutLines{};      // Line1 ... Line4
-    LineControl *m_foldLine = nullptr;              // Line5
-    Label *m_foldLabel = nullptr;                   // Label24
-    std::array<ArtPicture *, 6> m_staples{};        // Picture6 ... Picture11
-    std::array<ArtPicture *, 4> m_sideMarks{};      // Label25 ... Label28
-    TextBox *m_testBox = nullptr;                   // Text3
+    ArtPicture *m_page = nullptr;              // Picture1
+    std::array<LineControl *, 4> m_cutLines{}; // Line1 ... Line4
+    LineControl *m_foldLine = nullptr;         // Line5
+    Label *m_foldLabel = nullptr;              // Label24
+    std::array<ArtPicture *, 6> m_staples{};   // Picture6 ... Picture11
+    std::array<ArtPicture *, 4> m_sideMarks{}; // Label25 ... Label28
+    TextBox *m_testBox = nullptr;              // Text3
 
-    QSlider *m_slider = nullptr;                    // Slider1
-    TextBox *m_numberBox = nullptr;                 // Text1
+    QSlider *m_slider = nullptr;    // Slider1
+    TextBox *m_numberBox = nullptr; // Text1
     QList<QWidget *> m_inchLabels;
 
-    MultiLineTextBox *m_title = nullptr;            // Text2
-    MultiLineTextBox *m_introduction = nullptr;     // Text100
-    MultiLineTextBox *m_notes = nullptr;            // Text4
-    TextBox *m_resolution = nullptr;                // Restxt, on the shaded sheet only
+    MultiLineTextBox *m_title = nullptr;        // Text2
+    MultiLineTextBox *m_introduction = nullptr; // Text100
+    MultiLineTextBox *m_notes = nullptr;        // Text4
+    TextBox *m_resolution = nullptr;            // Restxt, on the shaded sheet only
 
     // The directions panel, and the texts in it.
     QList<QWidget *> m_panel;
@@ -121,9 +121,9 @@ private:
     MultiLineTextBox *m_finishingStep = nullptr;    // Text302
     MultiLineTextBox *m_finishedCaption = nullptr;  // Text303
 
-    QPushButton *m_printFlag = nullptr;             // Command1
+    QPushButton *m_printFlag = nullptr;    // Command1
     Paper m_requestedPaper = Paper::Print; // of the last print or test print
-    QTimer *m_applyTimer = nullptr;                 // Timer1
-    QTimer *m_restoreTimer = nullptr;               // Timer3
+    QTimer *m_applyTimer = nullptr;        // Timer1
+    QTimer *m_restoreTimer = nullptr;      // Timer3
     bool m_sliderPressed = false;
 };

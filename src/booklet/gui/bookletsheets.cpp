@@ -4,13 +4,11 @@
 
 ShadedBookletSheet::ShadedBookletSheet()
     : BookletSheet(BookletDesign::shaded())
-{
-}
+{ }
 
 UnshadedBookletSheet::UnshadedBookletSheet()
     : BookletSheet(BookletDesign::unshaded())
-{
-}
+{ }
 
 void UnshadedBookletSheet::onUnload()
 {

@@ -1,8 +1,8 @@
 #include "booklet/gui/coversheet.h"
 
 #include "booklet/gui/bookletart.h"
-#include "booklet/logic/bookletdesign.h"
 #include "booklet/gui/lineshape.h"
+#include "booklet/logic/bookletdesign.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/messagebox.h"

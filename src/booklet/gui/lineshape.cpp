@@ -67,11 +67,11 @@ void LineControl::paintEvent(QPaintEvent *)
         // Along the middle of the band, on whole pixels at any scale.
         const QRectF r(m_band.translated(-pos()));
         if (m_band.width() >= m_band.height())
-            PixelGrid::fillBand(painter, QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()),
-                                m_width, Qt::black);
+            PixelGrid::fillBand(painter, QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()), m_width,
+                                Qt::black);
         else
-            PixelGrid::fillBand(painter, QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()),
-                                m_width, Qt::black);
+            PixelGrid::fillBand(painter, QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()), m_width,
+                                Qt::black);
         return;
     }
     QPen pen(Qt::black, m_width);

@@ -37,12 +37,9 @@ Band deviceBand(const QPainter &painter, const QPointF &from, const QPointF &to,
     // Where the band starts across, on the device.
     auto acrossStart = [&](double middle) {
         switch (anchor) {
-        case Anchor::Low:
-            return std::round(middle - exact / 2);
-        case Anchor::High:
-            return std::round(middle + exact / 2) - thickness;
-        case Anchor::Middle:
-            break;
+        case Anchor::Low: return std::round(middle - exact / 2);
+        case Anchor::High: return std::round(middle + exact / 2) - thickness;
+        case Anchor::Middle: break;
         }
         return std::round(middle - thickness / 2);
     };
@@ -83,8 +80,8 @@ QPointF corner(const QPainter &painter, const QPointF &point)
     return invertible ? back.map(QPointF(std::round(d.x()), std::round(d.y()))) : point;
 }
 
-void fillBand(QPainter &painter, const QPointF &from, const QPointF &to, double width,
-              const QColor &color, Anchor anchor)
+void fillBand(QPainter &painter, const QPointF &from, const QPointF &to, double width, const QColor &color,
+              Anchor anchor)
 {
     const Band b = deviceBand(painter, from, to, width, anchor);
     // A line finer than a pixel (a page drawn small) is a pixel wide, and
@@ -112,11 +109,9 @@ void fillOutline(QPainter &painter, const QRectF &rect, double width, const QCol
     const QPointF topMid(rect.center().x(), top), bottomMid(rect.center().x(), bottom);
     const QPointF leftMid(left, rect.center().y()), rightMid(right, rect.center().y());
     fillBand(painter, QPointF(rect.left(), top), QPointF(rect.right(), top), width, color, outer(topMid));
-    fillBand(painter, QPointF(rect.left(), bottom), QPointF(rect.right(), bottom), width, color,
-             outer(bottomMid));
+    fillBand(painter, QPointF(rect.left(), bottom), QPointF(rect.right(), bottom), width, color, outer(bottomMid));
     fillBand(painter, QPointF(left, rect.top()), QPointF(left, rect.bottom()), width, color, outer(leftMid));
-    fillBand(painter, QPointF(right, rect.top()), QPointF(right, rect.bottom()), width, color,
-             outer(rightMid));
+    fillBand(painter, QPointF(right, rect.top()), QPointF(right, rect.bottom()), width, color, outer(rightMid));
 }
 
 } // namespace PixelGrid

@@ -37,8 +37,8 @@ QPointF corner(const QPainter &painter, const QPointF &point);
 // Fills the band (a line) or the rectangle's outline of bands, `width` wide
 // and inside the rectangle. A band finer than a device pixel is one pixel
 // wide and lighter by as much.
-void fillBand(QPainter &painter, const QPointF &from, const QPointF &to, double width,
-              const QColor &color, Anchor anchor = Anchor::Middle);
+void fillBand(QPainter &painter, const QPointF &from, const QPointF &to, double width, const QColor &color,
+              Anchor anchor = Anchor::Middle);
 void fillOutline(QPainter &painter, const QRectF &rect, double width, const QColor &color);
 
 } // namespace PixelGrid

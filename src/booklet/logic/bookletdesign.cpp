@@ -8,10 +8,10 @@ namespace {
 
 // The notes under the sheet; the unshaded screen's lack the comma after
 // "with some printers".
-const char16_t NotesShaded[] =
-    u"NOTE 1:  The Adjustment Slider Bar, is adjustable from +10 to -10.          3 increments = about 1/8 inch.     NOTE 2:  When you run the pages back through to print the back side, with some printers, you will need to load them bottom end first, and other printers you will have to load them Top end first.";
-const char16_t NotesUnshaded[] =
-    u"NOTE 1:  The Adjustment Slider Bar, is adjustable from +10 to -10.          3 increments = about 1/8 inch.     NOTE 2:  When you run the pages back through to print the back side, with some printers you will need to load them bottom end first, and other printers you will have to load them Top end first.";
+const char16_t NotesShaded[]
+    = u"NOTE 1:  The Adjustment Slider Bar, is adjustable from +10 to -10.          3 increments = about 1/8 inch.     NOTE 2:  When you run the pages back through to print the back side, with some printers, you will need to load them bottom end first, and other printers you will have to load them Top end first.";
+const char16_t NotesUnshaded[]
+    = u"NOTE 1:  The Adjustment Slider Bar, is adjustable from +10 to -10.          3 increments = about 1/8 inch.     NOTE 2:  When you run the pages back through to print the back side, with some printers you will need to load them bottom end first, and other printers you will have to load them Top end first.";
 
 const Sheet Shaded{
     .id = ScreenId::ShadedSheet,

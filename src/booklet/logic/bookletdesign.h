@@ -201,9 +201,9 @@ inline constexpr std::array<const char *, 6> StapleMarks{"Picture6", "Picture7",
 inline constexpr std::array<const char *, 4> CornerMarks{"Picture2", "Picture3", "Picture4", "Picture5"};
 // Top left, top right, bottom left, bottom right.
 inline constexpr std::array<const char *, 4> SideMarks{"Label25", "Label26", "Label27", "Label28"};
-inline constexpr std::array<const char *, 16> CropLines{
-    "Line6",  "Line7",  "Line8",  "Line9",  "Line10", "Line11", "Line12", "Line13",
-    "Line14", "Line15", "Line16", "Line17", "Line18", "Line19", "Line20", "Line21"};
+inline constexpr std::array<const char *, 16> CropLines{"Line6",  "Line7",  "Line8",  "Line9",  "Line10", "Line11",
+                                                        "Line12", "Line13", "Line14", "Line15", "Line16", "Line17",
+                                                        "Line18", "Line19", "Line20", "Line21"};
 
 struct Caption {
     const char *name; // objectName
@@ -211,11 +211,10 @@ struct Caption {
 };
 // The scale beside the slider, for v = 0 ... 20.
 inline constexpr std::array<Caption, OffsetTables::Steps> NumberLabels{{
-    {"Label18", u"10"}, {"Label17", u"9"},  {"Label16", u"8"},  {"Label15", u"7"},
-    {"Label14", u"6"},  {"Label3", u"5"},   {"Label4", u"4"},   {"Label5", u"3"},
-    {"Label6", u"2"},   {"Label7", u"1"},   {"Label8", u"0"},   {"Label9", u"-1"},
-    {"Label10", u"-2"}, {"Label11", u"-3"}, {"Label12", u"-4"}, {"Label13", u"-5"},
-    {"Label23", u"-6"}, {"Label22", u"-7"}, {"Label21", u"-8"}, {"Label20", u"-9"},
+    {"Label18", u"10"},  {"Label17", u"9"},  {"Label16", u"8"},  {"Label15", u"7"},  {"Label14", u"6"},
+    {"Label3", u"5"},    {"Label4", u"4"},   {"Label5", u"3"},   {"Label6", u"2"},   {"Label7", u"1"},
+    {"Label8", u"0"},    {"Label9", u"-1"},  {"Label10", u"-2"}, {"Label11", u"-3"}, {"Label12", u"-4"},
+    {"Label13", u"-5"},  {"Label23", u"-6"}, {"Label22", u"-7"}, {"Label21", u"-8"}, {"Label20", u"-9"},
     {"Label19", u"-10"},
 }};
 // How far the image moves, from the top of the slider column down.
@@ -233,8 +232,7 @@ inline constexpr std::array<Caption, 7> InchLabels{{
 // in a constant expression the compiler says so.
 [[noreturn]] void noPlaceFor(std::string_view name);
 
-template <class Row, std::size_t N>
-constexpr const Row &rowOf(const Row (&table)[N], std::string_view name)
+template <class Row, std::size_t N> constexpr const Row &rowOf(const Row (&table)[N], std::string_view name)
 {
     for (const Row &row : table) {
         if (name == row.name)

@@ -25,14 +25,14 @@ public:
     static constexpr int Middle = 10;
 
     struct Row {
-        int pageTop;                 // top of the page picture, Y of the top cut line
-        std::array<int, 6> staples;  // tops of the six staple marks, in design order
-        int upperSideMarks;          // tops of the two side cut marks at the top
-        int lowerSideMarks;          // tops of the two side cut marks at the bottom
-        int foldLabel;               // top of "Fold / Staple"
-        int foldLine;                // Y of the fold line
-        int bottomLine;              // Y of the bottom cut line
-        std::optional<int> testBox;  // top of the test box; the restore step leaves it
+        int pageTop;                // top of the page picture, Y of the top cut line
+        std::array<int, 6> staples; // tops of the six staple marks, in design order
+        int upperSideMarks;         // tops of the two side cut marks at the top
+        int lowerSideMarks;         // tops of the two side cut marks at the bottom
+        int foldLabel;              // top of "Fold / Staple"
+        int foldLine;               // Y of the fold line
+        int bottomLine;             // Y of the bottom cut line
+        std::optional<int> testBox; // top of the test box; the restore step leaves it
     };
 
     // The row for slider value v (0 ... 20) of the apply step.

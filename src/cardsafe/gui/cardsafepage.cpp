@@ -18,11 +18,9 @@
 namespace {
 
 const QString OpenTitle = QStringLiteral("CreditCard files only");
-const QString OpenFilter = QStringLiteral(
-    "CreditCard files (*.ccf)|*.ccf|text files (*.txt)|*.txt|All files(*.*)|*.*");
+const QString OpenFilter = QStringLiteral("CreditCard files (*.ccf)|*.ccf|text files (*.txt)|*.txt|All files(*.*)|*.*");
 const QString SaveTitle = QStringLiteral("Save ccf (CreditCard) files only");
-const QString SaveFilter = QStringLiteral(
-    "CreditCard files (*.ccf)|*.ccf|text files (*.Doc)|*.Doc|All files(*.*)|*.*");
+const QString SaveFilter = QStringLiteral("CreditCard files (*.ccf)|*.ccf|text files (*.Doc)|*.Doc|All files(*.*)|*.*");
 const QString SavePreset = QStringLiteral("CreditCard");
 
 // The system's window colour: the background of text entry (white on the
@@ -35,10 +33,10 @@ QColor windowColour()
 
 } // namespace
 
-const QString CardSafePage::InstructionText =
-    QStringLiteral("This form is to be used for saving all your imortant Creditcard numbers or any "
-                   "other important information you would need to know in case your  wallet is "
-                   "stolen or lost. Don't forget to Encrypt this file when you are done saving it.")
+const QString CardSafePage::InstructionText
+    = QStringLiteral("This form is to be used for saving all your imortant Creditcard numbers or any "
+                     "other important information you would need to know in case your  wallet is "
+                     "stolen or lost. Don't forget to Encrypt this file when you are done saving it.")
     + QString(31, u' ')
     + QStringLiteral("If this file does't open, it's probably encrypted, and you need to Decript it "
                      "and then open it. You can also check to see if it encryped, by opening the "
@@ -58,8 +56,8 @@ const QString CardSafePage::EncryptedText = QStringLiteral(
     "To open it, press \"Decrypt  File\", type the file's password and press \"Decrypt\"; "
     "then open the file again. Its name is already filled in.");
 
-const QString CardSafePage::SaveReminder =
-    QStringLiteral("Don't forget to Encrypt this file when your done saving it.");
+const QString CardSafePage::SaveReminder = QStringLiteral(
+    "Don't forget to Encrypt this file when your done saving it.");
 
 CardSafePage::CardSafePage()
     : Screen(Id, Kind::Child)
@@ -101,10 +99,10 @@ void CardSafePage::buildGrid()
         auto *box = new TextBox(this);
         box->setAlignment(Qt::AlignCenter);
         box->setMaxLength(INT_MAX); // free text without a length limit
-        box->setAccessibleName(QStringLiteral("Line %1, %2")
-                                   .arg(CardGrid::lineOf(n))
-                                   .arg(accessibleCaption(CardGrid::defaultTitle(
-                                       CardGrid::FirstTitle + CardGrid::columnOf(n) - 1))));
+        box->setAccessibleName(
+            QStringLiteral("Line %1, %2")
+                .arg(CardGrid::lineOf(n))
+                .arg(accessibleCaption(CardGrid::defaultTitle(CardGrid::FirstTitle + CardGrid::columnOf(n) - 1))));
         m_cells[n] = box;
     }
     const QColor window = windowColour();
@@ -238,9 +236,8 @@ void CardSafePage::onUnload()
 
 void CardSafePage::clearGrid()
 {
-    const MessageBox::Answer answer =
-        MessageBox::show(this, ClearQuestion, MessageBox::appTitle(), MessageBox::Icon::None,
-                         MessageBox::Buttons::YesNo);
+    const MessageBox::Answer answer = MessageBox::show(this, ClearQuestion, MessageBox::appTitle(),
+                                                       MessageBox::Icon::None, MessageBox::Buttons::YesNo);
     if (answer == MessageBox::Answer::Yes) {
         for (int n = CardGrid::FirstTitle; n <= CardGrid::CellCount; ++n)
             setCellText(n, QString());
@@ -277,7 +274,8 @@ void CardSafePage::openFile()
         // An encrypted file is what a user is most likely to meet here; an
         // empty grid without a word would look like lost cards.
         if (FileCrypt::isEncrypted(dialog.fileName))
-            MessageBox::show(this, QStringLiteral("The file was not opened.\n\n") + loaded.result.error
+            MessageBox::show(this,
+                             QStringLiteral("The file was not opened.\n\n") + loaded.result.error
                                  + QStringLiteral("\n\n") + EncryptedText,
                              MessageBox::appTitle(), MessageBox::Icon::Information);
         else
@@ -290,8 +288,7 @@ void CardSafePage::openFile()
 
 void CardSafePage::prepareForPaper(PaperChanges &changes, Paper)
 {
-    const QList<QWidget *> offPaper = {m_exitButton, m_encryptButton, m_decryptButton, m_clearButton,
-                                       m_instructions};
+    const QList<QWidget *> offPaper = {m_exitButton, m_encryptButton, m_decryptButton, m_clearButton, m_instructions};
     for (QWidget *w : offPaper)
         changes.hide(w);
 }

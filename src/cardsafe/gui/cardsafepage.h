@@ -42,12 +42,12 @@ public:
     void prepareForPaper(PaperChanges &changes, Paper paper) override;
 
     // Commands of the screen (also reachable through their controls).
-    void clearGrid();      // "Clear"
-    void openFile();       // File, "Open"
-    void saveAs();         // File, "Save As"
-    void print();          // File, "&Print"
-    void endProgram();     // File, "&Exit"
-    void showHelp();       // "Huh?"
+    void clearGrid();  // "Clear"
+    void openFile();   // File, "Open"
+    void saveAs();     // File, "Save As"
+    void print();      // File, "&Print"
+    void endProgram(); // File, "&Exit"
+    void showHelp();   // "Huh?"
     // "Encrypt  File" / "Decrypt  File": asks for the file encryption
     // screen with only the matching command left (fileEncryptionWanted).
     void showFileEncrypt(bool encrypt);
@@ -85,5 +85,5 @@ private:
     CommandButton *m_decryptButton = nullptr; // ComDe, "Decrypt  File"
     CommandButton *m_clearButton = nullptr;   // ComClear
     QPushButton *m_printFlag = nullptr;       // Command113
-    PaperChanges m_printChanges; // by the print command, until the request ends
+    PaperChanges m_printChanges;              // by the print command, until the request ends
 };

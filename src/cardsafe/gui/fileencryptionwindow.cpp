@@ -362,9 +362,8 @@ bool FileEncryptionWindow::mayUnload()
     if (!m_running)
         return true;
     m_asking = true;
-    const MessageBox::Answer answer =
-        MessageBox::show(this, textsOf(*m_running).stopQuestion, MessageBox::appTitle(),
-                         MessageBox::Icon::Question, MessageBox::Buttons::YesNo);
+    const MessageBox::Answer answer = MessageBox::show(this, textsOf(*m_running).stopQuestion, MessageBox::appTitle(),
+                                                       MessageBox::Icon::Question, MessageBox::Buttons::YesNo);
     m_asking = false;
     if (answer != MessageBox::Answer::Yes) {
         if (std::optional<FileCrypt::Outcome> held = std::exchange(m_heldOutcome, std::nullopt))
@@ -391,8 +390,7 @@ bool FileEncryptionWindow::mayUnload()
     if (command && held && held->replaced()) {
         // Too late to stop: the user must not take the file for unchanged.
         m_lblMessage->setText(textsOf(*command).complete);
-        MessageBox::show(this, textsOf(*command).already, MessageBox::appTitle(),
-                         MessageBox::Icon::Information);
+        MessageBox::show(this, textsOf(*command).already, MessageBox::appTitle(), MessageBox::Icon::Information);
         Q_EMIT commandRan(*command);
     }
     return true;

@@ -24,8 +24,7 @@ Loaded load(const QString &path)
 
 namespace CardSafeRules {
 
-std::optional<QString> sumOnKeyDown(const QString &sumKey, const QString &firstAddend,
-                                    const QString &secondAddend)
+std::optional<QString> sumOnKeyDown(const QString &sumKey, const QString &firstAddend, const QString &secondAddend)
 {
     if (sumKey != u"+")
         return std::nullopt;

@@ -18,8 +18,7 @@ using Texts = std::array<QString, CardGrid::CellCount + 1>;
 
 // A card-safe file holds card numbers: a new one is readable and writable by
 // its owner alone. A file that is replaced keeps its own bits.
-inline constexpr QFileDevice::Permissions NewFilePermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+inline constexpr QFileDevice::Permissions NewFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // Writes the texts to the file atomically (see PageFile::save).
 Result save(const QString &path, const Texts &texts);
@@ -50,7 +49,6 @@ inline constexpr std::array<int, 2> EmptiedByDoubleClick{SecondAddend, SumKeyCel
 // The key-down rule of the sum key cell: while it holds exactly "+" (before
 // the key acts), the sum cell becomes the sum of the addends' numbers;
 // nothing otherwise.
-std::optional<QString> sumOnKeyDown(const QString &sumKey, const QString &firstAddend,
-                                    const QString &secondAddend);
+std::optional<QString> sumOnKeyDown(const QString &sumKey, const QString &firstAddend, const QString &secondAddend);
 
 } // namespace CardSafeRules

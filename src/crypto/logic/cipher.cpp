@@ -44,8 +44,7 @@ QByteArray checksum(QByteArrayView bytes)
 {
     QByteArray sum(ChecksumSize, Qt::Uninitialized);
     crypto_generichash(reinterpret_cast<unsigned char *>(sum.data()), std::size_t(sum.size()),
-                       reinterpret_cast<const unsigned char *>(bytes.data()), quint64(bytes.size()),
-                       nullptr, 0);
+                       reinterpret_cast<const unsigned char *>(bytes.data()), quint64(bytes.size()), nullptr, 0);
     return sum;
 }
 
@@ -65,8 +64,7 @@ void SodiumFree::operator()(void *p) const
 namespace {
 
 // Stream state in guarded memory (it holds the key).
-template <class State>
-State *allocateState()
+template <class State> State *allocateState()
 {
     return start() ? static_cast<State *>(sodium_malloc(sizeof(State))) : nullptr;
 }
@@ -133,9 +131,9 @@ Error argon2id(unsigned char *out, std::size_t size, QByteArrayView password, QB
 {
     if (salt.size() != SaltSize || !acceptable(params))
         return Error::Failed;
-    const int rc = crypto_pwhash(out, size, reinterpret_cast<const char *>(bytesOf(password)),
-                                 quint64(password.size()), bytesOf(salt), params.opslimit,
-                                 std::size_t(params.memlimit), crypto_pwhash_ALG_ARGON2ID13);
+    const int rc = crypto_pwhash(out, size, reinterpret_cast<const char *>(bytesOf(password)), quint64(password.size()),
+                                 bytesOf(salt), params.opslimit, std::size_t(params.memlimit),
+                                 crypto_pwhash_ALG_ARGON2ID13);
     // Argon2id fails only when it cannot get its memory.
     return rc == 0 ? Error::None : Error::OutOfMemory;
 }
@@ -192,8 +190,7 @@ Error parseHeader(QByteArrayView bytes, Header &header)
 SecureBytes::SecureBytes(std::size_t size)
     : m_data(start() ? static_cast<unsigned char *>(sodium_malloc(size)) : nullptr)
     , m_size(m_data ? size : 0)
-{
-}
+{ }
 
 SecureBytes::~SecureBytes()
 {
@@ -211,8 +208,7 @@ QByteArrayView SecureBytes::view() const
 Key::Key()
     : m_streamKey(StreamKeySize)
     , m_keyCheck(KeyCheckSize)
-{
-}
+{ }
 
 Error Key::generate(QByteArrayView password, const KdfParams &params, std::unique_ptr<Key> &key)
 {
@@ -220,20 +216,17 @@ Error Key::generate(QByteArrayView password, const KdfParams &params, std::uniqu
         return Error::Unavailable;
     std::array<unsigned char, SaltSize> salt;
     randombytes_buf(salt.data(), salt.size());
-    return derive(password,
-                  QByteArrayView(reinterpret_cast<const char *>(salt.data()), qsizetype(salt.size())),
-                  params, key);
+    return derive(password, QByteArrayView(reinterpret_cast<const char *>(salt.data()), qsizetype(salt.size())), params,
+                  key);
 }
 
 Error Key::derive(QByteArrayView password, const Header &header, std::unique_ptr<Key> &key)
 {
-    return derive(password,
-                  QByteArrayView(reinterpret_cast<const char *>(header.salt.data()), SaltSize),
-                  header.params, key);
+    return derive(password, QByteArrayView(reinterpret_cast<const char *>(header.salt.data()), SaltSize), header.params,
+                  key);
 }
 
-Error Key::derive(QByteArrayView password, QByteArrayView salt, const KdfParams &params,
-                  std::unique_ptr<Key> &key)
+Error Key::derive(QByteArrayView password, QByteArrayView salt, const KdfParams &params, std::unique_ptr<Key> &key)
 {
     if (!start())
         return Error::Unavailable;
@@ -248,11 +241,11 @@ Error Key::derive(QByteArrayView password, QByteArrayView salt, const KdfParams 
                               : argon2id(master.data(), master.size(), password, salt, params);
     if (derived != Error::None)
         return derived;
-    if (crypto_kdf_derive_from_key(made->m_streamKey.data(), made->m_streamKey.size(), StreamSubkey,
-                                   SubkeyContext, master.data())
+    if (crypto_kdf_derive_from_key(made->m_streamKey.data(), made->m_streamKey.size(), StreamSubkey, SubkeyContext,
+                                   master.data())
             != 0
-        || crypto_kdf_derive_from_key(made->m_keyCheck.data(), made->m_keyCheck.size(), CheckSubkey,
-                                      SubkeyContext, master.data())
+        || crypto_kdf_derive_from_key(made->m_keyCheck.data(), made->m_keyCheck.size(), CheckSubkey, SubkeyContext,
+                                      master.data())
             != 0)
         return Error::Failed;
     made->m_params = params;
@@ -268,8 +261,7 @@ bool Key::madeFor(const Header &header) const
 
 bool Key::checks(const Header &header) const
 {
-    return madeFor(header)
-        && sodium_memcmp(header.keyCheck.data(), m_keyCheck.data(), KeyCheckSize) == 0;
+    return madeFor(header) && sodium_memcmp(header.keyCheck.data(), m_keyCheck.data(), KeyCheckSize) == 0;
 }
 
 // -------------------------------------------------------------- Devices
@@ -314,8 +306,7 @@ Sealer::Sealer(const Key &key, QIODevice &out)
     : m_key(key)
     , m_out(&out)
     , m_state(allocateState<State>())
-{
-}
+{ }
 
 Sealer::~Sealer() = default;
 
@@ -387,9 +378,9 @@ Error Sealer::sealChunk(const char *plain, qsizetype size, char *sealed, bool fi
     const quint64 adSize = m_first ? quint64(m_header.size()) : 0;
     const unsigned char tag = final ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
                                     : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
-    if (crypto_secretstream_xchacha20poly1305_push(&m_state->stream, reinterpret_cast<unsigned char *>(sealed),
-                                                   nullptr, reinterpret_cast<const unsigned char *>(plain),
-                                                   quint64(size), ad, adSize, tag)
+    if (crypto_secretstream_xchacha20poly1305_push(&m_state->stream, reinterpret_cast<unsigned char *>(sealed), nullptr,
+                                                   reinterpret_cast<const unsigned char *>(plain), quint64(size), ad,
+                                                   adSize, tag)
         != 0)
         return Error::Failed;
     m_first = false;
@@ -434,8 +425,7 @@ constexpr std::size_t SealBlocks = 3;
 
 } // namespace
 
-Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QIODevice &out,
-           Progress *progress)
+Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QIODevice &out, Progress *progress)
 {
     if (prefix.size() > ChunkSize)
         return Error::Failed;
@@ -484,8 +474,7 @@ Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QI
                 return more < 0 ? Error::ReadFailed : Error::Changed; // longer than when it was hashed
         }
         block.job = helper.add([&sealer, &block, fill, last] {
-            block.error = sealer.sealBlock(block.plain.constData(), fill, block.sealed.data(),
-                                           block.sealedSize, last);
+            block.error = sealer.sealBlock(block.plain.constData(), fill, block.sealed.data(), block.sealedSize, last);
         });
         // The block before is sealed by now, or nearly: out with it while
         // the helper seals this one.
@@ -506,8 +495,7 @@ struct Opener::State {
 Opener::Opener(QIODevice &in)
     : m_in(in)
     , m_state(allocateState<State>())
-{
-}
+{ }
 
 Opener::~Opener() = default;
 
@@ -573,8 +561,8 @@ Error Opener::nextBlock(char *plain, qsizetype capacity, qsizetype &size, bool &
             return Error::Damaged; // cut off inside a chunk's overhead
         unsigned long long opened = 0;
         unsigned char tag = 0;
-        const unsigned char *ad =
-            m_first ? reinterpret_cast<const unsigned char *>(m_headerBytes.constData()) : nullptr;
+        const unsigned char *ad = m_first ? reinterpret_cast<const unsigned char *>(m_headerBytes.constData())
+                                          : nullptr;
         const quint64 adSize = m_first ? quint64(m_headerBytes.size()) : 0;
         if (crypto_secretstream_xchacha20poly1305_pull(
                 &m_state->stream, reinterpret_cast<unsigned char *>(plain + size), &opened, &tag,
@@ -650,8 +638,7 @@ Error hash(QIODevice &in, QByteArray &digest, qint64 &size, Progress *progress)
 
 Reader::Reader(QIODevice &out)
     : m_out(out)
-{
-}
+{ }
 
 Reader::~Reader() = default;
 
@@ -754,8 +741,7 @@ Output sealParts(std::initializer_list<QByteArrayView> parts, const Key &key)
 }
 
 // Opens `sealed` and hands the opened stream to `use`.
-template <class Use>
-Error openWith(QByteArrayView sealed, QByteArrayView password, Use use)
+template <class Use> Error openWith(QByteArrayView sealed, QByteArrayView password, Use use)
 {
     QByteArray copy = sealed.toByteArray();
     QBuffer in(&copy);

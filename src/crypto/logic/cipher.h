@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/logic/encryptedfile.h"
-#include "platform/logic/helperthread.h"
 #include "crypto/logic/md5.h"
 #include "crypto/logic/progress.h"
+#include "platform/logic/encryptedfile.h"
+#include "platform/logic/helperthread.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -76,8 +76,8 @@ inline constexpr qsizetype SaltSize = 16;
 inline constexpr qsizetype KeyCheckSize = 32;
 inline constexpr qsizetype StreamHeaderSize = 24;
 inline constexpr qsizetype ChecksumSize = 16;
-inline constexpr qsizetype HeaderSize =
-    MagicSize + 1 + 1 + 4 + 8 + SaltSize + KeyCheckSize + StreamHeaderSize + ChecksumSize; // 110
+inline constexpr qsizetype HeaderSize = MagicSize + 1 + 1 + 4 + 8 + SaltSize + KeyCheckSize + StreamHeaderSize
+    + ChecksumSize; // 110
 
 inline constexpr std::array<char, MagicSize> Magic = EncryptedFile::Magic;
 inline constexpr quint8 FormatVersion = 1;

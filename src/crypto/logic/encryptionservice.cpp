@@ -10,8 +10,7 @@
 #include <cstring>
 
 const QString EncryptionService::Title = QStringLiteral("Varnom Crypto");
-const QString EncryptionService::CorruptedText =
-    QStringLiteral("File has been corrupted since original encryption!");
+const QString EncryptionService::CorruptedText = QStringLiteral("File has been corrupted since original encryption!");
 const QString EncryptionService::CorruptedTitle = QStringLiteral("File Error");
 
 namespace {
@@ -81,8 +80,7 @@ bool EncryptionService::stop()
     return false;
 }
 
-template <class Derive>
-Cipher::Error EncryptionService::deriveKey(Derive derive)
+template <class Derive> Cipher::Error EncryptionService::deriveKey(Derive derive)
 {
     if (!m_progress)
         return derive();
@@ -246,9 +244,8 @@ bool EncryptionService::hashFile()
         if (m_progress)
             m_progress->begin(Cipher::Progress::Pass::Reading, m_inStream->size());
         qint64 size = 0;
-        const Cipher::Error e = m_inStream->seek(0)
-            ? Cipher::Image::hash(*m_inStream, m_digest, size, m_progress)
-            : Cipher::Error::ReadFailed;
+        const Cipher::Error e = m_inStream->seek(0) ? Cipher::Image::hash(*m_inStream, m_digest, size, m_progress)
+                                                    : Cipher::Error::ReadFailed;
         if (e != Cipher::Error::None || !m_inStream->seek(0)) {
             m_digest.clear();
             if (e == Cipher::Error::Cancelled)
@@ -287,8 +284,7 @@ bool EncryptionService::encryptStream()
 
     if (m_progress)
         m_progress->begin(Cipher::Progress::Pass::Encrypting, m_hashedSize);
-    switch (Cipher::seal(*key, Cipher::Image::prefix(m_digest), *m_inStream, m_hashedSize, *m_outStream,
-                         m_progress)) {
+    switch (Cipher::seal(*key, Cipher::Image::prefix(m_digest), *m_inStream, m_hashedSize, *m_outStream, m_progress)) {
     case Cipher::Error::None: return true;
     case Cipher::Error::Cancelled: return stop();
     case Cipher::Error::ReadFailed: return failStream(m_inStream->errorString());

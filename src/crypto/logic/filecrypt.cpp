@@ -32,8 +32,8 @@ QString sentence(QString text)
 
 Outcome outcome(Status status, const QString &error = {})
 {
-    return Outcome{status, error.isEmpty() ? QString() : sentence(error) + QStringLiteral(" The file was not changed."),
-                   {}};
+    return Outcome{
+        status, error.isEmpty() ? QString() : sentence(error) + QStringLiteral(" The file was not changed."), {}};
 }
 
 QString cannotRead(const QString &path, const QString &why)
@@ -59,7 +59,7 @@ Identity identityOf(QFile &file)
 {
     Identity id;
 #ifdef Q_OS_UNIX
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(file.handle(), &st) == 0) {
         id.size = qint64(st.st_size);
         id.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
@@ -86,7 +86,7 @@ struct Files {
 QString otherLinks(const QString &path, QFile &in)
 {
 #ifdef Q_OS_UNIX
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(in.handle(), &st) == 0 && st.st_nlink > 1)
         return QStringLiteral("\"%1\" was not encrypted: the file has %2 other hard link(s), other names "
                               "of the same file, and the other links would keep the plain text. Remove "
@@ -164,8 +164,7 @@ Outcome encrypt(const QString &path, const QString &password, Cipher::Progress *
     // The digest came from the first pass: content written in between would
     // make a file that never decrypts.
     if (identityOf(files.in) != before)
-        return outcome(Status::Failed,
-                       cannotRead(path, QStringLiteral("it changed while it was being encrypted.")));
+        return outcome(Status::Failed, cannotRead(path, QStringLiteral("it changed while it was being encrypted.")));
     return replace(files, progress);
 }
 

@@ -19,10 +19,10 @@ namespace FileCrypt {
 
 struct Outcome {
     enum class Status {
-        Replaced, // the file now holds the new content
-        Refused,  // the service refused (wrong password, damaged file, ...): see failures
-        Unusable, // the file cannot be read or written; nothing was done
-        Failed,   // reading or writing failed part way
+        Replaced,  // the file now holds the new content
+        Refused,   // the service refused (wrong password, damaged file, ...): see failures
+        Unusable,  // the file cannot be read or written; nothing was done
+        Failed,    // reading or writing failed part way
         Cancelled, // stopped through the progress; the file is as it was
     };
     Status status = Status::Failed;

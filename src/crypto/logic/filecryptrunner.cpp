@@ -28,8 +28,7 @@ FileCrypt::Outcome runGuarded(Operation operation, const QString &path, const QS
     failed.status = FileCrypt::Outcome::Status::Failed;
     failed.error = QStringLiteral("\"%1\" could not be %2: %3. The file was not changed.")
                        .arg(QDir::toNativeSeparators(path),
-                            operation == Operation::Encrypt ? QStringLiteral("encrypted")
-                                                            : QStringLiteral("decrypted"),
+                            operation == Operation::Encrypt ? QStringLiteral("encrypted") : QStringLiteral("decrypted"),
                             why);
     return failed;
 }

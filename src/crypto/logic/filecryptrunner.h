@@ -1,8 +1,8 @@
 #pragma once
 
 #include "crypto/logic/filecrypt.h"
-#include "platform/logic/helperthread.h"
 #include "crypto/logic/progress.h"
+#include "platform/logic/helperthread.h"
 
 #include <QObject>
 #include <QString>
@@ -33,8 +33,7 @@ public:
 
     // Starts a run and gives its progress, to be read on any thread. The
     // run is the latest until the next start().
-    std::shared_ptr<const Cipher::Progress> start(Operation operation, const QString &path,
-                                                  const QString &password);
+    std::shared_ptr<const Cipher::Progress> start(Operation operation, const QString &path, const QString &password);
     // Cancels the latest run. True when its file stays as it was: finished()
     // is then never emitted for it. False when it is too late (the run is
     // replacing its file): finished() follows as for any run.

@@ -15,22 +15,22 @@ inline std::uint32_t rotl(std::uint32_t x, int n)
 // The four rounds' steps, as RFC 1321 defines them. The word and the
 // constant go in first; b, the newest value, is needed last. G's two parts
 // have no bit in common, so adding them is the same as or-ing them.
-#define MD5_F(a, b, c, d, x, s, t)                                                                 \
-    a += (x) + (t);                                                                                \
-    a += (d) ^ ((b) & ((c) ^ (d)));                                                                \
+#define MD5_F(a, b, c, d, x, s, t)                                                                                     \
+    a += (x) + (t);                                                                                                    \
+    a += (d) ^ ((b) & ((c) ^ (d)));                                                                                    \
     a = (b) + rotl(a, s)
-#define MD5_G(a, b, c, d, x, s, t)                                                                 \
-    a += (x) + (t);                                                                                \
-    a += (c) & ~(d);                                                                               \
-    a += (b) & (d);                                                                                \
+#define MD5_G(a, b, c, d, x, s, t)                                                                                     \
+    a += (x) + (t);                                                                                                    \
+    a += (c) & ~(d);                                                                                                   \
+    a += (b) & (d);                                                                                                    \
     a = (b) + rotl(a, s)
-#define MD5_H(a, b, c, d, x, s, t)                                                                 \
-    a += (x) + (t);                                                                                \
-    a += (b) ^ ((c) ^ (d));                                                                        \
+#define MD5_H(a, b, c, d, x, s, t)                                                                                     \
+    a += (x) + (t);                                                                                                    \
+    a += (b) ^ ((c) ^ (d));                                                                                            \
     a = (b) + rotl(a, s)
-#define MD5_I(a, b, c, d, x, s, t)                                                                 \
-    a += (x) + (t);                                                                                \
-    a += (c) ^ ((b) | ~(d));                                                                       \
+#define MD5_I(a, b, c, d, x, s, t)                                                                                     \
+    a += (x) + (t);                                                                                                    \
+    a += (c) ^ ((b) | ~(d));                                                                                           \
     a = (b) + rotl(a, s)
 
 } // namespace

@@ -29,8 +29,7 @@ int Progress::percent() const
 bool Progress::cancel()
 {
     int expected = Running;
-    return m_state.compare_exchange_strong(expected, Cancelled, std::memory_order_acq_rel)
-        || expected == Cancelled;
+    return m_state.compare_exchange_strong(expected, Cancelled, std::memory_order_acq_rel) || expected == Cancelled;
 }
 
 void Progress::begin(Pass pass, qint64 total)
@@ -53,8 +52,7 @@ bool Progress::advance(qint64 bytes)
 bool Progress::claimReplace()
 {
     int expected = Running;
-    return m_state.compare_exchange_strong(expected, Replacing, std::memory_order_acq_rel)
-        || expected == Replacing;
+    return m_state.compare_exchange_strong(expected, Replacing, std::memory_order_acq_rel) || expected == Replacing;
 }
 
 } // namespace Cipher

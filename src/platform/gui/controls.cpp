@@ -187,9 +187,8 @@ void TextBox::focusOutEvent(QFocusEvent *event)
         return;
     }
     m_resumeCursor = cursorPosition();
-    m_resumeAnchor = hasSelectedText()
-        ? (selectionStart() == m_resumeCursor ? selectionEnd() : selectionStart())
-        : m_resumeCursor;
+    m_resumeAnchor = hasSelectedText() ? (selectionStart() == m_resumeCursor ? selectionEnd() : selectionStart())
+                                       : m_resumeCursor;
     QLineEdit::focusOutEvent(event);
     showStart();
 }
@@ -222,8 +221,7 @@ class PasswordCharStyle : public QProxyStyle
 public:
     explicit PasswordCharStyle(QChar c)
         : m_char(c)
-    {
-    }
+    { }
 
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
@@ -258,8 +256,7 @@ class ComputedCellAccessible : public QAccessibleWidget, public QAccessibleTextI
 public:
     explicit ComputedCellAccessible(TextBox *box)
         : QAccessibleWidget(box, QAccessible::EditableText)
-    {
-    }
+    { }
 
     QAccessible::State state() const override
     {
@@ -334,7 +331,7 @@ public:
     {
         return box()->cursorPositionAt(box()->mapFromGlobal(point));
     }
-    void scrollToSubstring(int, int) override {}
+    void scrollToSubstring(int, int) override { }
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
         *startOffset = *endOffset = offset;
@@ -576,8 +573,7 @@ void setText(QWidget *cell, const QString &text)
 
 ProgressBar::ProgressBar(QWidget *parent)
     : QProgressBar(parent)
-{
-}
+{ }
 
 bool ProgressBar::event(QEvent *event)
 {

@@ -171,11 +171,10 @@ bool CommonDialog::run(QWidget *parent, bool save)
                 chosen += u'.' + ext;
         }
         if (QFileInfo::exists(chosen)) {
-            const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                         .arg(QFileInfo(chosen).fileName());
+            const QString question
+                = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(chosen).fileName());
             const QString boxTitle = title.isEmpty() ? MessageBox::appTitle() : title;
-            if (MessageBox::show(parent, question, boxTitle, MessageBox::Icon::Warning,
-                                 MessageBox::Buttons::YesNo)
+            if (MessageBox::show(parent, question, boxTitle, MessageBox::Icon::Warning, MessageBox::Buttons::YesNo)
                 != MessageBox::Answer::Yes) {
                 // Back to the dialog, with the name the user gave.
                 request.fileName = chosen;

@@ -1,7 +1,7 @@
 #include "platform/gui/printing.h"
 
-#include "platform/logic/safefile.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/safefile.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -27,8 +27,7 @@ QPicture picture(QWidget *widget)
     // plain scale or translation, and a bitmap would print blurred.
     const double k = Twips::twipsPerPixel();
     painter.setWorldTransform(QTransform(k, 0, 1e-9, k, 0, 0));
-    widget->render(&painter, QPoint(), QRegion(),
-                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    widget->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     painter.end();
     return picture;
 }
@@ -76,12 +75,9 @@ Result print(QWidget *widget, QPrinter &printer, int copies)
     printer.setFullPage(false);
     printer.setCopyCount(1);
     switch (drawPages(widget, printer, printer.resolution(), copies)) {
-    case Drawn::NotStarted:
-        return Result::failure(QStringLiteral("The printer could not start the print job."));
-    case Drawn::NoNewPage:
-        return Result::failure(QStringLiteral("The printer could not start a new page."));
-    case Drawn::NotEnded:
-        break;
+    case Drawn::NotStarted: return Result::failure(QStringLiteral("The printer could not start the print job."));
+    case Drawn::NoNewPage: return Result::failure(QStringLiteral("The printer could not start a new page."));
+    case Drawn::NotEnded: break;
     case Drawn::Done:
         if (printer.printerState() != QPrinter::Error)
             return Result::success();

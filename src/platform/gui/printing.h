@@ -21,7 +21,6 @@ class QWidget;
 // lines as lines, so the paper is as sharp as the printer allows.
 namespace Printing {
 
-
 // The printer all printing goes to, shared by the whole program (App keeps
 // it). An empty name stands for the system's default printer.
 struct CurrentPrinter {

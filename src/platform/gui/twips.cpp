@@ -71,8 +71,8 @@ QRect designRect(const QWidget *widget)
     const QVariant stored = widget->property(DesignRect);
     if (stored.isValid())
         return stored.toRect();
-    return QRect(fromPixels(widget->x()), fromPixels(widget->y()),
-                 fromPixels(widget->width()), fromPixels(widget->height()));
+    return QRect(fromPixels(widget->x()), fromPixels(widget->y()), fromPixels(widget->width()),
+                 fromPixels(widget->height()));
 }
 } // namespace
 
@@ -89,9 +89,21 @@ void setTop(QWidget *widget, int top)
     place(widget, r.left(), r.top(), r.width(), r.height());
 }
 
-int left(const QWidget *widget) { return designRect(widget).left(); }
-int top(const QWidget *widget) { return designRect(widget).top(); }
-int width(const QWidget *widget) { return designRect(widget).width(); }
-int height(const QWidget *widget) { return designRect(widget).height(); }
+int left(const QWidget *widget)
+{
+    return designRect(widget).left();
+}
+int top(const QWidget *widget)
+{
+    return designRect(widget).top();
+}
+int width(const QWidget *widget)
+{
+    return designRect(widget).width();
+}
+int height(const QWidget *widget)
+{
+    return designRect(widget).height();
+}
 
 } // namespace Twips

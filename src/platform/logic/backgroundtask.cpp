@@ -25,8 +25,7 @@ bool BackgroundTask::start(std::function<void()> work, std::function<void()> fol
         // result the work left (a refusal, where it starts as one).
         try {
             work();
-        } catch (...) {
-        }
+        } catch (...) { }
         {
             const std::lock_guard lock(m_lock);
             m_done = true;

@@ -39,6 +39,6 @@ private:
 
     std::function<void()> m_followUp;
     std::mutex m_lock;
-    bool m_done = false; // under m_lock
+    bool m_done = false;   // under m_lock
     HelperThread m_thread; // last: it ends before the rest goes
 };

@@ -214,7 +214,7 @@ QString freeName(const QString &dir, const QString &fileName, const QDateTime &w
 
 Copy copyEarlier(const QString &path, const QDateTime &when)
 {
-    struct stat info {};
+    struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
         return {Result::success(), {}}; // a new file: nothing to keep
     if (QFileInfo(path).suffix().compare(QStringLiteral("ccf"), Qt::CaseInsensitive) == 0)
@@ -301,7 +301,7 @@ Result makeFolder()
     // The missing folders, from the top down.
     QStringList missing;
     for (QString at = target;; at = QFileInfo(at).absolutePath()) {
-        struct stat st {};
+        struct stat st = {};
         if (::lstat(QFile::encodeName(at).constData(), &st) == 0 || errno != ENOENT)
             break;
         missing.prepend(at);
@@ -310,15 +310,15 @@ Result makeFolder()
     }
     for (const QString &path : std::as_const(missing)) {
         if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) != 0 && errno != EEXIST)
-            return Result::failure(QStringLiteral("The folder \"%1\" could not be made: %2")
-                                       .arg(native(path), SafeFile::reason(errno)));
+            return Result::failure(
+                QStringLiteral("The folder \"%1\" could not be made: %2").arg(native(path), SafeFile::reason(errno)));
     }
     // A link could lead the copies anywhere, and another user's folder would
     // be theirs to read: only a folder of the user's own is used.
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
-        return Result::failure(QStringLiteral("The folder \"%1\" could not be made: %2")
-                                   .arg(native(target), SafeFile::reason(errno)));
+        return Result::failure(
+            QStringLiteral("The folder \"%1\" could not be made: %2").arg(native(target), SafeFile::reason(errno)));
     if (S_ISLNK(st.st_mode))
         return Result::failure(QStringLiteral("\"%1\" is a symbolic link. Earlier versions are kept only in a "
                                               "folder of your own: remove the link, and Vantrel makes the "
@@ -328,10 +328,10 @@ Result makeFolder()
         return Result::failure(QStringLiteral("\"%1\" is not a folder.").arg(native(target)));
     if (st.st_uid != ::geteuid()) {
         const passwd *owner = ::getpwuid(st.st_uid);
-        return Result::failure(QStringLiteral("The folder \"%1\" belongs to another user (%2). Earlier "
-                                              "versions are kept only in a folder of your own.")
-                                   .arg(native(target), owner ? QString::fromLocal8Bit(owner->pw_name)
-                                                              : QString::number(st.st_uid)));
+        return Result::failure(
+            QStringLiteral("The folder \"%1\" belongs to another user (%2). Earlier "
+                           "versions are kept only in a folder of your own.")
+                .arg(native(target), owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(st.st_uid)));
     }
     return Result::success();
 }

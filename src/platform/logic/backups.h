@@ -44,9 +44,9 @@ struct Version {
     // The page it was made from, a full path; empty when that is not known
     // (a copy made before the pages were recorded).
     QString pagePath;
-    QString pageName;   // the page's file name
-    QDateTime made;     // when the copy was made (the save's local time)
-    qint64 size = 0;    // of the copy, in bytes
+    QString pageName; // the page's file name
+    QDateTime made;   // when the copy was made (the save's local time)
+    qint64 size = 0;  // of the copy, in bytes
 };
 
 // Every version in the folder, newest first.

@@ -57,8 +57,7 @@ private:
     static constexpr qint64 kLowest = std::numeric_limits<qint64>::min();
     constexpr explicit Cents(qint64 cents)
         : m_cents(cents)
-    {
-    }
+    { }
 
     qint64 m_cents = 0;
 };

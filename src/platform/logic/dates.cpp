@@ -109,8 +109,8 @@ bool numericForm(const QString &format, std::array<Field, 3> &fields, QList<QStr
 
 bool isIso(const Cut &c)
 {
-    return c.numbers.size() == 3 && c.numbers[0].size() == 4 && c.separators[0].isEmpty()
-        && c.separators[1] == u"-" && c.separators[2] == u"-" && c.separators[3].isEmpty();
+    return c.numbers.size() == 3 && c.numbers[0].size() == 4 && c.separators[0].isEmpty() && c.separators[1] == u"-"
+        && c.separators[2] == u"-" && c.separators[3].isEmpty();
 }
 
 QDate fromFields(const QString &year, const QString &month, const QString &day, const QDate &reference)

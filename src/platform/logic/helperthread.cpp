@@ -79,4 +79,3 @@ void HelperThread::run()
         m_finished.notify_all();
     }
 }
-

@@ -54,4 +54,3 @@ private:
     std::atomic<bool> m_failed{false};
     std::thread m_thread; // not joinable when the system gave no thread
 };
-

@@ -75,8 +75,7 @@ bool PageStore::readCells(std::span<QString> texts) const
 
 namespace PageFile {
 
-Result save(const QString &path, const PageStore &page,
-            std::optional<QFileDevice::Permissions> newFilePermissions)
+Result save(const QString &path, const PageStore &page, std::optional<QFileDevice::Permissions> newFilePermissions)
 {
     const QByteArray contents = page.contents();
     // What could not be opened again is not written.
@@ -98,8 +97,9 @@ Result load(const QString &path, PageStore &page)
         return read;
     if (EncryptedFile::startsWithMagic(block))
         return Result::failure(RegularFile::cannotRead(
-            path, QStringLiteral("it is encrypted. Decrypt it first (the card safe's \"Decrypt  File\"), "
-                                 "then open it.")));
+            path,
+            QStringLiteral("it is encrypted. Decrypt it first (the card safe's \"Decrypt  File\"), "
+                           "then open it.")));
     if (!page.setContents(block))
         return Result::failure(RegularFile::cannotRead(path, QStringLiteral("it is not a page file.")));
     return Result::success();

@@ -50,7 +50,6 @@ namespace PageFile {
 // Largest page file read; a larger file is refused without reading it whole.
 inline constexpr qint64 MaxSize = 16 * 1024 * 1024;
 
-
 // Writes the page to the file safely (SafeFile): a temporary file next to
 // it, renamed over the file only when complete, so a failure leaves the old
 // file whole. A symbolic link keeps pointing at the replaced file and an

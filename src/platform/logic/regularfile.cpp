@@ -19,13 +19,10 @@ QString systemReason(int error)
 {
     switch (error) {
     case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("it does not exist.");
+    case ENOTDIR: return QStringLiteral("it does not exist.");
     case EACCES:
-    case EPERM:
-        return QStringLiteral("the file is not readable.");
-    default:
-        break;
+    case EPERM: return QStringLiteral("the file is not readable.");
+    default: break;
     }
     QString text = QString::fromLocal8Bit(std::strerror(error));
     if (!text.endsWith(u'.'))
@@ -52,8 +49,7 @@ class Descriptor
 public:
     explicit Descriptor(int fd)
         : m_fd(fd)
-    {
-    }
+    { }
     ~Descriptor()
     {
         if (m_fd >= 0)
@@ -78,7 +74,7 @@ int openChecked(const QString &path, QString &why)
     const QByteArray name = QFile::encodeName(path);
     // Looked at before it is opened: opening a named pipe or a device can
     // wait for ever or do something to the device.
-    struct stat st {};
+    struct stat st = {};
     if (::stat(name.constData(), &st) != 0) {
         why = systemReason(errno);
         return -1;

@@ -23,8 +23,7 @@ namespace {
 
 QString describe(const QString &path, const QString &why)
 {
-    return QStringLiteral("\"%1\" could not be written: %2")
-        .arg(QDir::toNativeSeparators(path), why);
+    return QStringLiteral("\"%1\" could not be written: %2").arg(QDir::toNativeSeparators(path), why);
 }
 
 const QByteArray TemporaryInfix = ".vantrel-";
@@ -102,11 +101,10 @@ mode_t modeOf(QFileDevice::Permissions permissions)
     const struct {
         QFileDevice::Permission permission;
         mode_t bit;
-    } bits[] = {{QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR},
-                {QFileDevice::ExeOwner, S_IXUSR},  {QFileDevice::ReadGroup, S_IRGRP},
-                {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
-                {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH},
-                {QFileDevice::ExeOther, S_IXOTH}};
+    } bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
     for (const auto &b : bits) {
         if (permissions & b.permission)
             mode |= b.bit;
@@ -155,16 +153,15 @@ Resolved resolve(const QByteArray &absolute)
             continue;
         }
         const QByteArray next = done + '/' + part;
-        struct stat link {};
+        struct stat link = {};
         if (::lstat(next.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) {
             done = next;
             continue;
         }
         const QByteArray folder = done.isEmpty() ? QByteArray("/") : done;
-        struct stat shared {};
-        if (::stat(folder.constData(), &shared) == 0
-            && (shared.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && link.st_uid != ::geteuid()
-            && link.st_uid != shared.st_uid) {
+        struct stat shared = {};
+        if (::stat(folder.constData(), &shared) == 0 && (shared.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH)
+            && link.st_uid != ::geteuid() && link.st_uid != shared.st_uid) {
             resolved.refusedLink = next;
             resolved.refusedOwner = link.st_uid;
             resolved.sharedFolder = folder;
@@ -207,7 +204,7 @@ void removeStaleTemporaries(const QByteArray &folder)
         const QByteArray name(entry->d_name);
         if (!isTemporaryBytes(name))
             continue;
-        struct stat st {};
+        struct stat st = {};
         if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
             || st.st_uid != ::geteuid())
             continue;
@@ -216,16 +213,15 @@ void removeStaleTemporaries(const QByteArray &folder)
                 std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
         if (modified > now || now - modified < StaleAfter)
             continue;
-        const int fd = ::openat(dirFd, name.constData(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat opened {};
-        struct stat again {};
+        struct stat opened = {};
+        struct stat again = {};
         if (::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino
             && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::fstatat(dirFd, name.constData(), &again, AT_SYMLINK_NOFOLLOW) == 0
-            && again.st_dev == st.st_dev && again.st_ino == st.st_ino)
+            && ::fstatat(dirFd, name.constData(), &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == st.st_dev
+            && again.st_ino == st.st_ino)
             ::unlinkat(dirFd, name.constData(), 0);
         ::close(fd);
     }
@@ -246,21 +242,14 @@ void syncFolder(const QByteArray &folder)
 QString reason(int error)
 {
     switch (error) {
-    case ENOSPC:
-        return QStringLiteral("the disk is full.");
-    case EDQUOT:
-        return QStringLiteral("your disk quota is used up.");
-    case EFBIG:
-        return QStringLiteral("the file would be larger than the system allows.");
+    case ENOSPC: return QStringLiteral("the disk is full.");
+    case EDQUOT: return QStringLiteral("your disk quota is used up.");
+    case EFBIG: return QStringLiteral("the file would be larger than the system allows.");
     case EACCES:
-    case EPERM:
-        return QStringLiteral("you do not have permission to write there.");
-    case EROFS:
-        return QStringLiteral("the disk is read-only.");
-    case EIO:
-        return QStringLiteral("the disk reported an input/output error.");
-    default:
-        break;
+    case EPERM: return QStringLiteral("you do not have permission to write there.");
+    case EROFS: return QStringLiteral("the disk is read-only.");
+    case EIO: return QStringLiteral("the disk reported an input/output error.");
+    default: break;
     }
     QString text = QString::fromLocal8Bit(std::strerror(error));
     if (!text.endsWith(u'.'))
@@ -317,15 +306,13 @@ private:
 bool deniesWriting(const QString &path)
 {
     const QFileInfo info(path);
-    return info.exists()
-        && !(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+    return info.exists() && !(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
 
 bool deniesReading(const QString &path)
 {
     const QFileInfo info(path);
-    return info.exists()
-        && !(info.permissions() & (QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    return info.exists() && !(info.permissions() & (QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 }
 
 Writer::Writer() = default;
@@ -350,18 +337,19 @@ Result Writer::open(const QString &path, Permissions permissions)
             ? QStringLiteral("it is a symbolic link")
             : QStringLiteral("the symbolic link \"%1\" on its way is one")
                   .arg(QDir::toNativeSeparators(QFile::decodeName(resolved.refusedLink)));
-        return Result::failure(describe(
-            path, QStringLiteral("%1 that another user (%2) made in the shared folder \"%3\". Following it "
-                                 "could replace a file that is not yours. Save under another name.")
-                      .arg(link, userName(resolved.refusedOwner),
-                           QDir::toNativeSeparators(QFile::decodeName(resolved.sharedFolder)))));
+        return Result::failure(
+            describe(path,
+                     QStringLiteral("%1 that another user (%2) made in the shared folder \"%3\". Following it "
+                                    "could replace a file that is not yours. Save under another name.")
+                         .arg(link, userName(resolved.refusedOwner),
+                              QDir::toNativeSeparators(QFile::decodeName(resolved.sharedFolder)))));
     }
     const QByteArray &target = resolved.path;
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash == 0 ? QByteArray("/") : target.left(slash);
     const QByteArray fileName = target.mid(slash + 1);
 
-    struct stat st {};
+    struct stat st = {};
     const bool exists = ::stat(target.constData(), &st) == 0;
     if (!exists && errno != ENOENT) {
         const int error = errno;
@@ -370,20 +358,22 @@ Result Writer::open(const QString &path, Permissions permissions)
         return Result::failure(describe(path, reason(error)));
     }
     if (!exists && !resolved.finalLink.isEmpty() && QFileInfo(QFile::decodeName(folder)).isDir())
-        return Result::failure(describe(
-            path, QStringLiteral("%1 a symbolic link to \"%2\", which does not exist. No file is made through "
-                                 "a link that leads nowhere: remove the link, or save under another name.")
-                      .arg(resolved.finalLink == absolute
-                               ? QStringLiteral("it is")
-                               : QStringLiteral("\"%1\" is").arg(QDir::toNativeSeparators(
-                                     QFile::decodeName(resolved.finalLink))),
-                           QDir::toNativeSeparators(QFile::decodeName(target)))));
+        return Result::failure(
+            describe(path,
+                     QStringLiteral("%1 a symbolic link to \"%2\", which does not exist. No file is made through "
+                                    "a link that leads nowhere: remove the link, or save under another name.")
+                         .arg(resolved.finalLink == absolute
+                                  ? QStringLiteral("it is")
+                                  : QStringLiteral("\"%1\" is")
+                                        .arg(QDir::toNativeSeparators(QFile::decodeName(resolved.finalLink))),
+                              QDir::toNativeSeparators(QFile::decodeName(target)))));
     if (exists && S_ISDIR(st.st_mode))
         return Result::failure(describe(path, QStringLiteral("it is a folder.")));
     if (exists && !S_ISREG(st.st_mode))
-        return Result::failure(describe(
-            path, QStringLiteral("it is not a regular file (a named pipe or a device, for example); only a "
-                                 "regular file is replaced.")));
+        return Result::failure(
+            describe(path,
+                     QStringLiteral("it is not a regular file (a named pipe or a device, for example); only a "
+                                    "regular file is replaced.")));
     if (!QFileInfo(QFile::decodeName(folder)).isDir())
         return Result::failure(describe(path, QStringLiteral("its folder does not exist.")));
     if (deniesWriting(QFile::decodeName(folder)))
@@ -391,11 +381,12 @@ Result Writer::open(const QString &path, Permissions permissions)
     if (exists && (deniesWriting(QFile::decodeName(target)) || ::access(target.constData(), W_OK) != 0))
         return Result::failure(describe(path, QStringLiteral("the file is read-only.")));
     if (exists && st.st_nlink > 1)
-        return Result::failure(describe(
-            path, QStringLiteral("the file has %1 other hard link(s), other names of the same file, which "
-                                 "would keep the old content. Remove the other links, or save under another "
-                                 "name.")
-                      .arg(qulonglong(st.st_nlink - 1))));
+        return Result::failure(
+            describe(path,
+                     QStringLiteral("the file has %1 other hard link(s), other names of the same file, which "
+                                    "would keep the old content. Remove the other links, or save under another "
+                                    "name.")
+                         .arg(qulonglong(st.st_nlink - 1))));
 
     removeStaleTemporaries(folder);
 
@@ -467,7 +458,7 @@ Result Writer::commit()
         return fail(reason(errno));
     // Everything handed over is on disk, not a byte less: a write that fell
     // short unnoticed (a device ignoring a failure) never replaces the file.
-    struct stat written {};
+    struct stat written = {};
     if (::fstat(m_fd, &written) != 0)
         return fail(reason(errno));
     if (qint64(written.st_size) != m_sink->written())
@@ -487,7 +478,7 @@ Result Writer::commit()
 
     // What took the file's place meanwhile is not replaced either.
     const QByteArray target = QFile::encodeName(m_target);
-    struct stat st {};
+    struct stat st = {};
     if (::stat(target.constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return fail(QStringLiteral("it is not a regular file any more."));

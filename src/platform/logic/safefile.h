@@ -53,12 +53,10 @@ struct Permissions {
     Permissions() = default;
     Permissions(std::optional<QFileDevice::Permissions> forNewFile)
         : permissions(forNewFile)
-    {
-    }
+    { }
     Permissions(QFileDevice::Permissions forNewFile)
         : permissions(forNewFile)
-    {
-    }
+    { }
     static Permissions alwaysThese(QFileDevice::Permissions bits)
     {
         Permissions p(bits);
@@ -101,8 +99,8 @@ private:
     class Sink;
     std::unique_ptr<Sink> m_sink; // the temporary file, on m_fd
     int m_fd = -1;
-    QString m_path;       // as given, for the messages
-    QString m_target;     // the file replaced, symbolic links followed
+    QString m_path;   // as given, for the messages
+    QString m_target; // the file replaced, symbolic links followed
     QString m_temporary;
     bool m_existed = false;
     unsigned m_uid = 0, m_gid = 0, m_mode = 0; // of the new file

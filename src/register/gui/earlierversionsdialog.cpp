@@ -20,7 +20,8 @@ Handler &handler()
 
 QString sizeInWords(qint64 bytes)
 {
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    return QLocale(QLocale::English, QLocale::UnitedKingdom)
+        .formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 } // namespace
@@ -41,8 +42,8 @@ int choose(QWidget *parent, const QList<PageVersion> &versions)
     list->setObjectName(QStringLiteral("lstVersions"));
     list->setAccessibleName(QStringLiteral("Earlier versions"));
     list->setRootIsDecorated(false);
-    list->setHeaderLabels({QStringLiteral("Page"), QStringLiteral("Version of"), QStringLiteral("Size"),
-                           QStringLiteral("Last balance")});
+    list->setHeaderLabels(
+        {QStringLiteral("Page"), QStringLiteral("Version of"), QStringLiteral("Size"), QStringLiteral("Last balance")});
     for (const PageVersion &v : versions) {
         const QString when = v.unsaved ? QStringLiteral("unsaved changes, ") + PageVersions::timeInWords(v.made)
                                        : PageVersions::timeInWords(v.made);

@@ -1,10 +1,10 @@
 #include "register/gui/importwindow.h"
 
-#include "platform/logic/backgroundtask.h"
-#include "platform/logic/clock.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/filedialog.h"
 #include "platform/gui/messagebox.h"
+#include "platform/logic/backgroundtask.h"
+#include "platform/logic/clock.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 
@@ -21,8 +21,8 @@
 #include <memory>
 
 const QString ImportWindow::Title = QStringLiteral("Import Bank Statement");
-const QString ImportWindow::Filter
-    = QStringLiteral("Bank statements (*.ofx *.qfx *.qif)|*.ofx;*.qfx;*.qif|All files(*.*)|*.*");
+const QString ImportWindow::Filter = QStringLiteral(
+    "Bank statements (*.ofx *.qfx *.qif)|*.ofx;*.qfx;*.qif|All files(*.*)|*.*");
 
 struct ImportWindow::Snapshot {
     std::optional<Book::OnScreen> page; // none when the register has no page
@@ -52,7 +52,8 @@ QString statementText(const StatementAccount &a, const QLocale &locale)
 {
     QString text = describe(a);
     if (a.start.isValid() && a.end.isValid())
-        text += QStringLiteral(", %1 to %2").arg(Clock::shortDateText(a.start, locale), Clock::shortDateText(a.end, locale));
+        text += QStringLiteral(", %1 to %2")
+                    .arg(Clock::shortDateText(a.start, locale), Clock::shortDateText(a.end, locale));
     text += QStringLiteral(": %1.").arg(plural(a.transactions.size(), "transaction", "transactions"));
     if (a.ledgerBalance) {
         text += QStringLiteral(" Ledger balance %1").arg(a.ledgerBalance->toString());
@@ -289,7 +290,8 @@ void ImportWindow::present(StatementImport import)
     const QSignalBlocker blocker(m_cboAccount);
     m_cboAccount->clear();
     for (const StatementAccount &a : m_import.statement().accounts)
-        m_cboAccount->addItem(describe(a) + QStringLiteral(" (%1)").arg(plural(a.transactions.size(), "transaction", "transactions")));
+        m_cboAccount->addItem(
+            describe(a) + QStringLiteral(" (%1)").arg(plural(a.transactions.size(), "transaction", "transactions")));
     m_cboAccount->setCurrentIndex(m_import.accountIndex());
     const bool several = m_import.statement().accounts.size() > 1;
     m_lblAccount->setVisible(several);
@@ -310,7 +312,7 @@ void ImportWindow::refresh()
 {
     const QLocale locale;
     m_lblStatement->setText(m_import.statement().accounts.isEmpty() ? QString()
-                                                                   : statementText(m_import.account(), locale));
+                                                                    : statementText(m_import.account(), locale));
     const StatementImport::Counts counts = m_import.counts();
     QString text = QStringLiteral("%1 matched, %2 proposed, %3 not in the register.")
                        .arg(counts.matched)
@@ -383,12 +385,12 @@ void ImportWindow::addMissing()
             if (added >= wanted)
                 return;
             const int left = wanted - added;
-            MessageBox::show(this,
-                             QStringLiteral("%1 did not fit: the register page has no more empty lines. %2 "
-                                            "still listed as not in the register.")
-                                 .arg(plural(left, "transaction", "transactions"),
-                                      QLatin1String(left == 1 ? "It is" : "They are")),
-                             Title, MessageBox::Icon::Information);
+            MessageBox::show(
+                this,
+                QStringLiteral("%1 did not fit: the register page has no more empty lines. %2 "
+                               "still listed as not in the register.")
+                    .arg(plural(left, "transaction", "transactions"), QLatin1String(left == 1 ? "It is" : "They are")),
+                Title, MessageBox::Icon::Information);
         });
     });
 }
@@ -429,10 +431,9 @@ void ImportWindow::accept()
                 return;
             }
             if (!out->written) {
-                MessageBox::show(this,
-                                 out->written.error
-                                     + QStringLiteral("\nNo line was marked cleared: every page is as it was."),
-                                 Title, MessageBox::Icon::Critical);
+                MessageBox::show(
+                    this, out->written.error + QStringLiteral("\nNo line was marked cleared: every page is as it was."),
+                    Title, MessageBox::Icon::Critical);
                 m_list->setFocus(Qt::OtherFocusReason);
                 return;
             }

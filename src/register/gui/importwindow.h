@@ -97,11 +97,11 @@ private:
     bool m_writing = false;    // Accept's pages are being written
     bool m_busyCursor = false; // the pointer shows the reading of a first statement
 
-    QLabel *m_lblStatement = nullptr; // "lblStatement": the account and period
-    QLabel *m_lblAccount = nullptr;   // "lblAccount"
+    QLabel *m_lblStatement = nullptr;  // "lblStatement": the account and period
+    QLabel *m_lblAccount = nullptr;    // "lblAccount"
     QComboBox *m_cboAccount = nullptr; // "cboAccount", for files of several accounts
-    QTreeView *m_list = nullptr;      // "lstStatement"
-    QLabel *m_lblCounts = nullptr;    // "lblCounts"
+    QTreeView *m_list = nullptr;       // "lstStatement"
+    QLabel *m_lblCounts = nullptr;     // "lblCounts"
     CommandButton *m_cmdAddMissing = nullptr;
     CommandButton *m_cmdAccept = nullptr;
     CommandButton *m_cmdCancel = nullptr;

@@ -3,8 +3,8 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/messagebox.h"
-#include "platform/logic/number.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/number.h"
 #include "register/logic/pagemodel.h"
 
 #include <QApplication>
@@ -91,8 +91,7 @@ void PageGrid::buildGrid()
             if (below > 0)
                 box->setTextMargins(0, 0, 0, below);
             setBackground(box, line.shaded ? ShadedLine : QColor(Qt::white));
-            box->setAccessibleName(
-                QStringLiteral("Line %1, %2").arg(l).arg(QString::fromUtf16(columnNames[c])));
+            box->setAccessibleName(QStringLiteral("Line %1, %2").arg(l).arg(QString::fromUtf16(columnNames[c])));
             // The running balance is the program's: a screen reader says so.
             box->setComputed(column == LineMap::Balance);
             // Sign and balance are kept by the rules: a click reaches them,
@@ -132,8 +131,7 @@ void PageGrid::buildGrid()
         signHeader->setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 9.75));
         // Keeps its selection visible without the focus.
         QPalette palette = signHeader->palette();
-        palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                         palette.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
         palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                          palette.color(QPalette::Active, QPalette::HighlightedText));
         signHeader->setPalette(palette);
@@ -275,8 +273,7 @@ void PageGrid::showMark(int line)
         break;
     case LineMark::State::Reconciled:
         letter = QStringLiteral("R");
-        words = QStringLiteral("Reconciled, statement of ")
-            + QLocale().toString(mark.statement, QLocale::ShortFormat);
+        words = QStringLiteral("Reconciled, statement of ") + QLocale().toString(mark.statement, QLocale::ShortFormat);
         ground = ReconciledLine;
         break;
     }
@@ -291,9 +288,9 @@ bool PageGrid::mayChange(int n)
 {
     if (!m_model->touchesReconciled(n))
         return true;
-    return MessageBox::show(m_screen,
-                            QStringLiteral("This line is reconciled. Change it anyway? It will no longer be reconciled."),
-                            MessageBox::appTitle(), MessageBox::Icon::Question, MessageBox::Buttons::YesNo)
+    return MessageBox::show(
+               m_screen, QStringLiteral("This line is reconciled. Change it anyway? It will no longer be reconciled."),
+               MessageBox::appTitle(), MessageBox::Icon::Question, MessageBox::Buttons::YesNo)
         == MessageBox::Answer::Yes;
 }
 
@@ -301,8 +298,7 @@ void PageGrid::toggleCleared(int line)
 {
     if (line < 1 || line > LineMap::LineCount)
         return;
-    if (m_model->mark(line).state == LineMark::State::Reconciled
-        && !mayChange(LineMap::cell(line, LineMap::Payment)))
+    if (m_model->mark(line).state == LineMark::State::Reconciled && !mayChange(LineMap::cell(line, LineMap::Payment)))
         return;
     m_model->toggleCleared(line);
 }

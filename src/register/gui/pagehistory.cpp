@@ -62,8 +62,7 @@ PageSwitchCommand::PageSwitchCommand(PageModel &model, PageStep step, Identity b
     , m_before(std::move(before))
     , m_after(std::move(after))
     , m_apply(std::move(apply))
-{
-}
+{ }
 
 void PageSwitchCommand::undo()
 {

@@ -1,8 +1,8 @@
 #include "register/gui/reconcilewindow.h"
 
+#include "platform/gui/messagebox.h"
 #include "platform/logic/clock.h"
 #include "platform/logic/dates.h"
-#include "platform/gui/messagebox.h"
 #include "platform/logic/number.h"
 #include "shell/gui/app.h"
 
@@ -312,8 +312,7 @@ void ReconcileWindow::undoLastReconciliation()
     const QString question = QStringLiteral("Undo the reconciliation of the statement of %1? Its lines will be "
                                             "cleared but no longer reconciled.")
                                  .arg(Clock::shortDateText(last->statementDate, m_locale));
-    if (MessageBox::show(this, question, MessageBox::appTitle(), MessageBox::Icon::Question,
-                         MessageBox::Buttons::YesNo)
+    if (MessageBox::show(this, question, MessageBox::appTitle(), MessageBox::Icon::Question, MessageBox::Buttons::YesNo)
         != MessageBox::Answer::Yes)
         return;
     QList<Book::Reconciliation> record = m_reconciling->book().reconciliations;

@@ -1,15 +1,15 @@
 #include "register/gui/registerpage.h"
 
-#include "platform/logic/backups.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/filedialog.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/messagebox.h"
-#include "platform/logic/safefile.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/backups.h"
+#include "platform/logic/safefile.h"
 #include "register/gui/earlierversionsdialog.h"
-#include "register/logic/linemap.h"
 #include "register/gui/pagegrid.h"
+#include "register/logic/linemap.h"
 #include "register/logic/pagemodel.h"
 #include "register/logic/pageversions.h"
 #include "register/logic/recovery.h"
@@ -30,10 +30,8 @@
 
 namespace {
 
-const QString OpenFilter = QStringLiteral(
-    "CheckBook files (*.cbk)|*.cbk|text files (*.txt)|*.txt|All files(*.*)|*.*");
-const QString SaveFilter = QStringLiteral(
-    "Checkbook files (*.cbk)|*.cbk|text files (*.Doc)|*.Doc|All files(*.*)|*.*");
+const QString OpenFilter = QStringLiteral("CheckBook files (*.cbk)|*.cbk|text files (*.txt)|*.txt|All files(*.*)|*.*");
+const QString SaveFilter = QStringLiteral("Checkbook files (*.cbk)|*.cbk|text files (*.Doc)|*.Doc|All files(*.*)|*.*");
 const QString SaveTitle = QStringLiteral("Save cbk (Checkbook) files only");
 const QString WorkingPage = QStringLiteral("Currentpage.cbk");
 
@@ -427,8 +425,9 @@ void RegisterPage::openEarlierVersion()
 {
     const QList<PageVersion> versions = PageVersions::list(m_recovery->copyPath());
     if (versions.isEmpty()) {
-        MessageBox::show(this, QStringLiteral("There is no earlier version of a page yet: one is kept each time a "
-                                              "save replaces a page."),
+        MessageBox::show(this,
+                         QStringLiteral("There is no earlier version of a page yet: one is kept each time a "
+                                        "save replaces a page."),
                          MessageBox::appTitle(), MessageBox::Icon::Information);
         return;
     }
@@ -452,7 +451,8 @@ void RegisterPage::openEarlierVersion()
     }
     // The caption says which version is on screen; its unsaved changes are
     // kept apart from the page's own.
-    const QString caption = version.pageName + QStringLiteral(", version of ") + PageVersions::timeInWords(version.made);
+    const QString caption = version.pageName + QStringLiteral(", version of ")
+        + PageVersions::timeInWords(version.made);
     frame().setCaption(caption);
     switchPage(loaded.texts, loaded.marks, QStringLiteral("Open Page"), {version.path, QString(), caption}, true);
 }
@@ -476,9 +476,10 @@ void RegisterPage::recoverUnsavedChanges()
     Recovery::Copy chosen;
     if (copies.size() == 1) {
         const Recovery::Copy &only = copies.first();
-        const QString question =
-            QStringLiteral("Recover the unsaved changes to \"%1\" from %2? Its last balance is %3.")
-                .arg(QFileInfo(only.pagePath).fileName(), inWords(only.written), Recovery::lastBalance(only.texts));
+        const QString question = QStringLiteral(
+                                     "Recover the unsaved changes to \"%1\" from %2? Its last balance is %3.")
+                                     .arg(QFileInfo(only.pagePath).fileName(), inWords(only.written),
+                                          Recovery::lastBalance(only.texts));
         if (MessageBox::show(this, question, MessageBox::appTitle(), MessageBox::Icon::Question,
                              MessageBox::Buttons::YesNo)
             != MessageBox::Answer::Yes) {
@@ -507,7 +508,8 @@ void RegisterPage::recoverUnsavedChanges()
 
 void RegisterPage::openRecoveryCopy(const Recovery::Copy &copy)
 {
-    const QString caption = copy.pagePath + QStringLiteral(" (recovered unsaved changes of ") + inWords(copy.written) + u')';
+    const QString caption = copy.pagePath + QStringLiteral(" (recovered unsaved changes of ") + inWords(copy.written)
+        + u')';
     switchPage(copy.texts, copy.marks, QStringLiteral("Recover Unsaved Changes"), {copy.pagePath, copy.path, caption},
                false);
     refreshRecoverItem();
@@ -604,9 +606,8 @@ void RegisterPage::switchPage(const RegisterFile::Texts &texts, const LineMarks 
 
 void RegisterPage::prepareForPaper(PaperChanges &changes, Paper)
 {
-    const QList<QWidget *> offPaper = {m_bookletButton,    m_exitButton,     m_saveFullButton,
-                                       m_clearButton,      m_calculatorButton, m_cardSafeButton,
-                                       m_instructions,     m_lastBalance};
+    const QList<QWidget *> offPaper = {m_bookletButton,    m_exitButton,     m_saveFullButton, m_clearButton,
+                                       m_calculatorButton, m_cardSafeButton, m_instructions,   m_lastBalance};
     for (QWidget *widget : offPaper)
         changes.hide(widget);
     // Paper shows the cells' own grounds: a tint would print as a grey smear.

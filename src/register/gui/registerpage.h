@@ -1,7 +1,7 @@
 #pragma once
 
-#include "register/logic/book.h"
 #include "register/gui/pagehistory.h"
+#include "register/logic/book.h"
 #include "register/logic/recovery.h"
 #include "register/logic/registerlink.h"
 #include "shell/gui/paperchanges.h"
@@ -64,20 +64,20 @@ public:
     void prepareForPaper(PaperChanges &changes, Paper paper) override;
 
     // Commands of the screen (also reachable through their controls).
-    void clearPage();           // "Clear All Text Boxes to start a new page"
-    void transferLastBalance(); // a click on Label1, Label2 or Label3
-    void openPage();            // File, "Open"
-    void openEarlierVersion();  // File, "Open an Earlier Version..."
+    void clearPage();             // "Clear All Text Boxes to start a new page"
+    void transferLastBalance();   // a click on Label1, Label2 or Label3
+    void openPage();              // File, "Open"
+    void openEarlierVersion();    // File, "Open an Earlier Version..."
     void recoverUnsavedChanges(); // File, "Recover Unsaved Changes..."
     // The start-up open: the working page, read as if the open dialog had
     // been accepted with its preset at once.
     void openWorkingPage();
-    void saveAs();              // File, "Save As"
-    void saveWhenFull();        // "&Save this page when Full"
-    void exportCsv();           // File, "Export as &CSV..."
-    void exportSpreadsheet();   // File, "Export as &Spreadsheet..."
-    void print();               // File, "&Print"
-    void showHelp();            // "Huh?"
+    void saveAs();            // File, "Save As"
+    void saveWhenFull();      // "&Save this page when Full"
+    void exportCsv();         // File, "Export as &CSV..."
+    void exportSpreadsheet(); // File, "Export as &Spreadsheet..."
+    void print();             // File, "&Print"
+    void showHelp();          // "Huh?"
 
     // The timer of the full page's save prompt ("Timer1").
     QTimer *savePromptTimer() const { return m_savePromptTimer; }
@@ -124,23 +124,23 @@ private:
     QUndoStack *m_history = nullptr;
     RecoveryKeeper *m_recovery = nullptr;
     PageGrid *m_grid = nullptr; // the cells, showing m_model
-    bool m_switching = false; // another page is taking this one's place
-    PageStep m_switchStep;   // what the switch did
-    QString m_caption;       // what the frame's caption says of the page
+    bool m_switching = false;   // another page is taking this one's place
+    PageStep m_switchStep;      // what the switch did
+    QString m_caption;          // what the frame's caption says of the page
 
-    Label *m_lastBalanceCaption = nullptr;      // "Label1": "Last Balance"
-    Label *m_lastBalance = nullptr;             // "Label2"
-    Label *m_transferHint = nullptr;            // "Label3": "Click to Transfer"
-    Label *m_instructions = nullptr;            // "Label4"
-    CommandButton *m_exitButton = nullptr;      // "CommandExit"
-    CommandButton *m_bookletButton = nullptr;   // "Comcheck"
-    CommandButton *m_cardSafeButton = nullptr;  // "Command9"
-    CommandButton *m_clearButton = nullptr;     // "Command11"
-    CommandButton *m_saveFullButton = nullptr;  // "Command10"
+    Label *m_lastBalanceCaption = nullptr;       // "Label1": "Last Balance"
+    Label *m_lastBalance = nullptr;              // "Label2"
+    Label *m_transferHint = nullptr;             // "Label3": "Click to Transfer"
+    Label *m_instructions = nullptr;             // "Label4"
+    CommandButton *m_exitButton = nullptr;       // "CommandExit"
+    CommandButton *m_bookletButton = nullptr;    // "Comcheck"
+    CommandButton *m_cardSafeButton = nullptr;   // "Command9"
+    CommandButton *m_clearButton = nullptr;      // "Command11"
+    CommandButton *m_saveFullButton = nullptr;   // "Command10"
     CommandButton *m_calculatorButton = nullptr; // "Command12"
-    CommandButton *m_calendarButton = nullptr;  // "Command105"
-    QPushButton *m_printFlag = nullptr;         // "Command113"
-    QTimer *m_savePromptTimer = nullptr;        // "Timer1"
+    CommandButton *m_calendarButton = nullptr;   // "Command105"
+    QPushButton *m_printFlag = nullptr;          // "Command113"
+    QTimer *m_savePromptTimer = nullptr;         // "Timer1"
     QAction *m_undoItem = nullptr;
     QAction *m_redoItem = nullptr;
     QAction *m_recoverItem = nullptr;

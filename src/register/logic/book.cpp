@@ -52,8 +52,10 @@ Record readRecord(const QString &folder)
     const int count = store.readProperty(QStringLiteral("Count")).value_or(QString()).toInt();
     for (int n = 1; n <= count; ++n) {
         const QString at = QStringLiteral("Statement") + QString::number(n);
-        const QDate date = QDate::fromString(store.readProperty(at + QStringLiteral("Date")).value_or(QString()), Qt::ISODate);
-        const std::optional<Cents> ending = Cents::parse(store.readProperty(at + QStringLiteral("Ending")).value_or(QString()));
+        const QDate date = QDate::fromString(store.readProperty(at + QStringLiteral("Date")).value_or(QString()),
+                                             Qt::ISODate);
+        const std::optional<Cents> ending = Cents::parse(
+            store.readProperty(at + QStringLiteral("Ending")).value_or(QString()));
         if (!date.isValid() || !ending) {
             record.result = Result::failure(QStringLiteral("\"%1\" is damaged.").arg(QDir::toNativeSeparators(path)));
             record.reconciliations.clear();
@@ -76,8 +78,7 @@ Result writeRecord(const QString &folder, const QList<Reconciliation> &reconcili
     return PageFile::save(recordPath(folder), store);
 }
 
-Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, const QLocale &locale,
-              const QDate &today)
+Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, const QLocale &locale, const QDate &today)
 {
     Contents book;
     book.folder = QDir(folder).absolutePath();
@@ -137,8 +138,9 @@ Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, co
             entry.depositLine = !deposit.isEmpty();
             entry.amount = entry.depositLine ? entry.deposit : entry.payment.negated();
             entry.mark = page.marks[line];
-            const bool recorded = std::any_of(book.reconciliations.begin(), book.reconciliations.end(),
-                                              [&](const Reconciliation &r) { return r.statementDate == entry.mark.statement; });
+            const bool recorded = std::any_of(
+                book.reconciliations.begin(), book.reconciliations.end(),
+                [&](const Reconciliation &r) { return r.statementDate == entry.mark.statement; });
             if (entry.mark.state == LineMark::State::Reconciled && !recorded) {
                 entry.mark.state = LineMark::State::Cleared;
                 entry.mark.statement = QDate();

@@ -56,10 +56,10 @@ struct Reconciliation {
 
 struct Contents {
     QString folder;
-    QList<Page> pages;     // by file name
-    QList<Entry> entries;  // in the order of their dates; ties: by file name, then line
+    QList<Page> pages;                     // by file name
+    QList<Entry> entries;                  // in the order of their dates; ties: by file name, then line
     QList<Reconciliation> reconciliations; // oldest first
-    QStringList unreadable; // why a page file could not be read, one per file
+    QStringList unreadable;                // why a page file could not be read, one per file
 
     // The opening balance of the page that comes first in the book.
     Cents firstOpeningBalance(const QLocale &locale) const;

@@ -21,8 +21,7 @@ std::optional<double> amount(const QString &text, const QLocale &locale)
 
 QString dateFormat(const QLocale &locale)
 {
-    return locale.language() == QLocale::C ? QStringLiteral("yyyy-MM-dd")
-                                           : locale.dateFormat(QLocale::ShortFormat);
+    return locale.language() == QLocale::C ? QStringLiteral("yyyy-MM-dd") : locale.dateFormat(QLocale::ShortFormat);
 }
 
 std::optional<QDate> date(const QString &text, const QLocale &locale)

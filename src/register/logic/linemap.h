@@ -14,7 +14,7 @@ namespace LineMap {
 inline constexpr int CellCount = 225;
 inline constexpr int LineCount = 31;
 inline constexpr int OpeningBalance = 1;
-inline constexpr int SignHeader = 200; // the header above the sign column
+inline constexpr int SignHeader = 200;  // the header above the sign column
 inline constexpr int LastBalance = 219; // line 31's balance
 
 enum Column { Check, Date, Description, Payment, Deposit, Sign, Balance, ColumnCount };

@@ -107,7 +107,8 @@ void PageModel::setCellText(int cell, const QString &text)
     if (slot != text) {
         if (m_recording > 0) {
             auto &changes = m_step.cells;
-            auto it = std::find_if(changes.begin(), changes.end(), [&](const PageStep::CellChange &c) { return c.cell == cell; });
+            auto it = std::find_if(changes.begin(), changes.end(),
+                                   [&](const PageStep::CellChange &c) { return c.cell == cell; });
             if (it == changes.end())
                 changes.append({cell, slot, text});
             else
@@ -124,7 +125,8 @@ void PageModel::writeMark(int line, const LineMark &mark)
         return;
     if (m_recording > 0) {
         auto &changes = m_step.marks;
-        auto it = std::find_if(changes.begin(), changes.end(), [&](const PageStep::MarkChange &m) { return m.line == line; });
+        auto it = std::find_if(changes.begin(), changes.end(),
+                               [&](const PageStep::MarkChange &m) { return m.line == line; });
         if (it == changes.end())
             changes.append({line, m_marks[line], mark});
         else
@@ -208,7 +210,8 @@ bool PageModel::dateKey(int line, QChar key)
 {
     int days = 0, months = 0;
     switch (key.unicode()) {
-    case u't': case u'T': break;
+    case u't':
+    case u'T': break;
     case u'+': days = 1; break;
     case u'-': days = -1; break;
     case u']': months = 1; break;
@@ -287,8 +290,9 @@ int PageModel::addLines(const QList<NewLine> &lines, const QString &stepName)
     Recording step(*this, stepName);
     int added = 0;
     for (int line = 1; line <= LineMap::LineCount && added < lines.size(); ++line) {
-        const bool empty = std::all_of(LineMap::EntryColumns.begin(), LineMap::EntryColumns.end(),
-                                       [&](LineMap::Column c) { return cellText(LineMap::cell(line, c)).trimmed().isEmpty(); });
+        const bool empty = std::all_of(
+            LineMap::EntryColumns.begin(), LineMap::EntryColumns.end(),
+            [&](LineMap::Column c) { return cellText(LineMap::cell(line, c)).trimmed().isEmpty(); });
         if (!empty)
             continue;
         const NewLine &next = lines[added++];

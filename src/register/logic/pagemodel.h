@@ -130,6 +130,6 @@ private:
     RegisterFile::Texts m_texts;
     LineMarks m_marks;
     QLocale m_locale;
-    PageStep m_step;   // the step under way
+    PageStep m_step; // the step under way
     int m_recording = 0;
 };

@@ -27,7 +27,8 @@ QList<PageVersion> list(const QString &except)
         out.append({c.path, c.pagePath, QFileInfo(c.pagePath).fileName(), c.written, QFileInfo(c.path).size(),
                     Recovery::lastBalance(c.texts), true});
     }
-    std::stable_sort(out.begin(), out.end(), [](const PageVersion &a, const PageVersion &b) { return a.made > b.made; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PageVersion &a, const PageVersion &b) { return a.made > b.made; });
     return out;
 }
 

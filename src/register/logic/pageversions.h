@@ -8,12 +8,12 @@
 // of register pages and the copies of unsaved changes, newest first, with
 // what a user needs to tell them apart.
 struct PageVersion {
-    QString path;        // the copy itself
-    QString pagePath;    // the page it is a version of; empty when not known
-    QString pageName;    // that page's file name
-    QDateTime made;      // when the copy was made (or last written)
-    qint64 size = 0;     // bytes
-    QString lastBalance; // the page's last balance (Recovery::lastBalance)
+    QString path;         // the copy itself
+    QString pagePath;     // the page it is a version of; empty when not known
+    QString pageName;     // that page's file name
+    QDateTime made;       // when the copy was made (or last written)
+    qint64 size = 0;      // bytes
+    QString lastBalance;  // the page's last balance (Recovery::lastBalance)
     bool unsaved = false; // a copy of unsaved changes, not a saved version
 };
 

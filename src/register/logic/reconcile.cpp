@@ -63,7 +63,8 @@ void Reconciling::setEnding(std::optional<Cents> ending)
 
 void Reconciling::updateBalance()
 {
-    m_totals.balance = m_starting.plus(m_totals.deposits).value_or(m_starting).minus(m_totals.payments).value_or(m_starting);
+    m_totals.balance
+        = m_starting.plus(m_totals.deposits).value_or(m_starting).minus(m_totals.payments).value_or(m_starting);
     m_totals.difference = m_ending ? m_ending->minus(m_totals.balance) : std::nullopt;
 }
 
@@ -156,8 +157,7 @@ QList<Book::Change> Reconciling::undoLast(const Book::Contents &book)
 ReconcileLines::ReconcileLines(Reconciling &reconciling, QObject *parent)
     : QAbstractTableModel(parent)
     , m_reconciling(reconciling)
-{
-}
+{ }
 
 void ReconcileLines::relist()
 {

@@ -38,8 +38,8 @@ public:
     void setTicked(int entry, bool ticked);
 
     struct Totals {
-        Cents payments, deposits; // ticked
-        Cents balance;            // starting + deposits - payments
+        Cents payments, deposits;        // ticked
+        Cents balance;                   // starting + deposits - payments
         std::optional<Cents> difference; // ending - balance; none without an ending
     };
     const Totals &totals() const { return m_totals; }

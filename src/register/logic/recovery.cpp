@@ -39,11 +39,11 @@ Read read(const QString &path)
     if (!out.result)
         return out;
     const std::optional<QString> of = store.readProperty(OfKey);
-    const QDateTime written = QDateTime::fromString(store.readProperty(WrittenKey).value_or(QString()), Qt::ISODateWithMs);
-    if (!of || of->isEmpty() || !written.isValid()
-        || !RegisterFile::fromStore(store, out.copy.texts, out.copy.marks)) {
-        out.result = Result::failure(QStringLiteral("\"%1\" is not a copy of unsaved changes.")
-                                         .arg(QDir::toNativeSeparators(path)));
+    const QDateTime written = QDateTime::fromString(store.readProperty(WrittenKey).value_or(QString()),
+                                                    Qt::ISODateWithMs);
+    if (!of || of->isEmpty() || !written.isValid() || !RegisterFile::fromStore(store, out.copy.texts, out.copy.marks)) {
+        out.result = Result::failure(
+            QStringLiteral("\"%1\" is not a copy of unsaved changes.").arg(QDir::toNativeSeparators(path)));
         return out;
     }
     out.copy.path = path;

@@ -25,8 +25,7 @@ bool startsAFormula(const QString &text)
     if (text.isEmpty() || text == u"+" || text == u"-")
         return false;
     const QChar first = text.front();
-    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t'
-        || first == u'\r';
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
 }
 
 // How a locale's spreadsheets read a CSV file.

@@ -22,8 +22,7 @@ PageStore toStore(const Texts &texts, const LineMarks &marks)
     for (int line = 1; line <= LineMap::LineCount; ++line) {
         const LineMark &mark = marks[line];
         if (mark.state != LineMark::State::None)
-            page.writeProperty(lineKey(line, "State"),
-                               mark.state == LineMark::State::Cleared ? Cleared : Reconciled);
+            page.writeProperty(lineKey(line, "State"), mark.state == LineMark::State::Cleared ? Cleared : Reconciled);
         if (mark.statement.isValid())
             page.writeProperty(lineKey(line, "Statement"), mark.statement.toString(Qt::ISODate));
         if (!mark.bankId.isEmpty())

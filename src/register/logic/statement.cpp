@@ -44,8 +44,8 @@ Format formatOf(const QByteArray &contents)
     QByteArrayView text(contents);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
-    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'
-                               || text.front() == '\n'))
+    while (!text.isEmpty()
+           && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
         text = text.sliced(1);
     if (startsWithNoCase(text, "OFXHEADER") || startsWithNoCase(text, "<?xml") || startsWithNoCase(text, "<?OFX")
         || startsWithNoCase(text, "<OFX"))
@@ -64,12 +64,8 @@ Read fromContents(const QString &path, const QByteArray &contents, const QDate &
     Read out;
     out.statement.path = path;
     switch (formatOf(contents)) {
-    case Format::Ofx:
-        out.result = StatementFormats::readOfx(path, contents, out.statement);
-        break;
-    case Format::Qif:
-        out.result = StatementFormats::readQif(path, contents, reference, out.statement);
-        break;
+    case Format::Ofx: out.result = StatementFormats::readOfx(path, contents, out.statement); break;
+    case Format::Qif: out.result = StatementFormats::readQif(path, contents, reference, out.statement); break;
     case Format::Unknown:
         out.result = StatementFormats::failure(
             path, QStringLiteral("it is not a bank statement. Vantrel reads OFX, QFX and QIF files."));
@@ -89,9 +85,9 @@ Read read(const QString &path, const QDate &reference)
     if (!out.result)
         return out;
     const auto tooLarge = [&path] {
-        return StatementFormats::failure(
-            path, QStringLiteral("it is larger than %1 MB, far more than any bank statement.")
-                      .arg(kMaxFileSize / (1024 * 1024)));
+        return StatementFormats::failure(path,
+                                         QStringLiteral("it is larger than %1 MB, far more than any bank statement.")
+                                             .arg(kMaxFileSize / (1024 * 1024)));
     };
     if (file.size() > kMaxFileSize) {
         out.result = tooLarge();

@@ -18,7 +18,7 @@ struct StatementTransaction {
     // The bank's own id of the transaction (OFX FITID), unique within the
     // account; empty when the file has none (QIF never has).
     QString bankTransactionId;
-    QDate date; // the date the bank posted it, as the bank wrote it
+    QDate date;   // the date the bank posted it, as the bank wrote it
     Cents amount; // + a credit or deposit, - a debit or payment
     QString checkNumber;
     QString payee;
@@ -27,10 +27,10 @@ struct StatementTransaction {
 };
 
 struct StatementAccount {
-    QString accountId; // the account number as the bank writes it; QIF: the account's name
-    QString bankId; // the bank's routing number; often empty (cards, QIF)
-    QString type; // "Checking", "Savings", "Credit card", "Cash", ...
-    QString currency; // ISO 4217 ("USD"); empty when the file does not say
+    QString accountId;                        // the account number as the bank writes it; QIF: the account's name
+    QString bankId;                           // the bank's routing number; often empty (cards, QIF)
+    QString type;                             // "Checking", "Savings", "Credit card", "Cash", ...
+    QString currency;                         // ISO 4217 ("USD"); empty when the file does not say
     QList<StatementTransaction> transactions; // in the file's order
     // The balance the bank gives at the end of the statement (OFX only): the
     // reconciliation's ending balance.
@@ -53,7 +53,7 @@ namespace StatementReader {
 inline constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 
 struct Read {
-    Result result; // on failure one sentence that names the file
+    Result result;       // on failure one sentence that names the file
     Statement statement; // empty on failure
 };
 

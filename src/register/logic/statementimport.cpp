@@ -230,8 +230,7 @@ StatementRows::StatementRows(StatementImport &import, const QLocale &locale, QOb
     : QAbstractTableModel(parent)
     , m_import(import)
     , m_locale(locale)
-{
-}
+{ }
 
 void StatementRows::reset()
 {

@@ -76,8 +76,8 @@ public:
         bool operator==(const LineChange &) const = default;
     };
     struct Acceptance {
-        QList<Book::Change> files;   // the pages in their files, whole
-        QList<LineChange> onScreen;  // lines of the page on screen
+        QList<Book::Change> files;  // the pages in their files, whole
+        QList<LineChange> onScreen; // lines of the page on screen
         bool isEmpty() const { return files.isEmpty() && onScreen.isEmpty(); }
     };
     Acceptance acceptance() const;

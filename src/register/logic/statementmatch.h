@@ -16,7 +16,7 @@ struct BookLine {
     QString pageFile;
     int line = 0; // 1..31
     QString checkNumber;
-    QDate date; // invalid when the date cell does not read as a date
+    QDate date;   // invalid when the date cell does not read as a date
     Cents amount; // + a deposit line's deposit, - a payment line's payment
     // The bank transaction id the line was matched to or added from on an
     // earlier import; empty when none.
@@ -27,7 +27,7 @@ struct BookLine {
 namespace StatementMatch {
 
 enum class State {
-    Matched, // the same check number and amount, or imported before
+    Matched,  // the same check number and amount, or imported before
     Proposed, // the same amount a few days apart: the user accepts or rejects
     NotInRegister,
 };

@@ -322,10 +322,9 @@ QString scanProblem(const RawScan &raw)
         if (s.ledgerAmount.present && !ofxAmount(s.ledgerAmount.text))
             return QStringLiteral("the ledger balance %1, %2, is not a number.")
                 .arg(quoted(s.ledgerAmount.text), lineText(s.ledgerAmount.line));
-        const std::pair<const RawValue *, const char *> dates[] = {
-            {&s.ledgerDate, "the date of the ledger balance"},
-            {&s.start, "the statement's start date"},
-            {&s.end, "the statement's end date"}};
+        const std::pair<const RawValue *, const char *> dates[] = {{&s.ledgerDate, "the date of the ledger balance"},
+                                                                   {&s.start, "the statement's start date"},
+                                                                   {&s.end, "the statement's end date"}};
         for (const auto &[value, what] : dates) {
             if (value->present && !ofxDate(value->text).isValid())
                 return QStringLiteral("%1 %2, %3, is not a date.")
@@ -356,8 +355,7 @@ struct LibofxRead {
 };
 
 // A text field of libofx's, a fixed array; not trusted to end in a NUL.
-template<std::size_t N>
-QString libofxText(const char (&field)[N], int valid)
+template <std::size_t N> QString libofxText(const char (&field)[N], int valid)
 {
     // libofx hands over UTF-8, having converted the file's character set.
     return valid ? QString::fromUtf8(field, qsizetype(qstrnlen(field, N))).trimmed() : QString();
@@ -368,21 +366,14 @@ QString accountType(const OfxAccountData *account)
     if (!account || !account->account_type_valid)
         return {};
     switch (account->account_type) {
-    case OfxAccountData::OFX_CHECKING:
-        return QStringLiteral("Checking");
-    case OfxAccountData::OFX_SAVINGS:
-        return QStringLiteral("Savings");
-    case OfxAccountData::OFX_MONEYMRKT:
-        return QStringLiteral("Money market");
-    case OfxAccountData::OFX_CREDITLINE:
-        return QStringLiteral("Credit line");
-    case OfxAccountData::OFX_CMA:
-        return QStringLiteral("Cash management");
-    case OfxAccountData::OFX_CREDITCARD:
-        return QStringLiteral("Credit card");
+    case OfxAccountData::OFX_CHECKING: return QStringLiteral("Checking");
+    case OfxAccountData::OFX_SAVINGS: return QStringLiteral("Savings");
+    case OfxAccountData::OFX_MONEYMRKT: return QStringLiteral("Money market");
+    case OfxAccountData::OFX_CREDITLINE: return QStringLiteral("Credit line");
+    case OfxAccountData::OFX_CMA: return QStringLiteral("Cash management");
+    case OfxAccountData::OFX_CREDITCARD: return QStringLiteral("Credit card");
     case OfxAccountData::OFX_INVESTMENT:
-    case OfxAccountData::OFX_401K:
-        return QStringLiteral("Investment");
+    case OfxAccountData::OFX_401K: return QStringLiteral("Investment");
     }
     return {};
 }
@@ -449,10 +440,9 @@ bool runLibofx(const QByteArray &contents, LibofxRead &read)
     const QMutexLocker locked(&libofxLock());
     // Its messages would go to the program's standard error; what matters
     // of them is checked here.
-    ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = ofx_DEBUG4_msg =
-        ofx_DEBUG5_msg = ofx_STATUS_msg = ofx_INFO_msg = ofx_WARNING_msg = ofx_ERROR_msg = 0;
-    const std::unique_ptr<void, int (*)(LibofxContextPtr)> context(libofx_get_new_context(),
-                                                                    libofx_free_context);
+    ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = ofx_DEBUG4_msg = ofx_DEBUG5_msg
+        = ofx_STATUS_msg = ofx_INFO_msg = ofx_WARNING_msg = ofx_ERROR_msg = 0;
+    const std::unique_ptr<void, int (*)(LibofxContextPtr)> context(libofx_get_new_context(), libofx_free_context);
     if (!context)
         return false;
     ofx_set_statement_cb(context.get(), onStatement, &read);
@@ -481,12 +471,13 @@ Result readOfx(const QString &path, const QByteArray &contents, Statement &out)
     for (const RawStatement &s : raw.statements)
         rawTransactions += s.transactions.size();
     if (read.statements.size() != raw.statements.size() || read.transactions.size() != rawTransactions)
-        return failure(path, QStringLiteral("it is damaged: the OFX reader found %1 statements with %2 "
-                                            "transactions where the file has %3 with %4.")
-                                 .arg(read.statements.size())
-                                 .arg(read.transactions.size())
-                                 .arg(raw.statements.size())
-                                 .arg(rawTransactions));
+        return failure(path,
+                       QStringLiteral("it is damaged: the OFX reader found %1 statements with %2 "
+                                      "transactions where the file has %3 with %4.")
+                           .arg(read.statements.size())
+                           .arg(read.transactions.size())
+                           .arg(raw.statements.size())
+                           .arg(rawTransactions));
 
     qsizetype next = 0; // libofx's transactions come in the file's order
     int number = 0;
@@ -501,9 +492,10 @@ Result readOfx(const QString &path, const QByteArray &contents, Statement &out)
         if (rs.ledgerAmount.present) {
             account.ledgerBalance = ofxAmount(rs.ledgerAmount.text);
             if (ls.ledgerValid && ls.ledgerBalance != account.ledgerBalance)
-                return failure(path, QStringLiteral("it is damaged: the OFX reader reads the ledger balance %1, %2, "
-                                                    "differently.")
-                                         .arg(quoted(rs.ledgerAmount.text), lineText(rs.ledgerAmount.line)));
+                return failure(path,
+                               QStringLiteral("it is damaged: the OFX reader reads the ledger balance %1, %2, "
+                                              "differently.")
+                                   .arg(quoted(rs.ledgerAmount.text), lineText(rs.ledgerAmount.line)));
         }
         if (rs.ledgerDate.present)
             account.ledgerDate = ofxDate(rs.ledgerDate.text);
@@ -517,10 +509,11 @@ Result readOfx(const QString &path, const QByteArray &contents, Statement &out)
             StatementTransaction t;
             t.amount = *ofxAmount(rt.amount.text);
             if (lt.libofxAccount != ls.libofxAccount || lt.amount != t.amount)
-                return failure(path, QStringLiteral("it is damaged: the OFX reader reads transaction %1, %2, "
-                                                    "differently.")
-                                         .arg(number)
-                                         .arg(lineText(rt.line)));
+                return failure(path,
+                               QStringLiteral("it is damaged: the OFX reader reads transaction %1, %2, "
+                                              "differently.")
+                                   .arg(number)
+                                   .arg(lineText(rt.line)));
             t.date = ofxDate(rt.date.text);
             t.bankTransactionId = lt.bankTransactionId;
             t.checkNumber = lt.checkNumber;

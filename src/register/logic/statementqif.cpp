@@ -224,8 +224,9 @@ QString onLine(int line)
 Result readQif(const QString &path, const QByteArray &contents, const QDate &reference, Statement &out)
 {
     if (const qsizetype nul = contents.indexOf('\0'); nul >= 0)
-        return failure(path, QStringLiteral("it is damaged: it holds binary data %1.")
-                                 .arg(onLine(int(QByteArrayView(contents).first(nul).count('\n')) + 1)));
+        return failure(path,
+                       QStringLiteral("it is damaged: it holds binary data %1.")
+                           .arg(onLine(int(QByteArrayView(contents).first(nul).count('\n')) + 1)));
 
     QString text = decoded(contents);
     if (text.startsWith(u'\uFEFF'))
@@ -239,8 +240,9 @@ Result readQif(const QString &path, const QByteArray &contents, const QDate &ref
     int lineNumber = 0;
 
     const auto unfinished = [&] {
-        return failure(path, QStringLiteral("it is damaged: the transaction that begins %1 has no end (\"^\").")
-                                 .arg(onLine(record.line)));
+        return failure(path,
+                       QStringLiteral("it is damaged: the transaction that begins %1 has no end (\"^\").")
+                           .arg(onLine(record.line)));
     };
 
     for (QStringView line : QStringView(text).split(u'\n')) {
@@ -295,26 +297,13 @@ Result readQif(const QString &path, const QByteArray &contents, const QDate &ref
             continue;
         Field *field = nullptr;
         switch (code.unicode()) {
-        case u'D':
-            field = &record.date;
-            break;
-        case u'T':
-            field = &record.amount;
-            break;
-        case u'U':
-            field = &record.altAmount;
-            break;
-        case u'N':
-            field = &record.number;
-            break;
-        case u'P':
-            field = &record.payee;
-            break;
-        case u'M':
-            field = &record.memo;
-            break;
-        default:
-            break; // C (cleared), L (category), A (address), splits...
+        case u'D': field = &record.date; break;
+        case u'T': field = &record.amount; break;
+        case u'U': field = &record.altAmount; break;
+        case u'N': field = &record.number; break;
+        case u'P': field = &record.payee; break;
+        case u'M': field = &record.memo; break;
+        default: break; // C (cleared), L (category), A (address), splits...
         }
         if (field && !field->present)
             *field = Field{value, lineNumber, true};
@@ -344,15 +333,17 @@ Result readQif(const QString &path, const QByteArray &contents, const QDate &ref
             const auto parts = dateParts(r.date.text);
             t.date = parts ? dateOf(*parts, dayFirst, reference) : QDate();
             if (!t.date.isValid())
-                return failure(path, QStringLiteral("the date %1 of the transaction %2 is not a date.")
-                                         .arg(quoted(r.date.text.toUtf8()), onLine(r.date.line)));
+                return failure(path,
+                               QStringLiteral("the date %1 of the transaction %2 is not a date.")
+                                   .arg(quoted(r.date.text.toUtf8()), onLine(r.date.line)));
             const Field &amount = r.amount.present ? r.amount : r.altAmount;
             if (!amount.present)
                 return failure(path, QStringLiteral("the transaction %1 has no amount.").arg(onLine(r.line)));
             const std::optional<Cents> cents = qifAmount(amount.text);
             if (!cents)
-                return failure(path, QStringLiteral("the amount %1 of the transaction %2 is not a number.")
-                                         .arg(quoted(amount.text.toUtf8()), onLine(amount.line)));
+                return failure(path,
+                               QStringLiteral("the amount %1 of the transaction %2 is not a number.")
+                                   .arg(quoted(amount.text.toUtf8()), onLine(amount.line)));
             t.amount = *cents;
             t.checkNumber = r.number.text;
             t.payee = r.payee.text;

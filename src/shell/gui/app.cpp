@@ -1,8 +1,8 @@
 #include "shell/gui/app.h"
 
-#include "shell/logic/instancelock.h"
 #include "shell/gui/mainframe.h"
 #include "shell/gui/screen.h"
+#include "shell/logic/instancelock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -124,8 +124,7 @@ void App::show(ScreenId id)
             frame.show();
         screen->show();
         screen->raise();
-        m_childOrder.erase(std::remove(m_childOrder.begin(), m_childOrder.end(), screen),
-                           m_childOrder.end());
+        m_childOrder.erase(std::remove(m_childOrder.begin(), m_childOrder.end(), screen), m_childOrder.end());
         m_childOrder.emplace_back(screen);
         frame.updateClientExtent();
         makeActive(screen);
@@ -206,8 +205,7 @@ void App::forget(Screen *screen)
             break;
         }
     }
-    m_childOrder.erase(std::remove(m_childOrder.begin(), m_childOrder.end(), screen),
-                       m_childOrder.end());
+    m_childOrder.erase(std::remove(m_childOrder.begin(), m_childOrder.end(), screen), m_childOrder.end());
     if (m_activeChild == screen)
         m_activeChild = nullptr;
 }
@@ -289,8 +287,7 @@ bool App::eventFilter(QObject *watched, QEvent *event)
             focused->animateClick();
             return true;
         }
-        if (QAbstractButton *button = screen->defaultButton();
-            button && button->isEnabled() && button->isVisible()) {
+        if (QAbstractButton *button = screen->defaultButton(); button && button->isEnabled() && button->isVisible()) {
             button->click();
             return true;
         }

@@ -1,9 +1,9 @@
 #include "shell/gui/changepasswordwindow.h"
 
-#include "platform/logic/backgroundtask.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/messagebox.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/backgroundtask.h"
 #include "shell/gui/app.h"
 #include "shell/logic/passwordstore.h"
 #include "shell/logic/passwordtexts.h"
@@ -136,8 +136,8 @@ void ChangePasswordWindow::change()
 void ChangePasswordWindow::answered(bool good, const QString &unreadable, bool match, const Result &saved)
 {
     if (!good) {
-        MessageBox::show(this, unreadable.isEmpty() ? PasswordTexts::Invalid : unreadable,
-                         PasswordTexts::ErrorTitle, MessageBox::Icon::Critical);
+        MessageBox::show(this, unreadable.isEmpty() ? PasswordTexts::Invalid : unreadable, PasswordTexts::ErrorTitle,
+                         MessageBox::Icon::Critical);
         m_txtCurrent->clear();
         m_txtCurrent->setFocus(Qt::OtherFocusReason);
         return;

@@ -1,9 +1,9 @@
 #include "shell/gui/loginwindow.h"
 
-#include "platform/logic/backgroundtask.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/messagebox.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/backgroundtask.h"
 #include "shell/gui/app.h"
 #include "shell/logic/passwordstore.h"
 #include "shell/logic/passwordtexts.h"
@@ -14,8 +14,8 @@ const QString LoginWindow::AlreadyRunningText = QStringLiteral("This Program is 
 const QString LoginWindow::AlreadyRunningTitle = QStringLiteral("Rozovad[]");
 const QString LoginWindow::InvalidPasswordText = PasswordTexts::Invalid;
 const QString LoginWindow::ErrorTitle = PasswordTexts::ErrorTitle;
-const QString LoginWindow::LockProblemText =
-    QStringLiteral("Vantrel cannot make sure that it is not running already, so it does not start.\n\n");
+const QString LoginWindow::LockProblemText = QStringLiteral(
+    "Vantrel cannot make sure that it is not running already, so it does not start.\n\n");
 
 LoginWindow::LoginWindow()
     : Screen(Id, Kind::Window)
@@ -24,13 +24,12 @@ LoginWindow::LoginWindow()
     centreWindow(4380, 2430);
 
     auto *label1 = new Label(
-        QStringLiteral("If you don't want to use the password feature, don't type  anything and click OK"),
-        this);
+        QStringLiteral("If you don't want to use the password feature, don't type  anything and click OK"), this);
     label1->setObjectName(QStringLiteral("Label1"));
     Twips::place(label1, 195, 60, 3945, 495);
 
-    auto *label2 = new Label(
-        QStringLiteral("If you do want to use the password feature, Click Change/Set Password "), this);
+    auto *label2 = new Label(QStringLiteral("If you do want to use the password feature, Click Change/Set Password "),
+                             this);
     label2->setObjectName(QStringLiteral("Label2"));
     Twips::place(label2, 150, 585, 3945, 495);
 

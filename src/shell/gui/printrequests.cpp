@@ -31,9 +31,9 @@ void PrintRequests::forgetGone()
 void PrintRequests::ask(Screen &screen, ScreenId dialog, Screen::Paper paper)
 {
     forgetGone();
-    m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(),
-                                    [&](const Request &r) { return r.screen == &screen; }),
-                     m_requests.end());
+    m_requests.erase(
+        std::remove_if(m_requests.begin(), m_requests.end(), [&](const Request &r) { return r.screen == &screen; }),
+        m_requests.end());
     m_requests.push_back({&screen, dialog, paper, m_next++});
     mirror(&screen, true);
 }

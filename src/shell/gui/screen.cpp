@@ -4,9 +4,9 @@
 #include "platform/gui/filedialog.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/messagebox.h"
-#include "platform/logic/pagestore.h"
 #include "platform/gui/printing.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/pagestore.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 #include "shell/gui/paperchanges.h"
@@ -45,15 +45,13 @@ bool showsPaper(ScreenId id)
     case ScreenId::CardSafe:
     case ScreenId::Calculator:
     case ScreenId::Calendar:
-    case ScreenId::FileEncryption:
-        return true;
+    case ScreenId::FileEncryption: return true;
     case ScreenId::Login:
     case ScreenId::ChangePassword:
     case ScreenId::PagePrinterDialog:
     case ScreenId::SheetPrinterDialog:
     case ScreenId::Reconcile:
-    case ScreenId::ImportStatement:
-        break;
+    case ScreenId::ImportStatement: break;
     }
     return false;
 }
@@ -66,16 +64,14 @@ class ScreenAccessible : public QAccessibleWidget
 public:
     explicit ScreenAccessible(Screen *screen)
         : QAccessibleWidget(screen, screen->isWindow() ? QAccessible::Window : QAccessible::Client)
-    {
-    }
+    { }
 
     int childCount() const override { return int(offered().size()); }
 
     QAccessibleInterface *child(int index) const override
     {
         const QList<QWidget *> children = offered();
-        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children[index])
-                                                     : nullptr;
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children[index]) : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface *child) const override
@@ -174,8 +170,7 @@ QMenu *Screen::addMenu(const QString &title, const QString &objectName)
     return menu;
 }
 
-QAction *Screen::addMenuItem(QMenu *menu, const QString &text, const QString &objectName,
-                             const QKeySequence &shortcut)
+QAction *Screen::addMenuItem(QMenu *menu, const QString &text, const QString &objectName, const QKeySequence &shortcut)
 {
     QAction *action = menu->addAction(text);
     action->setObjectName(objectName);
@@ -226,13 +221,12 @@ bool Screen::reportSave(const Result &saved, const QString &what)
 bool Screen::reportSave(const Result &saved, const QString &what, const Result &backup)
 {
     if (!saved)
-        MessageBox::show(this, what + QStringLiteral(" was not saved.\n\n") + saved.error,
-                         MessageBox::appTitle(), MessageBox::Icon::Critical);
+        MessageBox::show(this, what + QStringLiteral(" was not saved.\n\n") + saved.error, MessageBox::appTitle(),
+                         MessageBox::Icon::Critical);
     else if (!backup)
-        MessageBox::show(this,
-                         what + QStringLiteral(" was saved, but its earlier version could not be kept.\n\n")
-                             + backup.error,
-                         MessageBox::appTitle(), MessageBox::Icon::Warning);
+        MessageBox::show(
+            this, what + QStringLiteral(" was saved, but its earlier version could not be kept.\n\n") + backup.error,
+            MessageBox::appTitle(), MessageBox::Icon::Warning);
     return bool(saved);
 }
 
@@ -242,7 +236,8 @@ void Screen::reportOpen(const Result &failed, const QString &what)
                      MessageBox::Icon::Critical);
 }
 
-void Screen::prepareForPaper(PaperChanges &, Paper) {}
+void Screen::prepareForPaper(PaperChanges &, Paper)
+{ }
 
 void Screen::askForPrint(ScreenId dialog, Paper paper)
 {

@@ -34,12 +34,12 @@ public:
     Kind kind() const { return m_kind; }
     bool isChild() const { return m_kind == Kind::Child; }
 
-    virtual void onLoad() {}
-    virtual void onActivate() {}
-    virtual void onUnload() {}
+    virtual void onLoad() { }
+    virtual void onActivate() { }
+    virtual void onUnload() { }
     // The program is ending now (its exit asks nothing): the last moment to
     // keep what must not be lost. No message, no question.
-    virtual void onProgramEnding() {}
+    virtual void onProgramEnding() { }
     // Asked before the screen goes, by its own unload or by the end of the
     // program, before any rule runs: false keeps the screen (and the
     // program) as they are. It may ask the user. Yes by default.
@@ -50,7 +50,7 @@ public:
     virtual QAbstractButton *printFlag() const { return nullptr; }
     // The print this screen asked for has ended (printed, cancelled, closed
     // or no printer); its print-request flag is enabled again.
-    virtual void onPrintRequestEnded() {}
+    virtual void onPrintRequestEnded() { }
     // What the paper of the print this screen asked for is called, for the
     // user: the print job's title ("Register"). The objectName by default.
     virtual QString paperTitle() const { return objectName(); }

@@ -9,18 +9,16 @@ namespace {
 
 constexpr std::string_view Usage = "Usage: vantrel [--help | --version] [Qt options]\n";
 
-constexpr std::string_view Help =
-    "Keeps a checkbook register, prints blank register booklets and keeps card\n"
-    "numbers safe in encrypted files.\n"
-    "\n"
-    "  -h, --help     print this help and exit\n"
-    "      --version  print the version and exit\n"
-    "\n"
-    "Qt's own options (-platform, -style, -display, -geometry, ...) are\n"
-    "accepted too. Without options the program opens its window.\n";
+constexpr std::string_view Help = "Keeps a checkbook register, prints blank register booklets and keeps card\n"
+                                  "numbers safe in encrypted files.\n"
+                                  "\n"
+                                  "  -h, --help     print this help and exit\n"
+                                  "      --version  print the version and exit\n"
+                                  "\n"
+                                  "Qt's own options (-platform, -style, -display, -geometry, ...) are\n"
+                                  "accepted too. Without options the program opens its window.\n";
 
-struct QtOption
-{
+struct QtOption {
     std::string_view name;
     bool takesValue;
 };
@@ -74,8 +72,7 @@ const QtOption *qtOption(std::string_view argument, bool &joined)
 
 int refuse(std::ostream &err, std::string_view what, std::string_view argument)
 {
-    err << "vantrel: " << what << " '" << argument << "'\n"
-        << Usage << "Try 'vantrel --help' for more information.\n";
+    err << "vantrel: " << what << " '" << argument << "'\n" << Usage << "Try 'vantrel --help' for more information.\n";
     return 2;
 }
 
@@ -100,8 +97,7 @@ std::optional<int> answer(int argc, const char *const *argv, std::ostream &out, 
                 ++i;
             continue;
         }
-        return refuse(err, argument.starts_with('-') ? "unknown option" : "unexpected argument",
-                      argument);
+        return refuse(err, argument.starts_with('-') ? "unknown option" : "unexpected argument", argument);
     }
     return std::nullopt;
 }

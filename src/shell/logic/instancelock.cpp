@@ -21,7 +21,7 @@ const QString LockName = QStringLiteral("vantrel.lock");
 // the user can have put it there, as the folder is the user's alone.
 bool removeInTheWay(const QByteArray &name)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(name.constData(), &st) != 0)
         return errno == ENOENT;
     if (S_ISDIR(st.st_mode))
@@ -33,8 +33,7 @@ bool removeInTheWay(const QByteArray &name)
 
 InstanceLock::InstanceLock(const QString &fileName)
     : m_fileName(fileName)
-{
-}
+{ }
 
 InstanceLock::~InstanceLock()
 {
@@ -48,9 +47,9 @@ InstanceLock::~InstanceLock()
 
 QString InstanceLock::defaultFileName()
 {
-    return fileNameIn({QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
-                       QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                           + QStringLiteral("/vantrel")});
+    return fileNameIn(
+        {QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/vantrel")});
 }
 
 QString InstanceLock::fileNameIn(const QStringList &folders)
@@ -59,7 +58,7 @@ QString InstanceLock::fileNameIn(const QStringList &folders)
         if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
             continue;
         const QByteArray name = QFile::encodeName(folder);
-        struct stat st {};
+        struct stat st = {};
         if (::stat(name.constData(), &st) != 0) {
             if (errno != ENOENT)
                 continue;
@@ -100,7 +99,7 @@ InstanceLock::Result InstanceLock::acquire()
     const QByteArray name = QFile::encodeName(m_fileName);
     for (int attempt = 0; attempt < 5; ++attempt) {
         // Not a regular file (a named pipe, a link, a folder): never opened.
-        struct stat st {};
+        struct stat st = {};
         if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
             if (!removeInTheWay(name))
                 return unavailable(inTheWay());
@@ -135,7 +134,7 @@ InstanceLock::Result InstanceLock::acquire()
                                    .arg(shown, QString::fromLocal8Bit(std::strerror(error))));
         }
         // Still the file of that name? A copy ending meanwhile removes it.
-        struct stat now {};
+        struct stat now = {};
         if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
             ::close(fd);
             continue;

@@ -32,8 +32,7 @@ class SecretBytes
 public:
     explicit SecretBytes(const QString &text)
         : m_bytes(text.toUtf8())
-    {
-    }
+    { }
     ~SecretBytes() { sodium_memzero(m_bytes.data(), size_t(m_bytes.size())); }
     SecretBytes(const SecretBytes &) = delete;
     SecretBytes &operator=(const SecretBytes &) = delete;
@@ -75,10 +74,7 @@ QString unreadableMessage(const QString &why)
 
 QString damaged(const QString &file, int line, const QString &what)
 {
-    return QStringLiteral("\"%1\" cannot be read: line %2 %3")
-        .arg(QDir::toNativeSeparators(file))
-        .arg(line)
-        .arg(what);
+    return QStringLiteral("\"%1\" cannot be read: line %2 %3").arg(QDir::toNativeSeparators(file)).arg(line).arg(what);
 }
 
 // The first line of every settings file the program writes. A file that
@@ -86,8 +82,8 @@ QString damaged(const QString &file, int line, const QString &what)
 // PassSet line saying whether a password is set, so a part cut off or
 // damaged is noticed. (A file cut to nothing at all is one of those written
 // before the marker, for no password: that cannot be told apart.)
-const QByteArray Marker =
-    "; Vantrel settings. PassSet is the start-up password's hash, or \"\" when no password is set.";
+const QByteArray Marker
+    = "; Vantrel settings. PassSet is the start-up password's hash, or \"\" when no password is set.";
 
 // The whole files the program wrote before it began them with the marker,
 // when no password was set: read as they were meant.
@@ -98,8 +94,8 @@ bool isEarlierFileWithoutPassword(const QByteArray &contents)
 
 struct Stored {
     PasswordStore::State state = PasswordStore::State::Unusable;
-    QByteArray hash;  // NUL-terminated by QByteArray, as libsodium wants it
-    QString problem;  // for Unreadable
+    QByteArray hash;          // NUL-terminated by QByteArray, as libsodium wants it
+    QString problem;          // for Unreadable
     bool earlierForm = false; // written before the marker: written anew once a password is good
 };
 
@@ -161,7 +157,7 @@ bool isUsableHash(const QByteArray &hash)
 Stored readStored(const QString &file)
 {
     const QByteArray name = QFile::encodeName(file);
-    struct stat st {};
+    struct stat st = {};
     if (::stat(name.constData(), &st) != 0 && errno == ENOENT)
         return {PasswordStore::State::NotSet, {}, {}, false}; // no settings yet
     QByteArray contents;
@@ -199,9 +195,8 @@ Stored readStored(const QString &file)
         // Exactly as written: "" or a quoted hash.
         if (raw == "\"\"")
             return {PasswordStore::State::NotSet, {}, {}, false};
-        const QByteArray hash = raw.size() > 2 && raw.startsWith('"') && raw.endsWith('"')
-            ? raw.mid(1, raw.size() - 2)
-            : QByteArray();
+        const QByteArray hash = raw.size() > 2 && raw.startsWith('"') && raw.endsWith('"') ? raw.mid(1, raw.size() - 2)
+                                                                                           : QByteArray();
         if (hash.contains('"') || !isUsableHash(hash))
             return unreadable(damaged(file, at + 1, QStringLiteral("holds a damaged password hash.")));
         return {PasswordStore::State::Set, hash, {}, false};
@@ -239,13 +234,11 @@ PasswordStore::PasswordStore()
     // Where QSettings keeps the user's settings of application "Vantrel".
     : m_file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
              + QStringLiteral("/Vantrel/Vantrel.conf"))
-{
-}
+{ }
 
 PasswordStore::PasswordStore(const QString &settingsFile)
     : m_file(settingsFile)
-{
-}
+{ }
 
 PasswordStore::State PasswordStore::state() const
 {
@@ -264,12 +257,9 @@ PasswordStore::Verdict PasswordStore::verify(const QString &typed)
         if (stored.earlierForm)
             (void)writeEntry(QByteArray());
         return {true, {}};
-    case State::Unreadable:
-        return {false, unreadableMessage(stored.problem)};
-    case State::Unusable:
-        return {};
-    case State::Set:
-        break;
+    case State::Unreadable: return {false, unreadableMessage(stored.problem)};
+    case State::Unusable: return {};
+    case State::Set: break;
     }
     const SecretBytes password(typed);
     if (crypto_pwhash_str_verify(stored.hash.constData(), password.data(), password.size()) != 0)
@@ -312,7 +302,7 @@ Result PasswordStore::writeEntry(const QByteArray &hash)
     if (const Result ready = makePrivate(m_file); !ready)
         return ready;
     if (const Result written = SafeFile::write(m_file, contents, OwnerOnly); !written)
-        return Result::failure(QStringLiteral("The settings file %1 could not be written.\n\n%2")
-                                   .arg(m_file, written.error));
+        return Result::failure(
+            QStringLiteral("The settings file %1 could not be written.\n\n%2").arg(m_file, written.error));
     return Result::success();
 }

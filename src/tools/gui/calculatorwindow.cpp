@@ -3,8 +3,8 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/messagebox.h"
-#include "platform/logic/number.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/number.h"
 #include "shell/gui/app.h"
 #include "tools/logic/calculatoredit.h"
 
@@ -58,14 +58,13 @@ CalculatorWindow::CalculatorWindow()
     // heavier frame. Every colour is given: a key the style sheet draws
     // takes what it does not give from the desktop's palette, not from the
     // window's paper colours.
-    setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid #808080; background-color: #F0F0F0; color: #000000; }"
-        "QPushButton:pressed { background-color: #C8C8C8; }"
-        "QPushButton:focus { border: 1px solid %1; }"
-        "QPushButton:default { border: 2px solid #000000; }"
-        "QPushButton:default:focus { border: 2px solid %1; }"
-        "QPushButton#Command1 { background-color: #E0E0E0; }"
-        "QPushButton#Command1:pressed { background-color: #C8C8C8; }")
+    setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #808080; background-color: #F0F0F0; color: #000000; }"
+                                 "QPushButton:pressed { background-color: #C8C8C8; }"
+                                 "QPushButton:focus { border: 1px solid %1; }"
+                                 "QPushButton:default { border: 2px solid #000000; }"
+                                 "QPushButton:default:focus { border: 2px solid %1; }"
+                                 "QPushButton#Command1 { background-color: #E0E0E0; }"
+                                 "QPushButton#Command1:pressed { background-color: #C8C8C8; }")
                       .arg(PaperColors::palette().color(QPalette::Highlight).name()));
 
     m_expression = new MultiLineTextBox(this);
@@ -79,16 +78,15 @@ CalculatorWindow::CalculatorWindow()
     {
         // The selection stays visible while a key has the focus.
         QPalette palette = m_expression->palette();
-        palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                         palette.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
         palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                          palette.color(QPalette::Active, QPalette::HighlightedText));
         m_expression->setPalette(palette);
     }
     Twips::place(m_expression, 15, 30, 3135, 1455);
 
-    m_calculateButton = addButton(this, QStringLiteral("Command1"), QStringLiteral("&Calculate"), 45,
-                                  1635, 1170, 720, Fonts::design(Verdana, 9.75, true));
+    m_calculateButton = addButton(this, QStringLiteral("Command1"), QStringLiteral("&Calculate"), 45, 1635, 1170, 720,
+                                  Fonts::design(Verdana, 9.75, true));
     setBackground(m_calculateButton, Colors::fromBgr(0x00E0E0E0));
     m_calculateButton->setDefault(true);
     setDefaultButton(m_calculateButton);
@@ -109,9 +107,8 @@ CalculatorWindow::CalculatorWindow()
         {"MemoryMinus", "M-", 2550, 2025, &CalculatorWindow::memoryMinus},
     };
     for (const Named &k : editing) {
-        CommandButton *button = addButton(this, QString::fromLatin1(k.name),
-                                          QString::fromLatin1(k.caption), k.left, k.top, 540, 330,
-                                          keyFont);
+        CommandButton *button = addButton(this, QString::fromLatin1(k.name), QString::fromLatin1(k.caption), k.left,
+                                          k.top, 540, 330, keyFont);
         connect(button, &QPushButton::clicked, this, k.command);
     }
 
@@ -136,15 +133,13 @@ CalculatorWindow::CalculatorWindow()
     m_xValue->setText(QStringLiteral("0.0"));
     m_xValue->hide();
 
-    connect(m_expression, &MultiLineTextBox::doubleClicked, this,
-            [this] { m_expression->setText(QString()); });
+    connect(m_expression, &MultiLineTextBox::doubleClicked, this, [this] { m_expression->setText(QString()); });
 }
 
 CalculatorWindow::~CalculatorWindow() = default;
 
-CommandButton *CalculatorWindow::addButton(QWidget *parent, const QString &name,
-                                         const QString &caption, int left, int top, int width,
-                                         int height, const QFont &font)
+CommandButton *CalculatorWindow::addButton(QWidget *parent, const QString &name, const QString &caption, int left,
+                                           int top, int width, int height, const QFont &font)
 {
     auto *button = new CommandButton(caption, parent);
     button->setObjectName(name);
@@ -172,12 +167,12 @@ void CalculatorWindow::buildKeys()
     };
     for (int d = 0; d <= 9; ++d) {
         const QString caption = QString::number(d);
-        CommandButton *key = addButton(digits, QStringLiteral("Num(%1)").arg(d), caption,
-                                       digitPlaces[d].left, digitPlaces[d].top, 430, 320, keyFont);
+        CommandButton *key = addButton(digits, QStringLiteral("Num(%1)").arg(d), caption, digitPlaces[d].left,
+                                       digitPlaces[d].top, 430, 320, keyFont);
         connect(key, &QPushButton::clicked, this, [this, caption] { enterText(caption); });
     }
-    CommandButton *period = addButton(digits, QStringLiteral("NumPeriod"), QStringLiteral("."),
-                                      1110, 1335, 430, 320, keyFont);
+    CommandButton *period = addButton(digits, QStringLiteral("NumPeriod"), QStringLiteral("."), 1110, 1335, 430, 320,
+                                      keyFont);
     connect(period, &QPushButton::clicked, this, [this] { enterText(QStringLiteral(".")); });
 
     struct OperatorKey {
@@ -186,10 +181,9 @@ void CalculatorWindow::buildKeys()
         int left, top;
     };
     const OperatorKey operatorKeys[10] = {
-        {"+", "+", 45, 150},     {"-", "-", 555, 150},  {"(", "(", 1095, 150},
-        {"x", "*", 45, 540},     {"/", "/", 555, 540},  {")", ")", 1095, 540},
-        {"\\", "\\", 45, 930},   {"%", " mod ", 555, 930}, {"^", "^", 1095, 930},
-        {"X", "X", 1095, 1305},
+        {"+", "+", 45, 150},   {"-", "-", 555, 150},   {"(", "(", 1095, 150}, {"x", "*", 45, 540},
+        {"/", "/", 555, 540},  {")", ")", 1095, 540},  {"\\", "\\", 45, 930}, {"%", " mod ", 555, 930},
+        {"^", "^", 1095, 930}, {"X", "X", 1095, 1305},
     };
     for (int i = 0; i < 10; ++i) {
         const OperatorKey &k = operatorKeys[i];
@@ -198,31 +192,28 @@ void CalculatorWindow::buildKeys()
             font = signFont;
         else if (i == 9)
             font = Fonts::design(QStringLiteral("MS Serif"), 9.75, true);
-        CommandButton *key = addButton(operators, QStringLiteral("Operator(%1)").arg(i),
-                                       QString::fromLatin1(k.caption), k.left, k.top, 430, 320, font);
+        CommandButton *key = addButton(operators, QStringLiteral("Operator(%1)").arg(i), QString::fromLatin1(k.caption),
+                                       k.left, k.top, 430, 320, font);
         const QString inserted = QString::fromLatin1(k.inserted);
         connect(key, &QPushButton::clicked, this, [this, inserted] { enterText(inserted); });
     }
-    CommandButton *equals = addButton(operators, QStringLiteral("CalculateButton"),
-                                      QStringLiteral("="), 45, 1305, 975, 320,
-                                      Fonts::design(Verdana, 11.25, true));
+    CommandButton *equals = addButton(operators, QStringLiteral("CalculateButton"), QStringLiteral("="), 45, 1305, 975,
+                                      320, Fonts::design(Verdana, 11.25, true));
     connect(equals, &QPushButton::clicked, this, &CalculatorWindow::calculate);
 
     const char *functionNames[12] = {"abs", "atn", "cos", "exp", "fix", "int",
                                      "log", "rnd", "sgn", "sin", "sqr", "tan"};
     // Left to right: abs atn cos log rnd sin, then exp fix int sgn sqr tan.
     const Place functionPlaces[12] = {
-        {75, 225},   {585, 225},  {1095, 225}, {75, 645},  {585, 645},   {1095, 645},
+        {75, 225},   {585, 225},  {1095, 225}, {75, 645},   {585, 645},  {1095, 645},
         {1605, 225}, {2115, 225}, {1605, 645}, {2625, 225}, {2115, 645}, {2625, 645},
     };
     const QFont functionFont = Fonts::design(Verdana, 9);
     for (int i = 0; i < 12; ++i) {
         const QString caption = QString::fromLatin1(functionNames[i]);
-        CommandButton *key = addButton(functions, QStringLiteral("FunctionButton(%1)").arg(i),
-                                       caption, functionPlaces[i].left, functionPlaces[i].top, 460,
-                                       320, functionFont);
-        connect(key, &QPushButton::clicked, this,
-                [this, caption] { enterText(caption + QLatin1Char('(')); });
+        CommandButton *key = addButton(functions, QStringLiteral("FunctionButton(%1)").arg(i), caption,
+                                       functionPlaces[i].left, functionPlaces[i].top, 460, 320, functionFont);
+        connect(key, &QPushButton::clicked, this, [this, caption] { enterText(caption + QLatin1Char('(')); });
     }
     connect(m_calculateButton, &QPushButton::clicked, this, &CalculatorWindow::calculate);
 }

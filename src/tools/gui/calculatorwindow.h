@@ -27,14 +27,14 @@ public:
     void onLoad() override;
 
     // Commands of the window (also reachable through their keys).
-    void calculate();                     // "&Calculate", Enter, "="
-    void enterText(const QString &text);  // a key's text over the selection
-    void deleteKey();                     // "Del"
-    void backspaceKey();                  // "BS"
-    void clearAll();                      // "CLR"
-    void memoryPlus();                    // "M+"
-    void memoryMinus();                   // "M-"
-    void memoryRecall();                  // "MR"
+    void calculate();                    // "&Calculate", Enter, "="
+    void enterText(const QString &text); // a key's text over the selection
+    void deleteKey();                    // "Del"
+    void backspaceKey();                 // "BS"
+    void clearAll();                     // "CLR"
+    void memoryPlus();                   // "M+"
+    void memoryMinus();                  // "M-"
+    void memoryRecall();                 // "MR"
 
     MultiLineTextBox *expressionBox() const { return m_expression; }
     Label *resultLine() const { return m_result; }
@@ -44,8 +44,8 @@ public:
 
 private:
     void buildKeys();
-    CommandButton *addButton(QWidget *parent, const QString &name, const QString &caption,
-                             int left, int top, int width, int height, const QFont &font);
+    CommandButton *addButton(QWidget *parent, const QString &name, const QString &caption, int left, int top, int width,
+                             int height, const QFont &font);
     void addToMemory(double sign);
     void focusExpression();
 

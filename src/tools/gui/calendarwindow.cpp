@@ -1,9 +1,9 @@
 #include "tools/gui/calendarwindow.h"
 
-#include "platform/logic/clock.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/clock.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -61,8 +61,7 @@ protected:
         const int shift = down ? 1 : 0;
         const int centreX = inner.left() + (inner.width() - 1) / 2 + shift;
         const int firstY = inner.top() + (inner.height() - rows) / 2 + shift;
-        painter.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                 QPalette::ButtonText));
+        painter.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         for (int i = 0; i < rows; ++i) {
             const int half = m_direction == Direction::Up ? i : rows - 1 - i;
             painter.drawLine(centreX - half, firstY + i, centreX + half, firstY + i);
@@ -175,8 +174,7 @@ void CalendarWindow::buildHeader()
     using Direction = ArrowButton::Direction;
     m_monthArrows = arrowBox(this, "Picture1", 1650, 495);
     m_monthUp = arrowButton(m_monthArrows, Direction::Up, "Monthup", QStringLiteral("Next month"), 195);
-    m_monthDown =
-        arrowButton(m_monthArrows, Direction::Down, "MonthDn", QStringLiteral("Previous month"), 195);
+    m_monthDown = arrowButton(m_monthArrows, Direction::Down, "MonthDn", QStringLiteral("Previous month"), 195);
     m_yearArrows = arrowBox(this, "Picture2", 1650, 855);
     m_yearUp = arrowButton(m_yearArrows, Direction::Up, "YearUp", QStringLiteral("Next year"), 165);
     m_yearDown = arrowButton(m_yearArrows, Direction::Down, "YearDn", QStringLiteral("Previous year"), 165);

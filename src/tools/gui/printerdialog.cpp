@@ -56,16 +56,16 @@ QIcon printerIcon()
 } // namespace
 
 const QString PrinterDialog::NoPrinterTitle = QStringLiteral("No Printer Available!");
-const QString PrinterDialog::NoPrinterText =
-    QStringLiteral("No Printers Are  Installed!\r\n\r\n"
-                   "You must install at least one printer before you can print!");
+const QString PrinterDialog::NoPrinterText = QStringLiteral(
+    "No Printers Are  Installed!\r\n\r\n"
+    "You must install at least one printer before you can print!");
 
 PrinterDialog::PrinterDialog(ScreenId id, const QString &caption)
     : Screen(id, Kind::Window)
 {
     setWindowTitle(caption);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
 
     m_printerGroup = new QGroupBox(QStringLiteral("Select Printer"), this);
     m_printerGroup->setObjectName(QStringLiteral("Frame1"));
@@ -192,15 +192,14 @@ void PrinterDialog::print()
     const auto newer = std::find_if(pending.begin(), pending.end(),
                                     [this](const PrintRequests::Request &r) { return r.order >= m_openedAt; });
     const PrintRequests::Request *target = newer != pending.end() ? &*newer
-        : pending.empty()                                        ? nullptr
-                                                                 : &pending.front();
+        : pending.empty()                                         ? nullptr
+                                                                  : &pending.front();
     if (target) {
-        const Result printed =
-            PrintService::current().print(target->screen, target->screen->paperTitle(),
-                                          program.currentPrinter.deviceName, program.currentPrinter.copies);
+        const Result printed = PrintService::current().print(target->screen, target->screen->paperTitle(),
+                                                             program.currentPrinter.deviceName,
+                                                             program.currentPrinter.copies);
         if (!printed)
-            MessageBox::show(this,
-                             QStringLiteral("The page could not be printed.\r\n\r\n") + printed.error,
+            MessageBox::show(this, QStringLiteral("The page could not be printed.\r\n\r\n") + printed.error,
                              MessageBox::appTitle(), MessageBox::Icon::Critical);
     }
     program.unload(id());
@@ -221,10 +220,8 @@ void PrinterDialog::endRequests()
 
 PagePrinterDialog::PagePrinterDialog()
     : PrinterDialog(Id, QStringLiteral("Printer Selection3"))
-{
-}
+{ }
 
 SheetPrinterDialog::SheetPrinterDialog()
     : PrinterDialog(Id, QStringLiteral("Printer Selection "))
-{
-}
+{ }

@@ -73,7 +73,7 @@ private:
     CommandButton *m_cmdPrint = nullptr;
     CommandButton *m_cmdCancel = nullptr;
 
-    QStringList m_printers;            // as listed, in the platform's order
+    QStringList m_printers; // as listed, in the platform's order
     quint64 m_openedAt = 0; // requests from this one on were made while it was open
     bool m_ended = false;
 };

@@ -9,7 +9,7 @@
 namespace CalculatorEdit {
 
 struct Selection {
-    int start = 0;  // the caret when length is 0
+    int start = 0; // the caret when length is 0
     int length = 0;
 };
 

@@ -15,12 +15,9 @@ int daysInMonth(int year, int month)
     case 4:
     case 6:
     case 9:
-    case 11:
-        return 30;
-    case 2:
-        return isLeapYear(year) ? 29 : 28;
-    default:
-        return 31;
+    case 11: return 30;
+    case 2: return isLeapYear(year) ? 29 : 28;
+    default: return 31;
     }
 }
 
@@ -62,9 +59,8 @@ QString dayText(int day)
 
 QString monthName(int month)
 {
-    static const char *const names[12] = {"January", "February", "March",     "April",
-                                          "May",     "June",     "July",      "August",
-                                          "September", "October", "November", "December"};
+    static const char *const names[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
     if (month < 1 || month > 12)
         return {};
     return QString::fromLatin1(names[month - 1]);

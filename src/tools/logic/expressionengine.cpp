@@ -190,10 +190,35 @@ QString valueText(const Value &v)
 // ------------------------------------------------------------------ lexer
 
 enum class Tok {
-    End, Number, String, Name, True, False,
-    Plus, Minus, Star, Slash, Backslash, Caret, Amp, LParen, RParen, Comma,
-    Eq, Ne, Lt, Gt, Le, Ge,
-    Mod, Not, And, Or, Xor, Eqv, Imp,
+    End,
+    Number,
+    String,
+    Name,
+    True,
+    False,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Backslash,
+    Caret,
+    Amp,
+    LParen,
+    RParen,
+    Comma,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    Mod,
+    Not,
+    And,
+    Or,
+    Xor,
+    Eqv,
+    Imp,
 };
 
 struct Token {
@@ -207,8 +232,7 @@ class Lexer
 public:
     explicit Lexer(const QString &source)
         : m_s(source)
-    {
-    }
+    { }
 
     // The next token; false with the error's description when the text
     // holds no token there.
@@ -294,9 +318,7 @@ bool Lexer::next(Token &token, QString &error)
             ++m_pos;
         }
         return true;
-    default:
-        error = Msg::InvalidCharacter;
-        return false;
+    default: error = Msg::InvalidCharacter; return false;
     }
 }
 
@@ -376,9 +398,8 @@ bool Lexer::name(Token &token, QString &error)
         const char *word;
         Tok kind;
     } keywords[] = {
-        {"mod", Tok::Mod}, {"not", Tok::Not}, {"and", Tok::And}, {"or", Tok::Or},
-        {"xor", Tok::Xor}, {"eqv", Tok::Eqv}, {"imp", Tok::Imp}, {"true", Tok::True},
-        {"false", Tok::False},
+        {"mod", Tok::Mod}, {"not", Tok::Not}, {"and", Tok::And},   {"or", Tok::Or},       {"xor", Tok::Xor},
+        {"eqv", Tok::Eqv}, {"imp", Tok::Imp}, {"true", Tok::True}, {"false", Tok::False},
     };
     token.kind = Tok::Name;
     for (const auto &k : keywords) {
@@ -403,12 +424,11 @@ struct Function {
 };
 
 const Function Functions[] = {
-    {"abs", Fn::Abs, 1, 1},   {"atn", Fn::Atn, 1, 1},   {"cos", Fn::Cos, 1, 1},
-    {"exp", Fn::Exp, 1, 1},   {"fix", Fn::Fix, 1, 1},   {"int", Fn::Int, 1, 1},
-    {"log", Fn::Log, 1, 1},   {"rnd", Fn::Rnd, 0, 1},   {"sgn", Fn::Sgn, 1, 1},
-    {"sin", Fn::Sin, 1, 1},   {"sqr", Fn::Sqr, 1, 1},   {"tan", Fn::Tan, 1, 1},
-    {"round", Fn::Round, 1, 2}, {"cint", Fn::CInt, 1, 1}, {"clng", Fn::CLng, 1, 1},
-    {"cdbl", Fn::CDbl, 1, 1}, {"hex", Fn::Hex, 1, 1},   {"oct", Fn::Oct, 1, 1},
+    {"abs", Fn::Abs, 1, 1},     {"atn", Fn::Atn, 1, 1},   {"cos", Fn::Cos, 1, 1},   {"exp", Fn::Exp, 1, 1},
+    {"fix", Fn::Fix, 1, 1},     {"int", Fn::Int, 1, 1},   {"log", Fn::Log, 1, 1},   {"rnd", Fn::Rnd, 0, 1},
+    {"sgn", Fn::Sgn, 1, 1},     {"sin", Fn::Sin, 1, 1},   {"sqr", Fn::Sqr, 1, 1},   {"tan", Fn::Tan, 1, 1},
+    {"round", Fn::Round, 1, 2}, {"cint", Fn::CInt, 1, 1}, {"clng", Fn::CLng, 1, 1}, {"cdbl", Fn::CDbl, 1, 1},
+    {"hex", Fn::Hex, 1, 1},     {"oct", Fn::Oct, 1, 1},
 };
 
 const Function *findFunction(const QString &name)
@@ -421,14 +441,31 @@ const Function *findFunction(const QString &name)
 }
 
 enum class Op : std::uint8_t {
-    Push,  // a: constant
+    Push, // a: constant
     PushX,
-    Fail,  // a: message
-    Call,  // a: function, b: argument count, c: name as written
-    Neg, Not,
-    Pow, Mul, Div, IntDiv, Mod, Add, Sub, Concat,
-    Eq, Ne, Lt, Gt, Le, Ge,
-    And, Or, Xor, Eqv, Imp,
+    Fail, // a: message
+    Call, // a: function, b: argument count, c: name as written
+    Neg,
+    Not,
+    Pow,
+    Mul,
+    Div,
+    IntDiv,
+    Mod,
+    Add,
+    Sub,
+    Concat,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    And,
+    Or,
+    Xor,
+    Eqv,
+    Imp,
 };
 
 struct Instr {
@@ -453,8 +490,7 @@ public:
     Parser(const QString &source, Program &program)
         : m_lexer(source)
         , m_program(program)
-    {
-    }
+    { }
 
     bool parseExpression();
     bool parseAssignment(Value &value);
@@ -464,8 +500,21 @@ public:
 private:
     // Binary levels from the loosest: Imp, Eqv, Xor, Or, And, Not (prefix),
     // comparisons, &, + -, Mod, \, * /, then the signs and ^.
-    enum { ImpLevel, EqvLevel, XorLevel, OrLevel, AndLevel, NotLevel, CompareLevel,
-           ConcatLevel, AddLevel, ModLevel, IntDivLevel, MulLevel, UnaryLevel };
+    enum {
+        ImpLevel,
+        EqvLevel,
+        XorLevel,
+        OrLevel,
+        AndLevel,
+        NotLevel,
+        CompareLevel,
+        ConcatLevel,
+        AddLevel,
+        ModLevel,
+        IntDivLevel,
+        MulLevel,
+        UnaryLevel
+    };
 
     bool advance() { return m_lexer.next(m_token, error); }
     bool fail(const QString &message)
@@ -581,14 +630,10 @@ bool Parser::binaryOp(int level, Op &op) const
         default: return false;
         }
     case ConcatLevel: op = Op::Concat; return t == Tok::Amp;
-    case AddLevel:
-        op = t == Tok::Plus ? Op::Add : Op::Sub;
-        return t == Tok::Plus || t == Tok::Minus;
+    case AddLevel: op = t == Tok::Plus ? Op::Add : Op::Sub; return t == Tok::Plus || t == Tok::Minus;
     case ModLevel: op = Op::Mod; return t == Tok::Mod;
     case IntDivLevel: op = Op::IntDiv; return t == Tok::Backslash;
-    case MulLevel:
-        op = t == Tok::Star ? Op::Mul : Op::Div;
-        return t == Tok::Star || t == Tok::Slash;
+    case MulLevel: op = t == Tok::Star ? Op::Mul : Op::Div; return t == Tok::Star || t == Tok::Slash;
     default: return false;
     }
 }
@@ -674,9 +719,7 @@ bool Parser::atom()
     case Tok::Number:
     case Tok::String:
     case Tok::True:
-    case Tok::False:
-        emit(Op::Push, addConstant(m_token.value));
-        return advance();
+    case Tok::False: emit(Op::Push, addConstant(m_token.value)); return advance();
     case Tok::LParen:
         if (!enter() || !advance() || !expression(ImpLevel))
             return false;
@@ -698,8 +741,7 @@ bool Parser::atom()
             emit(Op::Fail, addText(Msg::undefined(name)));
         return true;
     }
-    default:
-        return fail(Msg::SyntaxError);
+    default: return fail(Msg::SyntaxError);
     }
 }
 
@@ -741,8 +783,7 @@ public:
         : m_program(program)
         , m_x(x)
         , m_seed(seed)
-    {
-    }
+    { }
 
     bool run(Value &result);
     QString error;
@@ -1047,19 +1088,13 @@ bool Runner::run(Value &result)
     stack.reserve(16);
     for (const Instr &in : m_program.code) {
         switch (in.op) {
-        case Op::Push:
-            stack.push_back(m_program.constants[std::size_t(in.a)]);
-            continue;
-        case Op::PushX:
-            stack.push_back(m_x);
-            continue;
-        case Op::Fail:
-            return fail(m_program.texts[std::size_t(in.a)]);
+        case Op::Push: stack.push_back(m_program.constants[std::size_t(in.a)]); continue;
+        case Op::PushX: stack.push_back(m_x); continue;
+        case Op::Fail: return fail(m_program.texts[std::size_t(in.a)]);
         case Op::Call: {
             const std::size_t first = stack.size() - std::size_t(in.b);
             Value out;
-            if (!callFunction(Fn(in.a), m_program.texts[std::size_t(in.c)], stack.data() + first,
-                              in.b, out))
+            if (!callFunction(Fn(in.a), m_program.texts[std::size_t(in.c)], stack.data() + first, in.b, out))
                 return false;
             stack.resize(first);
             stack.push_back(std::move(out));
@@ -1073,8 +1108,7 @@ bool Runner::run(Value &result)
             if (!logicalNot(stack.back()))
                 return false;
             continue;
-        default:
-            break;
+        default: break;
         }
         // Binary operators: the right operand is on top.
         Value b = std::move(stack.back());
@@ -1086,13 +1120,9 @@ bool Runner::run(Value &result)
         case Op::Mul:
         case Op::Div:
         case Op::Add:
-        case Op::Sub:
-            ok = arithmetic(in.op, a, b);
-            break;
+        case Op::Sub: ok = arithmetic(in.op, a, b); break;
         case Op::IntDiv:
-        case Op::Mod:
-            ok = integerDivision(in.op, a, b);
-            break;
+        case Op::Mod: ok = integerDivision(in.op, a, b); break;
         case Op::Concat:
             if (a.kind != Kind::String)
                 a = Value::string(valueText(a));
@@ -1104,9 +1134,7 @@ bool Runner::run(Value &result)
         case Op::Gt: a = Value::boolean(compare(a, b) > 0); break;
         case Op::Le: a = Value::boolean(compare(a, b) <= 0); break;
         case Op::Ge: a = Value::boolean(compare(a, b) >= 0); break;
-        default:
-            ok = logical(in.op, a, b);
-            break;
+        default: ok = logical(in.op, a, b); break;
         }
         if (!ok)
             return false;
@@ -1123,8 +1151,7 @@ bool Runner::run(Value &result)
 
 ExpressionEngine::ExpressionEngine()
     : m_rndSeed(QRandomGenerator::global()->bounded(0x1000000u))
-{
-}
+{ }
 
 bool ExpressionEngine::execute(const QString &statement)
 {
