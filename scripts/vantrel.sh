@@ -36,10 +36,11 @@ build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev libxlsxwrit
 # cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps
 # (dpkg-dev), on the files that `file` says are ELF.
 package_packages="dpkg-dev file"
-# clang and its libFuzzer run the fuzzers; LibreOffice (headless) opens the
-# register's exports as a spreadsheet user would; the accessibility bus,
-# pyatspi and Xvfb let a test read the register as a screen reader does.
-test_packages="cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales clang libclang-rt-14-dev libreoffice-calc-nogui python3-pyatspi at-spi2-core dbus xvfb xauth $package_packages"
+# clang-format checks the sources' layout; clang and its libFuzzer run the
+# fuzzers; LibreOffice (headless) opens the register's exports as a
+# spreadsheet user would; the accessibility bus, pyatspi and Xvfb let a test
+# read the register as a screen reader does.
+test_packages="clang-format cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales clang libclang-rt-14-dev libreoffice-calc-nogui python3-pyatspi at-spi2-core dbus xvfb xauth $package_packages"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

@@ -8,35 +8,33 @@
 # library) and its screens in gui/ (vantrel_gui); app/ makes and connects
 # the screens. The four feature subsystems do not include one another.
 set -eu
-src=$(cd "$(dirname "$0")/../../src" && pwd)
-rank() {
-    case "$1" in
-    platform) echo 0 ;; crypto) echo 1 ;; shell) echo 2 ;;
-    register | booklet | cardsafe | tools) echo 3 ;; app) echo 4 ;;
-    *) echo 9 ;;
-    esac
+cd "$(dirname "$0")/../../src"
+grep -rHo '^#include "[^"]*"' platform crypto shell register booklet cardsafe tools app \
+    --include='*.cpp' --include='*.h' | sort | awk -F: '
+function rank(layer) {
+    if (layer == "platform") return 0
+    if (layer == "crypto") return 1
+    if (layer == "shell") return 2
+    if (layer ~ /^(register|booklet|cardsafe|tools)$/) return 3
+    if (layer == "app") return 4
+    return 9
 }
-status=0
-cd "$src"
-for file in $(find platform crypto shell register booklet cardsafe tools app -name '*.cpp' -o -name '*.h' | sort); do
-    from=${file%%/*}
-    part=$(echo "$file" | cut -d/ -f2)
-    grep -o '^#include "[^"]*"' "$file" | sed 's/^#include "\(.*\)"$/\1/' | while read -r included; do
-        to=${included%%/*}
-        to_part=$(echo "$included" | cut -d/ -f2)
-        if [ "$(rank "$to")" -gt "$(rank "$from")" ]; then
-            echo "$file: includes $included, a higher layer"
-            exit 1
-        fi
-        if [ "$(rank "$to")" -eq 3 ] && [ "$(rank "$from")" -eq 3 ] && [ "$to" != "$from" ]; then
-            echo "$file: includes $included, another feature"
-            exit 1
-        fi
-        if [ "$part" = logic ] && [ "$to_part" = gui ]; then
-            echo "$file: logic includes $included, a screen"
-            exit 1
-        fi
-    done || status=1
-done
-[ "$status" -eq 0 ] && echo "every include runs downwards"
-exit "$status"
+{
+    file = $1
+    included = $2
+    sub(/^#include "/, "", included)
+    sub(/"$/, "", included)
+    split(file, from, "/")
+    split(included, to, "/")
+    if (rank(to[1]) > rank(from[1])) {
+        print file ": includes " included ", a higher layer"; bad = 1
+    } else if (rank(to[1]) == 3 && rank(from[1]) == 3 && to[1] != from[1]) {
+        print file ": includes " included ", another feature"; bad = 1
+    } else if (from[2] == "logic" && to[2] == "gui") {
+        print file ": logic includes " included ", a screen"; bad = 1
+    }
+}
+END {
+    if (bad) exit 1
+    print "every include runs downwards"
+}'
