@@ -142,6 +142,8 @@ void ReconcileTest::theWindowListsTheBook()
     // No reconciliation yet: this month, from the first page's opening balance.
     QCOMPARE(control<QLineEdit>("txtStatementDate")->text(), QStringLiteral("12/31/26"));
     QCOMPARE(control<QLabel>("lblStartingBalance")->text(), QStringLiteral("1000.00"));
+    // The ending balance is typed first.
+    QCOMPARE(window()->focusWidget(), control<QLineEdit>("txtEndingBalance"));
     auto *list = control<QTreeView>("lstLines");
     QCOMPARE(list->model()->rowCount(), 6);
     QCOMPARE(list->model()->index(1, 2).data().toString(), QStringLiteral("rent"));

@@ -157,9 +157,10 @@ void ReconcileWindow::start()
     m_starting->setText(money(m_reconciling->startingBalance()));
     m_undoLast->setEnabled(m_reconciling->book().lastReconciliation() != nullptr);
     showTotals();
-    m_list->setFocus();
     if (m_lines->rowCount() > 0)
         m_list->setCurrentIndex(m_lines->index(0, 0));
+    // The statement's ending balance is what the user types first.
+    m_ending->setFocus();
 }
 
 void ReconcileWindow::startWith(const QDate &statementDate, std::optional<Cents> ending)
@@ -172,6 +173,8 @@ void ReconcileWindow::startWith(const QDate &statementDate, std::optional<Cents>
     if (ending) {
         m_ending->setText(ending->toString());
         onEndingEdited();
+        // Filled in from the statement: what is left is ticking.
+        m_list->setFocus();
     }
 }
 
