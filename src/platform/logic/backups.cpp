@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -58,32 +59,40 @@ QString pageKey(const QString &path)
 // which has a counter within its second instead).
 struct Name {
     QString pageName;
-    QDateTime made;
+    QDate date; // of the stamp; invalid when the stamp is no time
+    QTime time;
     qulonglong number = 0;
     qulonglong withinSecond = 1;
 };
 
 std::optional<Name> parseName(const QString &fileName)
 {
+    // The stamp's fields are taken one by one: parsing the stamp as a text
+    // asks the C library for the local time zone many times over, and each
+    // time it looks at /etc/localtime again; a save lists every copy twice.
     static const QRegularExpression numbered(
-        QStringLiteral("^(.+)\\.(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)\\.(\\d{1,18})\\.bak$"));
+        QStringLiteral("^(.+)\\.(\\d{4})-(\\d\\d)-(\\d\\d)_(\\d\\d)-(\\d\\d)-(\\d\\d)\\.(\\d{1,18})\\.bak$"));
     static const QRegularExpression older(
-        QStringLiteral("^(.+)\\.(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)(?:_(\\d{1,18}))?\\.bak$"));
+        QStringLiteral("^(.+)\\.(\\d{4})-(\\d\\d)-(\\d\\d)_(\\d\\d)-(\\d\\d)-(\\d\\d)(?:_(\\d{1,18}))?\\.bak$"));
     Name name;
     QRegularExpressionMatch m = numbered.match(fileName);
     if (m.hasMatch()) {
-        name.number = m.captured(3).toULongLong();
+        name.number = m.captured(8).toULongLong();
         if (name.number == 0)
             return std::nullopt;
     } else {
         m = older.match(fileName);
         if (!m.hasMatch())
             return std::nullopt;
-        if (!m.captured(3).isEmpty())
-            name.withinSecond = m.captured(3).toULongLong();
+        if (!m.captured(8).isEmpty())
+            name.withinSecond = m.captured(8).toULongLong();
     }
     name.pageName = m.captured(1);
-    name.made = QDateTime::fromString(m.captured(2), StampFormat);
+    const auto field = [&m](int n) { return m.capturedView(n).toInt(); };
+    name.date = QDate(field(2), field(3), field(4));
+    name.time = QTime(field(5), field(6), field(7));
+    if (!name.time.isValid())
+        name.date = QDate();
     return name;
 }
 
@@ -131,27 +140,36 @@ bool newerFirst(const Found &a, const Found &b)
     return a.withinSecond > b.withinSecond;
 }
 
-std::vector<Found> scan(const QString &dir, const QHash<QString, QString> &record)
+// What a scan learns of each copy: enough to order them (a save's pruning:
+// the names alone, and the file's time only for a copy without a number),
+// or everything a list of versions shows.
+enum class Detail { Order, Full };
+
+std::vector<Found> scan(const QString &dir, const QHash<QString, QString> &record, Detail detail)
 {
     std::vector<Found> found;
     if (dir.isEmpty())
         return found;
-    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &entry : entries) {
-        const std::optional<Name> name = parseName(entry.fileName());
+    const QDir folder(dir);
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &fileName : entries) {
+        const std::optional<Name> name = parseName(fileName);
         if (!name)
             continue;
         Found f;
         f.number = name->number;
         f.withinSecond = name->withinSecond;
-        f.modified = entry.lastModified();
-        f.version.copyPath = entry.absoluteFilePath();
+        f.version.copyPath = folder.absoluteFilePath(fileName);
         f.version.pageName = name->pageName;
-        f.version.made = name->made.isValid() ? name->made : f.modified;
-        f.version.size = entry.size();
+        if (detail == Detail::Full || f.number == 0) {
+            const QFileInfo entry(f.version.copyPath);
+            f.modified = entry.lastModified();
+            f.version.made = name->date.isValid() ? QDateTime(name->date, name->time) : f.modified;
+            f.version.size = entry.size();
+        }
         // Only a numbered copy is recorded; the record's page must have the
         // copy's file name.
-        const QString page = name->number ? record.value(entry.fileName()) : QString();
+        const QString page = name->number ? record.value(fileName) : QString();
         if (!page.isEmpty() && QFileInfo(page).fileName() == name->pageName)
             f.version.pagePath = page;
         found.push_back(std::move(f));
@@ -202,7 +220,7 @@ struct Copy {
 QString freeName(const QString &dir, const QString &fileName, const QDateTime &when)
 {
     qulonglong number = 1;
-    for (const Found &f : scan(dir, {}))
+    for (const Found &f : scan(dir, {}, Detail::Order))
         number = std::max(number, f.number + 1);
     const QString stem = fileName + u'.' + when.toLocalTime().toString(StampFormat) + u'.';
     QString candidate;
@@ -265,17 +283,17 @@ void keep(const QString &copyPath, const QString &page)
     QHash<QString, QString> record = readRecord(dir);
     record.insert(QFileInfo(copyPath).fileName(), page);
     int kept = 1; // the one just made
-    for (const Found &f : scan(dir, record)) {
-        if (!belongsTo(f.version, page) || f.version.copyPath == copyPath)
-            continue;
-        if (kept < KeptPerPage)
-            ++kept;
-        else
-            QFile::remove(f.version.copyPath);
+    QSet<QString> present;
+    for (const Found &f : scan(dir, record, Detail::Order)) {
+        const QString name = QFileInfo(f.version.copyPath).fileName();
+        if (!belongsTo(f.version, page) || f.version.copyPath == copyPath || kept++ < KeptPerPage)
+            present.insert(name);
+        else if (!QFile::remove(f.version.copyPath))
+            present.insert(name);
     }
     // The record names only copies that are there.
     for (auto it = record.begin(); it != record.end();) {
-        if (QFileInfo::exists(QDir(dir).filePath(it.key())))
+        if (present.contains(it.key()))
             ++it;
         else
             it = record.erase(it);
@@ -340,7 +358,7 @@ QList<Version> list()
 {
     const QString dir = folder();
     QList<Version> all;
-    for (Found &f : scan(dir, readRecord(dir)))
+    for (Found &f : scan(dir, readRecord(dir), Detail::Full))
         all.append(std::move(f.version));
     return all;
 }
