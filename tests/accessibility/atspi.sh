@@ -9,7 +9,7 @@ here=$(dirname "$0")
 program=$1
 
 missing=""
-for tool in xvfb-run xauth Xvfb dbus-run-session; do
+for tool in Xvfb dbus-run-session; do
     command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
 done
 [ -x /usr/libexec/at-spi-bus-launcher ] || missing="$missing at-spi-bus-launcher"
@@ -20,9 +20,33 @@ if [ -z "$python" ] || ! "$python" -c 'import pyatspi' >/dev/null 2>&1; then
     missing="$missing python3-pyatspi"
 fi
 if [ -n "$missing" ]; then
-    echo "SKIP: missing$missing (packages at-spi2-core dbus xvfb xauth python3-pyatspi)"
+    echo "SKIP: missing$missing (packages at-spi2-core dbus xvfb python3-pyatspi)"
     exit 77
 fi
 
-exec "$here/../isolated-run.sh" dbus-run-session -- \
-    xvfb-run -a -s '-screen 0 1600x1200x24' "$python" "$here/register_tree.py" "$program"
+if [ "${1:-}" != --inside ]; then
+    exec "$here/../isolated-run.sh" dbus-run-session -- sh "$0" --inside "$program"
+fi
+program=$2
+
+# The X server picks a free display itself and says which (-displayfd):
+# choosing one beforehand, as xvfb-run -a does, races with any other X
+# server starting at the same moment.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+server=$!
+trap 'kill "$server" 2>/dev/null; rm -f "$display_file"' EXIT INT TERM
+i=0
+while [ ! -s "$display_file" ]; do
+    if ! kill -0 "$server" 2>/dev/null || [ "$i" -ge 600 ]; then
+        echo "FAIL: the X server did not start"
+        exit 1
+    fi
+    sleep 0.1
+    i=$((i + 1))
+done
+DISPLAY=:$(head -n 1 "$display_file")
+export DISPLAY
+status=0
+"$python" "$here/register_tree.py" "$program" || status=$?
+exit "$status"

@@ -77,10 +77,16 @@ def descendants(acc, limit=5000):
     return found
 
 
+program_process = None  # the program, once started: a wait ends when it does
+
+
 def wait_for(what, find):
-    """Polls `find` until it gives something; fails after WAIT_SECONDS."""
+    """Polls `find` until it gives something; fails after WAIT_SECONDS, or
+    at once when the program has ended."""
     deadline = time.monotonic() + WAIT_SECONDS
     while time.monotonic() < deadline:
+        if program_process is not None and program_process.poll() is not None:
+            raise TimeoutError(f"the program ended (status {program_process.returncode}) before {what}")
         result = find()
         if result is not None:
             return result
@@ -168,13 +174,14 @@ def check_menus(app, faults):
 
 
 def main():
-    global pyatspi
+    global pyatspi, program_process
     program = sys.argv[1]
     launcher = start_accessibility_bus()
     import pyatspi as atspi
     pyatspi = atspi
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
     process = subprocess.Popen([program], env=env)
+    program_process = process
     faults = []
     try:
         ok = wait_for("the login's OK button", lambda: named(program_app(), pyatspi.ROLE_PUSH_BUTTON, "OK"))
