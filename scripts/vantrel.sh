@@ -39,7 +39,8 @@ package_packages="dpkg-dev file"
 # clang-format checks the sources' layout; clang and its libFuzzer run the
 # fuzzers; LibreOffice (headless) opens the register's exports as a
 # spreadsheet user would; the accessibility bus, pyatspi and Xvfb let a test
-# read the register as a screen reader does.
+# read the register as a screen reader does; xauth serves xvfb-run, which the
+# benchmarks use.
 test_packages="clang-format cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales clang libclang-rt-14-dev libreoffice-calc-nogui python3-pyatspi at-spi2-core dbus xvfb xauth $package_packages"
 
 as_root() {
