@@ -31,9 +31,12 @@ program=$2
 
 # The X server picks a free display itself and says which (-displayfd):
 # choosing one beforehand, as xvfb-run -a does, races with any other X
-# server starting at the same moment.
+# server starting at the same moment. -noreset: by default the server
+# starts over whenever its last client leaves, and the accessibility bus
+# launcher is a client that comes and goes just before the program
+# connects, which then may find no server.
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -noreset -screen 0 1600x1200x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null; rm -f "$display_file"' EXIT INT TERM
 i=0
