@@ -59,7 +59,12 @@ void PipeFeeder::run()
         // Opening the writing end without waiting succeeds only while a
         // reader has the pipe open.
         const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
+        // The program under test may have put something else in the pipe's
+        // place (a lock file taken over, a page saved): that is not fed.
+        struct stat opened = {};
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISFIFO(opened.st_mode))) {
+            ::close(fd);
+        } else if (fd >= 0) {
             if (armed) {
                 qsizetype done = 0;
                 while (done < m_contents.size() && !m_stop) {
