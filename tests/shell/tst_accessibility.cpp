@@ -126,19 +126,9 @@ Screen *AccessibilityTest::open(ScreenId id)
 void AccessibilityTest::everyControlHasAName_data()
 {
     QTest::addColumn<ScreenId>("id");
-    const ScreenId all[] = {ScreenId::Login,
-                            ScreenId::ChangePassword,
-                            ScreenId::Register,
-                            ScreenId::ShadedSheet,
-                            ScreenId::UnshadedSheet,
-                            ScreenId::Cover,
-                            ScreenId::CardSafe,
-                            ScreenId::Calculator,
-                            ScreenId::Calendar,
-                            ScreenId::PagePrinterDialog,
-                            ScreenId::SheetPrinterDialog,
-                            ScreenId::FileEncryption};
-    for (ScreenId id : all)
+    for (ScreenId id : DesignScreens)
+        QTest::newRow(qPrintable(screenName(id))) << id;
+    for (ScreenId id : LaterScreens)
         QTest::newRow(qPrintable(screenName(id))) << id;
 }
 

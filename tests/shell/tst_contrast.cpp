@@ -345,20 +345,8 @@ void ContrastTest::addScreens(const QStringList &palettes, Which which)
 {
     QTest::addColumn<QString>("palette");
     QTest::addColumn<ScreenId>("id");
-    const ScreenId all[] = {ScreenId::Login,
-                            ScreenId::ChangePassword,
-                            ScreenId::Register,
-                            ScreenId::ShadedSheet,
-                            ScreenId::UnshadedSheet,
-                            ScreenId::Cover,
-                            ScreenId::CardSafe,
-                            ScreenId::Calculator,
-                            ScreenId::Calendar,
-                            ScreenId::PagePrinterDialog,
-                            ScreenId::SheetPrinterDialog,
-                            ScreenId::FileEncryption};
     for (const QString &palette : palettes) {
-        for (ScreenId id : all) {
+        for (ScreenId id : DesignScreens) {
             if (!(which & (isPaper(id) ? PaperScreens : Dialogs)))
                 continue;
             QTest::addRow("%s %s", qPrintable(palette), qPrintable(screenName(id))) << palette << id;

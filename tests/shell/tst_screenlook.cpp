@@ -267,19 +267,7 @@ Screen *ScreenLookTest::open(ScreenId id)
 void ScreenLookTest::addScreens()
 {
     QTest::addColumn<ScreenId>("id");
-    const ScreenId all[] = {ScreenId::Login,
-                            ScreenId::ChangePassword,
-                            ScreenId::Register,
-                            ScreenId::ShadedSheet,
-                            ScreenId::UnshadedSheet,
-                            ScreenId::Cover,
-                            ScreenId::CardSafe,
-                            ScreenId::Calculator,
-                            ScreenId::Calendar,
-                            ScreenId::PagePrinterDialog,
-                            ScreenId::SheetPrinterDialog,
-                            ScreenId::FileEncryption};
-    for (ScreenId id : all)
+    for (ScreenId id : DesignScreens)
         QTest::newRow(qPrintable(screenName(id))) << id;
 }
 

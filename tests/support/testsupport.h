@@ -2,6 +2,7 @@
 
 #include "platform/gui/filedialog.h"
 #include "platform/gui/messagebox.h"
+#include "shell/logic/screenid.h"
 
 #include <QApplication>
 #include <QList>
@@ -109,3 +110,19 @@ private:
 QString documentsFolder();
 
 } // namespace TestSupport
+
+// The screens a user works in, as the original program had them (the frame's
+// strip aside); the later windows (reconcile, statement import) come after.
+inline constexpr ScreenId DesignScreens[] = {ScreenId::Login,
+                                             ScreenId::ChangePassword,
+                                             ScreenId::Register,
+                                             ScreenId::ShadedSheet,
+                                             ScreenId::UnshadedSheet,
+                                             ScreenId::Cover,
+                                             ScreenId::CardSafe,
+                                             ScreenId::Calculator,
+                                             ScreenId::Calendar,
+                                             ScreenId::PagePrinterDialog,
+                                             ScreenId::SheetPrinterDialog,
+                                             ScreenId::FileEncryption};
+inline constexpr ScreenId LaterScreens[] = {ScreenId::Reconcile, ScreenId::ImportStatement};
