@@ -63,7 +63,8 @@ Generated generate()
             line.checkNumber = isCheck ? QString::number(check) : QString();
             line.date = date.addDays(random.bounded(-3, 4));
             line.amount = amount;
-            line.reconciled = random.bounded(20) == 0;
+            if (random.bounded(20) == 0)
+                line.mark.state = LineMark::State::Reconciled;
             g.book.append(line);
         }
     }
@@ -126,7 +127,7 @@ bool writeBook(const QString &folder, const QList<BookLine> &book)
             texts[LineMap::cell(line, deposit ? LineMap::Deposit : LineMap::Payment)]
                 = (deposit ? l.amount : l.amount.negated()).toString();
             texts[LineMap::cell(line, LineMap::Sign)] = deposit ? QStringLiteral("+") : QStringLiteral("-");
-            if (l.reconciled)
+            if (l.isReconciled())
                 marks[line] = {LineMark::State::Reconciled, statement, {}};
         }
         const QString path = QDir(folder).filePath(
@@ -192,7 +193,7 @@ int main()
 
     const StatementImport::Counts counts = import.counts();
     std::printf("statement: %d transactions, %.0f KB; book: %lld lines on %d page files\n", import.size(),
-                double(g.ofx.size()) / 1024.0, static_cast<long long>(import.book().entries.size()), kPages);
+                double(g.ofx.size()) / 1024.0, static_cast<long long>(import.book().transactions.size()), kPages);
     std::printf("outcome: %d matched, %d proposed, %d not in the register\n", counts.matched, counts.proposed,
                 counts.missing);
     std::printf("%-26s %10s %10s %14s\n", "ms (15 runs)", "median", "best", "processor, median");

@@ -27,15 +27,16 @@ void checkMatches(const StatementAccount &account)
     for (qsizetype i = 0; i < account.transactions.size(); ++i) {
         const StatementTransaction &t = account.transactions[i];
         // Every other line moved by a few days, every third imported before.
-        BookLine line{QStringLiteral("page.cbk"),
-                      int(i % 31) + 1,
-                      t.checkNumber,
-                      t.date.addDays(i % 2 ? 3 : 0),
-                      t.amount,
-                      QString(),
-                      i % 7 == 0};
+        BookLine line;
+        line.pageFile = QStringLiteral("page.cbk");
+        line.line = int(i % 31) + 1;
+        line.checkNumber = t.checkNumber;
+        line.date = t.date.addDays(i % 2 ? 3 : 0);
+        line.amount = t.amount;
+        if (i % 7 == 0)
+            line.mark.state = LineMark::State::Reconciled;
         if (i % 3 == 0)
-            line.bankId = t.bankTransactionId;
+            line.mark.bankId = t.bankTransactionId;
         book.append(line);
     }
     const QList<StatementMatch::Match> matches = StatementMatch::match(account.transactions, book);
@@ -53,10 +54,10 @@ void checkMatches(const StatementAccount &account)
         used.insert(m.bookIndex);
         const BookLine &line = book[m.bookIndex];
         if (m.importedBefore) {
-            check(line.bankId == m.bankId);
+            check(line.mark.bankId == m.bankId);
             continue;
         }
-        check(!line.reconciled && line.bankId.isEmpty() && line.amount == account.transactions[i].amount);
+        check(!line.isReconciled() && line.mark.bankId.isEmpty() && line.amount == account.transactions[i].amount);
         if (m.state == StatementMatch::State::Proposed)
             check(qAbs(line.date.daysTo(account.transactions[i].date)) <= StatementMatch::kDateWindowDays);
     }

@@ -94,7 +94,7 @@ QStringList descriptions(const Book::Contents &book, const std::vector<int> &ent
 {
     QStringList out;
     for (int e : entries)
-        out << book.entries[e].description;
+        out << book.lines[e].description;
     return out;
 }
 
@@ -123,16 +123,16 @@ void BookTest::linesInDateOrderAcrossPages()
     QVERIFY(read.unreadable.isEmpty());
     QCOMPARE(read.pages.size(), 3); // the page on screen, never saved, included
     QStringList order;
-    for (const Book::Entry &e : read.entries)
-        order << e.description;
+    for (int k = 0; k < read.transactions.size(); ++k)
+        order << read.transaction(k).description;
     // Equal dates: by file name, then line; an undated line goes with the
     // dated line above it.
     QCOMPARE(order, (QStringList{"salary", "rent", "gas", "undated: after gas", "books", "refund", "phone", "gift"}));
-    const Book::Entry &rent = read.entries[1];
+    const BookLine &rent = read.transaction(1);
     QCOMPARE(rent.amount, Cents::fromCents(-40010));
     QCOMPARE(rent.date, QDate(2026, 11, 3));
-    QCOMPARE(read.entries[5].amount, Cents::fromCents(30));
-    QVERIFY(read.entries[5].depositLine);
+    QCOMPARE(read.transaction(5).amount, Cents::fromCents(30));
+    QVERIFY(read.transaction(5).depositLine);
 }
 
 void BookTest::aReconciledMarkCountsOnlyWithItsRecord()
@@ -143,16 +143,16 @@ void BookTest::aReconciledMarkCountsOnlyWithItsRecord()
     book.save(QStringLiteral("OldPage2.cbk"), page(QStringLiteral("0"), {{1, "11/20/26", "103", "books", "25", ""}}),
               marks);
     const Book::Contents read = book.read();
-    const auto books = std::find_if(read.entries.begin(), read.entries.end(),
-                                    [](const Book::Entry &e) { return e.description == u"books"; });
+    const auto books = std::find_if(read.lines.begin(), read.lines.end(),
+                                    [](const BookLine &e) { return e.description == u"books"; });
     QCOMPARE(books->mark.state, LineMark::State::Cleared);
-    QCOMPARE(read.entries.first().mark.state, LineMark::State::Reconciled); // salary, recorded
+    QCOMPARE(read.transaction(0).mark.state, LineMark::State::Reconciled); // salary, recorded
 }
 
 void BookTest::listedUpToTheStatementDate()
 {
     ThreePages book;
-    Reconciling r(book.read(), English, Today);
+    Reconciling r(book.read(), Today);
     r.setStatementDate(QDate(2026, 11, 30));
     QCOMPARE(descriptions(r.book(), r.listed()), (QStringList{"rent", "gas", "undated: after gas", "books", "refund"}));
     r.setStatementDate(QDate(2026, 12, 31));
@@ -162,12 +162,12 @@ void BookTest::listedUpToTheStatementDate()
 void BookTest::totalsInExactCents()
 {
     ThreePages book;
-    Reconciling r(book.read(), English, Today);
+    Reconciling r(book.read(), Today);
     r.setStatementDate(QDate(2026, 11, 30));
     QCOMPARE(r.startingBalance(), Cents::fromCents(150000)); // the last reconciliation's ending
     // 0.1 + 0.2 paid and 0.3 deposited: in doubles, 1500 - 0.30000000000000004 + 0.3.
     for (int e : r.listed()) {
-        const QString d = r.book().entries[e].description;
+        const QString d = r.book().lines[e].description;
         r.setTicked(e, d == u"gas" || d == u"undated: after gas" || d == u"refund");
     }
     QCOMPARE(r.totals().payments, Cents::fromCents(30));
@@ -200,7 +200,7 @@ void BookTest::defaults()
     ThreePages book;
     if (!recorded)
         QVERIFY(QFile::remove(book.dir.filePath(QString(Book::RecordName))));
-    Reconciling r(book.read(), English, Today);
+    Reconciling r(book.read(), Today);
     QCOMPARE(r.statementDate(), statementDate);
     QCOMPARE(r.startingBalance(), Cents::fromCents(starting));
 }
@@ -208,11 +208,11 @@ void BookTest::defaults()
 void BookTest::finishChangesTheTickedLinesOnly()
 {
     ThreePages book;
-    Reconciling r(book.read(), English, Today);
+    Reconciling r(book.read(), Today);
     r.setStatementDate(QDate(2026, 11, 30));
     // "refund" was cleared: unticking it takes its mark away.
     for (int e : r.listed())
-        r.setTicked(e, r.book().entries[e].description == u"rent");
+        r.setTicked(e, r.book().lines[e].description == u"rent");
     const QList<Book::Change> finished = r.finished();
     QCOMPARE(finished.size(), 2);
     for (const Book::Change &c : finished) {
@@ -234,7 +234,7 @@ void BookTest::finishChangesTheTickedLinesOnly()
 void BookTest::pagesAreWrittenAllOrNone()
 {
     ThreePages book;
-    Reconciling r(book.read(), English, Today);
+    Reconciling r(book.read(), Today);
     r.setStatementDate(QDate(2026, 11, 30));
     for (int e : r.listed())
         r.setTicked(e, true);

@@ -58,6 +58,15 @@ private:
         reg()->findChild<QAction *>(QStringLiteral("mnuReconcile"))->trigger();
         QVERIFY(window());
         QVERIFY(window()->isVisible());
+        // The book is read beside the window.
+        QTRY_VERIFY(!window()->isReading());
+    }
+    // Presses a button of the window; what it does follows a fresh read of
+    // the book.
+    void press(const char *name)
+    {
+        control<QPushButton>(name)->click();
+        QTRY_VERIFY(!window() || !window()->isReading());
     }
     void typeEnding(const QString &text)
     {
@@ -196,7 +205,7 @@ void ReconcileTest::finishReconcilesAcrossPages()
     tick(QStringLiteral("gas"));
     tick(QStringLiteral("tolls"));
     QCOMPARE(control<QLabel>("lblDifference")->text(), QStringLiteral("Difference: 0.00"));
-    control<QPushButton>("cmdFinish")->click();
+    press("cmdFinish");
     QVERIFY(!window());
 
     const QDate statement(2026, 12, 31);
@@ -240,7 +249,7 @@ void ReconcileTest::postponeKeepsTicksAndCancelDropsThem()
     openWindow();
     tick(QStringLiteral("rent"));
     tick(QStringLiteral("refund"));
-    control<QPushButton>(postpone ? "cmdPostpone" : "cmdCancel")->click();
+    press(postpone ? "cmdPostpone" : "cmdCancel");
     QVERIFY(!window());
     const LineMark::State expected = postpone ? LineMark::State::Cleared : LineMark::State::None;
     QCOMPARE(RegisterFile::load(docs(QStringLiteral("OldPage1.cbk"))).marks[2].state, expected);
@@ -263,13 +272,13 @@ void ReconcileTest::undoLastReconciliation()
     openWindow();
     typeEnding(QStringLiteral("1500"));
     tick(QStringLiteral("salary"));
-    control<QPushButton>("cmdFinish")->click();
+    press("cmdFinish");
     QCOMPARE(RegisterFile::load(docs(QStringLiteral("OldPage1.cbk"))).marks[1].state, LineMark::State::Reconciled);
 
     openWindow();
     QVERIFY(control<QPushButton>("cmdUndoLast")->isEnabled());
     MessageBoxSpy boxes(MessageBox::Answer::Yes);
-    control<QPushButton>("cmdUndoLast")->click();
+    press("cmdUndoLast");
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().buttons, MessageBox::Buttons::YesNo);
     QCOMPARE(RegisterFile::load(docs(QStringLiteral("OldPage1.cbk"))).marks[1].state, LineMark::State::Cleared);

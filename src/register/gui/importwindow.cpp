@@ -3,8 +3,8 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/filedialog.h"
 #include "platform/gui/messagebox.h"
-#include "platform/logic/backgroundtask.h"
 #include "platform/logic/clock.h"
+#include "register/logic/bookreader.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 
@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -163,16 +164,41 @@ ImportWindow::ImportWindow()
     connect(m_cmdAccept, &QPushButton::clicked, this, &ImportWindow::accept);
     connect(m_cmdCancel, &QPushButton::clicked, this, &ImportWindow::cancel);
 
-    m_work = new BackgroundTask(this);
+    // Queued: what follows the work may close this window, which must not
+    // happen inside the watcher's own signal.
+    connect(&m_work, &QFutureWatcher<void>::finished, this, &ImportWindow::workDone, Qt::QueuedConnection);
     refresh();
 }
 
-// Reading under way ends before the window goes; what it read is dropped.
+// Reading under way goes on to its end beside; what it read is dropped.
 ImportWindow::~ImportWindow()
 {
-    delete m_work;
+    m_work.disconnect(this);
     if (m_busyCursor)
         QApplication::restoreOverrideCursor();
+}
+
+void ImportWindow::run(std::function<void()> work, std::function<void()> then)
+{
+    m_then = std::move(then);
+    m_work.setFuture(QtConcurrent::run(std::move(work)));
+}
+
+void ImportWindow::workDone()
+{
+    if (!m_then)
+        return;
+    std::function<void()> then = std::move(m_then);
+    m_then = nullptr;
+    then();
+}
+
+void ImportWindow::waitForWork()
+{
+    while (m_then) {
+        m_work.waitForFinished();
+        workDone();
+    }
 }
 
 void ImportWindow::setLink(RegisterLink link)
@@ -182,7 +208,7 @@ void ImportWindow::setLink(RegisterLink link)
 
 bool ImportWindow::isWorking() const
 {
-    return m_work->busy();
+    return bool(m_then);
 }
 
 bool ImportWindow::mayUnload()
@@ -263,12 +289,12 @@ void ImportWindow::importFile(const QString &path)
     // Reading a year of transactions and a hundred pages takes a good part of
     // a second, a damaged file of megabytes longer: never on this thread.
     setWorking(true);
-    m_work->start(
+    run(
         [out, path, s = snapshot()] {
             out->read = StatementReader::read(path, s.today);
             if (!out->read.result)
                 return;
-            Book::Contents book = Book::read(s.folder, s.page, s.locale, s.today);
+            Book::Contents book = Book::read(s.folder, s.page, s.locale, s.today, &Book::PageCache::shared());
             const int account = StatementImport::likeliestAccount(out->read.statement, book);
             out->import = StatementImport(std::move(out->read.statement), std::move(book), account);
         },
@@ -343,11 +369,11 @@ void ImportWindow::readBook(std::function<void(Book::Contents)> then)
 {
     auto book = std::make_shared<Book::Contents>();
     setWorking(true);
-    m_work->start([book, s = snapshot()] { *book = Book::read(s.folder, s.page, s.locale, s.today); },
-                  [this, book, then = std::move(then)] {
-                      setWorking(false);
-                      then(std::move(*book));
-                  });
+    run([book, s = snapshot()] { *book = Book::read(s.folder, s.page, s.locale, s.today, &Book::PageCache::shared()); },
+        [this, book, then = std::move(then)] {
+            setWorking(false);
+            then(std::move(*book));
+        });
 }
 
 void ImportWindow::showChanged(const StatementImport &now)
@@ -411,11 +437,11 @@ void ImportWindow::accept()
     const QString screenPath = s.page ? s.page->path : QString();
     m_writing = true;
     setWorking(true);
-    m_work->start(
+    run(
         [out, s, shown = m_import] {
             // The book as it is now: only the marks change, and a page file
             // is written whole, so its lines must be today's.
-            out->now.setBook(Book::read(s.folder, s.page, s.locale, s.today));
+            out->now.setBook(Book::read(s.folder, s.page, s.locale, s.today, &Book::PageCache::shared()));
             if (!shown.sameOutcome(out->now)) {
                 out->changed = true;
                 return;

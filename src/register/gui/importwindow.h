@@ -6,11 +6,11 @@
 #include "shell/gui/screen.h"
 
 #include <QDate>
+#include <QFutureWatcher>
 
 #include <functional>
 #include <optional>
 
-class BackgroundTask;
 class CommandButton;
 class QComboBox;
 class QLabel;
@@ -61,6 +61,8 @@ public:
 
     // Reading or writing beside the window; its commands wait meanwhile.
     bool isWorking() const;
+    // Blocks until the work under way is done and its follow-up has run.
+    void waitForWork();
     const StatementImport &statementImport() const { return m_import; }
     QTreeView *list() const { return m_list; }
 
@@ -79,6 +81,10 @@ private:
     Snapshot snapshot() const;
     QWidget *dialogParent() const;
 
+    // Runs `work` beside the window (QtConcurrent), then `then` on the
+    // window's thread; one piece of work at a time.
+    void run(std::function<void()> work, std::function<void()> then);
+    void workDone();
     // Reads the book beside the window, then hands it on.
     void readBook(std::function<void(Book::Contents)> then);
     // Shows a statement just read and matched.
@@ -93,9 +99,10 @@ private:
     RegisterLink m_link;
     StatementImport m_import;
     StatementRows *m_rows = nullptr;
-    BackgroundTask *m_work = nullptr;
-    bool m_writing = false;    // Accept's pages are being written
-    bool m_busyCursor = false; // the pointer shows the reading of a first statement
+    QFutureWatcher<void> m_work;
+    std::function<void()> m_then; // what follows the work under way
+    bool m_writing = false;       // Accept's pages are being written
+    bool m_busyCursor = false;    // the pointer shows the reading of a first statement
 
     QLabel *m_lblStatement = nullptr;  // "lblStatement": the account and period
     QLabel *m_lblAccount = nullptr;    // "lblAccount"

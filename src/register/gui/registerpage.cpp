@@ -345,8 +345,49 @@ void RegisterPage::refreshLastBalanceLabels()
 
 void RegisterPage::clearPage()
 {
-    m_model->clear();
     cell(LineMap::LastBalance)->hide();
+    // A new page is the working page again, whichever file the full one
+    // came from: its save must not replace that file.
+    const QString working = workingPagePath(m_recovery->pagePath().isEmpty()
+                                                ? CommonDialog::documentsFolder()
+                                                : QFileInfo(m_recovery->pagePath()).absolutePath());
+    if (QFileInfo(working) == QFileInfo(m_recovery->pagePath()) || working == m_recovery->pagePath()) {
+        m_model->clear();
+        return;
+    }
+    const PageSwitchCommand::Identity before = identity();
+    const PageSwitchCommand::Identity next{working, QString(), working};
+    m_switching = true;
+    applyIdentity(next);
+    m_history->clear();
+    m_history->resetClean();
+    m_switchStep = {};
+    m_model->clear();
+    m_switching = false;
+    m_history->push(new PageSwitchCommand(*m_model, std::move(m_switchStep), before, next,
+                                          [this](const PageSwitchCommand::Identity &id) { applyIdentity(id); }));
+    m_switchStep = {};
+    syncUnsaved();
+}
+
+QString RegisterPage::workingPagePath(const QString &folderPath)
+{
+    const QDir folder(folderPath);
+    QString path = folder.filePath(WorkingPage);
+    if (!QFileInfo::exists(path)) {
+        // The working page whatever the capitals of its name on disk.
+        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString &name : names) {
+            if (name.compare(WorkingPage, Qt::CaseInsensitive) == 0)
+                return folder.absoluteFilePath(name);
+        }
+    }
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QString RegisterPage::pageFile() const
+{
+    return m_recovery->pagePath();
 }
 
 void RegisterPage::transferLastBalance()
@@ -383,8 +424,12 @@ void RegisterPage::savePage(const QString &preset)
     if (!dialog.showSave(this))
         return;
     const Backups::Saved saved = RegisterFile::save(dialog.fileName, m_model->texts(), m_model->marks());
-    if (reportSave(saved.result, QStringLiteral("The page"), saved.backup))
-        m_history->setClean(); // what is on screen is on disk: no recovery copy needed
+    if (!reportSave(saved.result, tr("The page"), saved.backup))
+        return;
+    // What is on screen is on disk: no recovery copy needed. From now on the
+    // page on screen is that file's.
+    m_history->setClean();
+    applyIdentity({QFileInfo(dialog.fileName).absoluteFilePath(), QString(), dialog.fileName});
 }
 
 void RegisterPage::exportCsv()
@@ -454,7 +499,12 @@ void RegisterPage::openEarlierVersion()
     const QString caption = version.pageName + QStringLiteral(", version of ")
         + PageVersions::timeInWords(version.made);
     frame().setCaption(caption);
-    switchPage(loaded.texts, loaded.marks, QStringLiteral("Open Page"), {version.path, QString(), caption}, true);
+    // The version stands for its page, never for itself: a save puts it
+    // back in the page's place, and the book reads it as that page.
+    const QString page = !version.pagePath.isEmpty()
+        ? version.pagePath
+        : QDir(CommonDialog::documentsFolder()).absoluteFilePath(version.pageName);
+    switchPage(loaded.texts, loaded.marks, QStringLiteral("Open Page"), {page, QString(), caption}, false);
 }
 
 void RegisterPage::refreshRecoverItem()
@@ -522,18 +572,7 @@ void RegisterPage::openChosen(const QString &path)
 
 void RegisterPage::openWorkingPage()
 {
-    const QDir folder(CommonDialog::documentsFolder());
-    QString path = folder.filePath(WorkingPage);
-    if (!QFileInfo::exists(path)) {
-        // The working page whatever the capitals of its name on disk.
-        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        for (const QString &name : names) {
-            if (name.compare(WorkingPage, Qt::CaseInsensitive) == 0) {
-                path = folder.filePath(name);
-                break;
-            }
-        }
-    }
+    const QString path = workingPagePath(CommonDialog::documentsFolder());
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         loadPageFile(path);
     } else {

@@ -45,6 +45,12 @@ public:
     void setCellText(int n, const QString &text);
 
     PageModel &model() const { return *m_model; }
+    // The file the page on screen stands for (full path): the one it was
+    // last opened from or saved to, or the working page after Clear All.
+    QString pageFile() const;
+    // The working page, "Currentpage.cbk", in that folder (whatever the
+    // capitals of its name on disk).
+    static QString workingPagePath(const QString &folder);
 
     // What the book's windows ask of the register (see RegisterLink).
     Book::OnScreen bookOnScreen() const;

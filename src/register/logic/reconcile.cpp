@@ -2,15 +2,15 @@
 
 #include <QFileInfo>
 
-Reconciling::Reconciling(Book::Contents book, const QLocale &locale, const QDate &today)
+Reconciling::Reconciling(Book::Contents book, const QDate &today)
     : m_book(std::move(book))
     , m_today(today)
 {
     const Book::Reconciliation *last = m_book.lastReconciliation();
-    m_starting = last ? last->ending : m_book.firstOpeningBalance(locale);
-    m_ticked.resize(std::size_t(m_book.entries.size()));
-    for (qsizetype i = 0; i < m_book.entries.size(); ++i)
-        m_ticked[std::size_t(i)] = m_book.entries[i].mark.state == LineMark::State::Cleared;
+    m_starting = last ? last->ending : m_book.firstOpeningBalance();
+    m_ticked.resize(std::size_t(m_book.lines.size()));
+    for (qsizetype i = 0; i < m_book.lines.size(); ++i)
+        m_ticked[std::size_t(i)] = m_book.lines[i].mark.state == LineMark::State::Cleared;
     setStatementDate(defaultStatementDate());
 }
 
@@ -26,14 +26,14 @@ void Reconciling::setStatementDate(const QDate &date)
 {
     m_statementDate = date;
     m_listed.clear();
-    for (qsizetype i = 0; i < m_book.entries.size(); ++i) {
-        const Book::Entry &entry = m_book.entries[i];
+    for (int i : m_book.transactions) {
+        const BookLine &entry = m_book.lines[i];
         if (entry.mark.state == LineMark::State::Reconciled)
             continue;
         // An undated line is listed: nothing says it is later.
         if (date.isValid() && entry.date.isValid() && entry.date > date)
             continue;
-        m_listed.push_back(int(i));
+        m_listed.push_back(i);
     }
     recount();
 }
@@ -43,7 +43,7 @@ void Reconciling::setTicked(int entry, bool ticked)
     if (entry < 0 || entry >= int(m_ticked.size()) || m_ticked[std::size_t(entry)] == ticked)
         return;
     m_ticked[std::size_t(entry)] = ticked;
-    const Book::Entry &e = m_book.entries[entry];
+    const BookLine &e = m_book.lines[entry];
     // Kept up to date by the tick alone: thousands of lines cost nothing.
     auto add = [ticked](Cents &sum, Cents amount) {
         sum = (ticked ? sum.plus(amount) : sum.minus(amount)).value_or(sum);
@@ -74,7 +74,7 @@ void Reconciling::recount()
     for (int entry : m_listed) {
         if (!m_ticked[std::size_t(entry)])
             continue;
-        const Book::Entry &e = m_book.entries[entry];
+        const BookLine &e = m_book.lines[entry];
         if (e.depositLine)
             m_totals.deposits = m_totals.deposits.plus(e.deposit).value_or(m_totals.deposits);
         else
@@ -92,7 +92,7 @@ QList<Book::Change> Reconciling::changes(bool finish) const
     for (const Book::Page &page : m_book.pages)
         marks.push_back(page.marks);
     for (int entry : m_listed) {
-        const Book::Entry &e = m_book.entries[entry];
+        const BookLine &e = m_book.lines[entry];
         LineMark mark = marks[std::size_t(e.page)][e.line];
         if (m_ticked[std::size_t(entry)]) {
             mark.state = finish ? LineMark::State::Reconciled : LineMark::State::Cleared;
@@ -187,7 +187,7 @@ QVariant ReconcileLines::data(const QModelIndex &index, int role) const
     const int entry = entryAt(index.row());
     if (entry < 0)
         return {};
-    const Book::Entry &e = m_reconciling.book().entries[entry];
+    const BookLine &e = m_reconciling.book().lines[entry];
     if (role == Qt::CheckStateRole && index.column() == Check)
         return m_reconciling.isTicked(entry) ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::TextAlignmentRole && (index.column() == Payment || index.column() == Deposit))

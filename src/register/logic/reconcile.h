@@ -16,7 +16,7 @@
 class Reconciling
 {
 public:
-    Reconciling(Book::Contents book, const QLocale &locale, const QDate &today);
+    Reconciling(Book::Contents book, const QDate &today);
 
     const Book::Contents &book() const { return m_book; }
 
@@ -32,7 +32,7 @@ public:
     // the book's first page.
     Cents startingBalance() const { return m_starting; }
 
-    // The lines listed: into book().entries, in book order.
+    // The lines listed: into book().lines, in the order of their dates.
     const std::vector<int> &listed() const { return m_listed; }
     bool isTicked(int entry) const { return m_ticked[std::size_t(entry)]; }
     void setTicked(int entry, bool ticked);
