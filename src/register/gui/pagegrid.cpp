@@ -5,6 +5,7 @@
 #include "platform/gui/messagebox.h"
 #include "platform/gui/twips.h"
 #include "platform/logic/number.h"
+#include "register/logic/book.h"
 #include "register/logic/pagemodel.h"
 
 #include <QApplication>
@@ -218,6 +219,30 @@ void PageGrid::showCell(int n)
         m_showing = false;
         showReading(n);
     }
+    const LineMap::Place place = LineMap::place(n);
+    if (n == LineMap::OpeningBalance || place.column == LineMap::Payment || place.column == LineMap::Deposit
+        || place.column == LineMap::Balance)
+        showBalances();
+}
+
+void PageGrid::showBalances()
+{
+    const QList<int> stale = m_model->staleBalances();
+    for (int line = 1; line <= LineMap::LineCount; ++line) {
+        const bool isStale = stale.contains(line);
+        if (isStale != m_stale[std::size_t(line)]) {
+            m_stale[std::size_t(line)] = isStale;
+            showMark(line);
+        } else if (isStale) {
+            showMark(line); // the figure it should read may have changed
+        }
+    }
+}
+
+void PageGrid::setPreviousPageEnd(std::optional<Cents> closing)
+{
+    m_previousPageEnd = closing;
+    showReading(LineMap::OpeningBalance);
 }
 
 void PageGrid::onCellEdited(int n)
@@ -249,10 +274,19 @@ void PageGrid::showReading(int n)
         return;
     QWidget *box = m_cells[n];
     const Number::Reading reading = m_model->reading(n);
-    const QString note = reading.asWritten ? QString() : QStringLiteral("Read as ") + Number::text(reading.value);
+    QString note = reading.asWritten ? QString() : tr("Read as %1").arg(Number::text(reading.value));
+    // A page carries on from the page before it in the book.
+    if (n == LineMap::OpeningBalance && m_previousPageEnd) {
+        const std::optional<Cents> opening = Book::centsOf(m_model->cellText(n), m_model->locale());
+        if (opening != m_previousPageEnd) {
+            const QString continuity
+                = tr("The previous page ends at %1").arg(PageModel::balanceText(*m_previousPageEnd));
+            note = note.isEmpty() ? continuity : note + u'\n' + continuity;
+        }
+    }
     if (box->toolTip() == note)
         return;
-    setBackground(box, reading.asWritten ? designGround(n) : MisreadAmount);
+    setBackground(box, note.isEmpty() ? designGround(n) : MisreadAmount);
     box->setToolTip(note);
     box->setAccessibleDescription(note);
 }
@@ -280,8 +314,22 @@ void PageGrid::showMark(int line)
     label->setText(letter);
     label->setToolTip(words);
     label->setAccessibleName(words.isEmpty() ? QString() : QStringLiteral("Line %1, %2").arg(line).arg(words));
+    // A balance that does not show the page's running balance is tinted as
+    // an amount read otherwise, and says what it should read.
+    QString stale;
+    if (m_stale[std::size_t(line)]) {
+        if (const std::optional<Cents> expected = m_model->expectedBalance(line)) {
+            stale = tr("Not up to date: it should read %1 (Edit, Recompute Balances)")
+                        .arg(PageModel::balanceText(*expected));
+            ground = MisreadAmount;
+        }
+    }
     setBackground(balance, ground);
-    balance->setAccessibleDescription(words.isEmpty() ? QString() : QStringLiteral("Computed, ") + words);
+    balance->setToolTip(stale);
+    QString description = words.isEmpty() ? QString() : QStringLiteral("Computed, ") + words;
+    if (!stale.isEmpty())
+        description = description.isEmpty() ? stale : description + QStringLiteral(". ") + stale;
+    balance->setAccessibleDescription(description);
 }
 
 bool PageGrid::mayChange(int n)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/logic/cents.h"
 #include "register/logic/linemap.h"
 
 #include <QColor>
 #include <QObject>
 
 #include <array>
+#include <optional>
 
 class PageModel;
 class QAction;
@@ -45,6 +47,10 @@ public:
     // The check number of the first line without a check number or date.
     void focusFirstFreeLine();
 
+    // The running balance the page before this one in the book ends at:
+    // the opening balance says so when it differs. None: no page before.
+    void setPreviousPageEnd(std::optional<Cents> closing);
+
     // Cell n's own ground (white, or grey in shaded lines).
     static QColor designGround(int n);
 
@@ -59,6 +65,8 @@ private:
     void onCellEdited(int n);
     void showReading(int n);
     void showMark(int line);
+    // Marks the balances that do not show the page's running balance.
+    void showBalances();
     // Asks before a change takes a line out of its reconciliation.
     bool mayChange(int n);
     // Ctrl+Space and the cells' "Cleared" item.
@@ -74,6 +82,8 @@ private:
     std::array<QWidget *, LineMap::CellCount + 1> m_cells{};
     std::array<QLabel *, LineMap::LineCount + 1> m_markLabels{}; // "lblMark<L>"
     QFrame *m_panel = nullptr;                                   // "Picture1"
+    std::array<bool, LineMap::LineCount + 1> m_stale{};          // a balance not up to date
+    std::optional<Cents> m_previousPageEnd;
     int m_typingSession = 0;
     int m_editingCell = 0;  // the cell whose typing the model is taking
     bool m_showing = false; // the boxes are being brought up to the model

@@ -6,9 +6,11 @@
 #include "platform/gui/messagebox.h"
 #include "platform/gui/twips.h"
 #include "platform/logic/backups.h"
+#include "platform/logic/clock.h"
 #include "platform/logic/safefile.h"
 #include "register/gui/earlierversionsdialog.h"
 #include "register/gui/pagegrid.h"
+#include "register/logic/bookreader.h"
 #include "register/logic/linemap.h"
 #include "register/logic/pagemodel.h"
 #include "register/logic/pageversions.h"
@@ -61,6 +63,7 @@ RegisterPage::RegisterPage()
     m_model = new PageModel(this);
     m_history = new QUndoStack(this);
     m_recovery = new RecoveryKeeper(*m_model, this);
+    m_bookReader = new BookReader(this);
     setBackground(this, Qt::white);
     placeScreen(-45, 300, 12855, 11295);
     m_grid = new PageGrid(*this, *m_model);
@@ -188,6 +191,13 @@ void RegisterPage::buildMenus()
     m_redoItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     m_undoItem->setEnabled(false);
     m_redoItem->setEnabled(false);
+    edit->addSeparator();
+    QAction *recompute = addMenuItem(edit, tr("&Recompute Balances"), QStringLiteral("mnuRecompute"),
+                                     QKeySequence(Qt::Key_F9));
+    connect(recompute, &QAction::triggered, this, [this] {
+        m_grid->endTyping();
+        m_model->recomputeBalances();
+    });
 
     QAction *help = addMenuBarItem(QStringLiteral("Huh?"), QStringLiteral("mnuHelp"));
 
@@ -230,6 +240,38 @@ QString RegisterPage::cellText(int n) const
 void RegisterPage::setCellText(int n, const QString &text)
 {
     m_model->edit(n, text);
+}
+
+void RegisterPage::refreshBook()
+{
+    const QString page = pageFile();
+    if (page.isEmpty())
+        return;
+    const Book::OnScreen onScreen = bookOnScreen();
+    m_bookReader->read({QFileInfo(page).absolutePath(), onScreen, m_model->locale(), Clock::today()},
+                       [this, page](Book::Contents book) {
+                           if (page != pageFile())
+                               return; // another page has come since; its own read follows
+                           const int here = book.pageOf(page);
+                           std::optional<Cents> before;
+                           QString lastCheck;
+                           if (here > 0) {
+                               before = book.pages[here - 1].closing;
+                               for (qsizetype k = book.lines.size() - 1; k >= 0; --k) {
+                                   const BookLine &l = book.lines[k];
+                                   bool numeric = false;
+                                   (void)l.checkNumber.toLongLong(&numeric);
+                                   if (l.page < here && numeric) {
+                                       lastCheck = l.checkNumber;
+                                       break;
+                                   }
+                               }
+                           }
+                           m_grid->setPreviousPageEnd(before);
+                           m_model->setCheckNumberBefore(lastCheck);
+                           m_book = std::make_shared<const Book::Contents>(std::move(book));
+                           Q_EMIT bookRead();
+                       });
 }
 
 void RegisterPage::wireModel()
@@ -312,6 +354,7 @@ void RegisterPage::onLoad()
 
 void RegisterPage::onActivate()
 {
+    refreshBook();
     m_instructions->setText(InstructionText);
     MainFrame &f = frame();
     f.setSizeTwips(13900, 10710);
@@ -612,10 +655,13 @@ PageSwitchCommand::Identity RegisterPage::identity() const
 
 void RegisterPage::applyIdentity(const PageSwitchCommand::Identity &identity)
 {
+    const bool another = identity.pagePath != m_recovery->pagePath();
     m_recovery->setPage(identity.pagePath, identity.copyPath);
     m_caption = identity.caption;
     if (!identity.caption.isEmpty())
         frame().setCaption(identity.caption);
+    if (another)
+        QTimer::singleShot(0, this, &RegisterPage::refreshBook);
 }
 
 void RegisterPage::switchPage(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName,

@@ -8,7 +8,9 @@
 #include "shell/gui/screen.h"
 
 #include <array>
+#include <memory>
 
+class BookReader;
 class CommandButton;
 class Label;
 class PageGrid;
@@ -58,6 +60,13 @@ public:
     int addStatementLines(const QList<NewLine> &lines);
     void showLine(const QString &pagePath, int line);
     QUndoStack &history() const { return *m_history; }
+    // The book of the page on screen as last read (beside the window, when
+    // another page comes and when the register is shown); empty before the
+    // first read.
+    std::shared_ptr<const Book::Contents> book() const { return m_book; }
+    // Reads the book afresh, beside the window; bookRead() follows.
+    void refreshBook();
+    BookReader &bookReader() const { return *m_bookReader; }
 
     void onLoad() override;
     void onActivate() override;
@@ -95,6 +104,8 @@ Q_SIGNALS:
     // File, "&Reconcile..." and "&Import Bank Statement...".
     void reconcileRequested();
     void importStatementRequested();
+    // The book was read afresh (book()).
+    void bookRead();
 
 private:
     void buildCommands();
@@ -129,6 +140,8 @@ private:
     PageModel *m_model = nullptr;
     QUndoStack *m_history = nullptr;
     RecoveryKeeper *m_recovery = nullptr;
+    BookReader *m_bookReader = nullptr;
+    std::shared_ptr<const Book::Contents> m_book;
     PageGrid *m_grid = nullptr; // the cells, showing m_model
     bool m_switching = false;   // another page is taking this one's place
     PageStep m_switchStep;      // what the switch did

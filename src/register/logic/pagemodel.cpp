@@ -1,5 +1,7 @@
 #include "register/logic/pagemodel.h"
 
+#include "register/logic/book.h"
+
 #include "platform/logic/clock.h"
 #include "platform/logic/dates.h"
 
@@ -232,18 +234,67 @@ bool PageModel::dateKey(int line, QChar key)
 
 bool PageModel::nextCheckNumber(int line)
 {
-    for (int above = line - 1; above >= 1; --above) {
+    std::optional<qlonglong> last;
+    for (int above = line - 1; above >= 1 && !last; --above) {
         bool ok = false;
         const qlonglong number = cellText(LineMap::cell(above, LineMap::Check)).trimmed().toLongLong(&ok);
-        if (!ok)
-            continue;
-        if (number < 0 || number == std::numeric_limits<qlonglong>::max())
-            return false;
-        Recording step(*this, QStringLiteral("Next Check Number"));
-        change(LineMap::cell(line, LineMap::Check), QString::number(number + 1));
-        return true;
+        if (ok)
+            last = number;
     }
-    return false;
+    // None above on this page: the book's last one before it.
+    if (!last && !m_checkNumberBefore.isEmpty()) {
+        bool ok = false;
+        const qlonglong number = m_checkNumberBefore.toLongLong(&ok);
+        if (ok)
+            last = number;
+    }
+    if (!last || *last < 0 || *last == std::numeric_limits<qlonglong>::max())
+        return false;
+    Recording step(*this, QStringLiteral("Next Check Number"));
+    change(LineMap::cell(line, LineMap::Check), QString::number(*last + 1));
+    return true;
+}
+
+std::optional<Cents> PageModel::expectedBalance(int line) const
+{
+    const int payment = LineMap::cell(line, LineMap::Payment);
+    const int deposit = LineMap::cell(line, LineMap::Deposit);
+    if (cellText(payment).trimmed().isEmpty() && cellText(deposit).trimmed().isEmpty())
+        return std::nullopt;
+    return Book::runningBalances(m_texts, m_locale)[std::size_t(line)];
+}
+
+QList<int> PageModel::staleBalances() const
+{
+    QList<int> stale;
+    const auto balances = Book::runningBalances(m_texts, m_locale);
+    for (int line = 1; line <= LineMap::LineCount; ++line) {
+        const QString &payment = m_texts[LineMap::cell(line, LineMap::Payment)];
+        const QString &deposit = m_texts[LineMap::cell(line, LineMap::Deposit)];
+        const std::optional<Cents> &expected = balances[std::size_t(line)];
+        if (!expected || (payment.trimmed().isEmpty() && deposit.trimmed().isEmpty()))
+            continue;
+        const QString &shown = m_texts[LineMap::cell(line, LineMap::Balance)];
+        if (shown.trimmed().isEmpty() || Book::centsOf(shown, m_locale) != expected)
+            stale.append(line);
+    }
+    return stale;
+}
+
+QString PageModel::balanceText(Cents balance)
+{
+    return Number::text(double(balance.cents()) / 100.0);
+}
+
+void PageModel::recomputeBalances()
+{
+    const QList<int> stale = staleBalances();
+    if (stale.isEmpty())
+        return;
+    const auto balances = Book::runningBalances(m_texts, m_locale);
+    Recording step(*this, QStringLiteral("Recompute Balances"));
+    for (int line : stale)
+        setCellText(LineMap::cell(line, LineMap::Balance), balanceText(*balances[std::size_t(line)]));
 }
 
 void PageModel::clear()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/logic/cents.h"
 #include "platform/logic/number.h"
 #include "register/logic/linemark.h"
 #include "register/logic/linerules.h"
@@ -9,6 +10,8 @@
 #include <QList>
 #include <QLocale>
 #include <QObject>
+
+#include <optional>
 
 // One change of the page as the user sees it: what it did to the cells and
 // the line marks, each with its text (or mark) before and after. The
@@ -81,8 +84,25 @@ public:
     // and for a cell whose text is not a date.
     bool dateKey(int line, QChar key);
     // "+" in a check number cell: the check number of the nearest line
-    // above that has one, plus one. False when there is none.
+    // above that has one, plus one; on a page with none above, the book's
+    // last check number before this page (setCheckNumberBefore) plus one.
+    // False when there is none.
     bool nextCheckNumber(int line);
+    void setCheckNumberBefore(const QString &number) { m_checkNumberBefore = number; }
+
+    // The page's running balance after the line (its opening balance, then
+    // every amount above and the line's own, lines without amounts carried
+    // through); none for a line without an amount and where an amount
+    // cannot be counted.
+    std::optional<Cents> expectedBalance(int line) const;
+    // The lines with an amount whose balance cell does not show the running
+    // balance: the rules recompute only the line typed in, so a correction
+    // further up leaves the balances below as they were.
+    QList<int> staleBalances() const;
+    // Writes the running balance into each of them, as one step.
+    void recomputeBalances();
+    // A balance as the register writes it ("74.5", "-25").
+    static QString balanceText(Cents balance);
     // Empties cells 1 ... 218 but the header cell 200: the opening balance
     // and every line cell but line 31's balance.
     void clear();
@@ -132,4 +152,5 @@ private:
     QLocale m_locale;
     PageStep m_step; // the step under way
     int m_recording = 0;
+    QString m_checkNumberBefore;
 };
