@@ -114,6 +114,10 @@ private Q_SLOTS:
     void pagesAreWrittenAllOrNone();
     void undoLastTakesTheLastStatementBack();
     void marksStayOutOfTheCellKeys();
+    void typedLinesInBookOrder();
+    void runningBalances_data();
+    void runningBalances();
+    void theCacheReadsOnlyWhatChanged();
 };
 
 void BookTest::linesInDateOrderAcrossPages()
@@ -281,6 +285,113 @@ void BookTest::marksStayOutOfTheCellKeys()
     PageStore plain;
     QVERIFY(PageFile::load(book.dir.filePath(QStringLiteral("Plain.cbk")), plain).ok);
     QCOMPARE(plain.size(), LineMap::CellCount);
+}
+
+// Three small pages as a user keeps them: the payee spelled two ways, a line
+// with a description alone, a balance left stale by a correction above it,
+// and, in German, an amount with a decimal comma.
+void BookTest::typedLinesInBookOrder()
+{
+    QTemporaryDir dir;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    auto save = [&](const char *name, const RegisterFile::Texts &texts) {
+        QVERIFY(RegisterFile::save(dir.filePath(QString::fromLatin1(name)), texts).result.ok);
+    };
+    RegisterFile::Texts jan = page(QStringLiteral("1000"),
+                                   {{1, "02.01.26", "101", "Stadtwerke", "80", ""},
+                                    {2, "", "", "phone the bank about fees", "", ""},
+                                    {3, "05.01.26", "", "Lohn", "", "1500"}});
+    jan[cell(1, LineMap::Balance)] = QStringLiteral("920");
+    jan[cell(3, LineMap::Balance)] = QStringLiteral("999"); // stale
+    RegisterFile::Texts feb = page(QStringLiteral("2420"), {{1, "03.02.26", "102", "Stadtwerke ", "45,10", ""}});
+    RegisterFile::Texts dec = page(QStringLiteral("0"), {{1, "03.12.25", "", "Stadt-Werke", "12.5", ""}});
+    // Named so that their names alone would put them in another order.
+    save("OldPage10.cbk", feb);
+    save("OldPage2.cbk", jan);
+    save("Zeta.cbk", dec);
+    save("Empty.cbk", page(QString(), {}));
+
+    const Book::Contents book = Book::read(dir.path(), std::nullopt, german, QDate(2026, 3, 1));
+    QStringList pages;
+    for (const Book::Page &p : book.pages)
+        pages << QFileInfo(p.path).fileName();
+    // By their first dates; a page without one last.
+    QCOMPARE(pages, (QStringList{"Zeta.cbk", "OldPage2.cbk", "OldPage10.cbk", "Empty.cbk"}));
+    QStringList lines;
+    for (const BookLine &l : book.lines)
+        lines << l.description;
+    QCOMPARE(lines, (QStringList{"Stadt-Werke", "Stadtwerke", "phone the bank about fees", "Lohn", "Stadtwerke"}));
+
+    const BookLine &note = book.lines[2];
+    QVERIFY(!note.isTransaction());
+    QCOMPARE(note.balance, std::optional(Cents::fromCents(92000))); // carried
+    QVERIFY(!book.transactions.contains(2));
+    const BookLine &salary = book.lines[3];
+    QCOMPARE(salary.date, QDate(2026, 1, 5));
+    QVERIFY(salary.depositLine);
+    QCOMPARE(salary.amount, Cents::fromCents(150000));
+    // The running balance, whatever the stale cell says.
+    QCOMPARE(salary.balanceText, QStringLiteral("999"));
+    QCOMPARE(salary.balance, std::optional(Cents::fromCents(242000)));
+    const BookLine &gas = book.lines[4];
+    QCOMPARE(gas.payment, Cents::fromCents(4510));
+    QCOMPARE(gas.amount, Cents::fromCents(-4510));
+    QCOMPARE(gas.pageFile, dir.filePath(QStringLiteral("OldPage10.cbk")));
+    QCOMPARE(gas.page, 2);
+    QCOMPARE(book.pages[1].closing, std::optional(Cents::fromCents(242000)));
+    QCOMPARE(book.pages[2].opening, std::optional(Cents::fromCents(242000)));
+    QCOMPARE(book.transactions.size(), 4);
+}
+
+void BookTest::runningBalances_data()
+{
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QStringList>("lines"); // payment|deposit for lines 1, 2, ...
+    QTest::addColumn<QStringList>("balances");
+    QTest::newRow("a blank line carries the balance")
+        << "100" << QStringList{"10|", "|", "|5"} << QStringList{"90.00", "90.00", "95.00"};
+    QTest::newRow("empty opening balance") << "" << QStringList{"25|"} << QStringList{"-25.00"};
+    QTest::newRow("a deposit line ignores its payment") << "0" << QStringList{"7|3"} << QStringList{"3.00"};
+    QTest::newRow("binary fractions add up in cents")
+        << "0.3" << QStringList{"0.1|", "0.2|"} << QStringList{"0.20", "0.00"};
+    QTest::newRow("beyond what cents hold: not counted from there")
+        << "0" << QStringList{"5|", "99999999999999999999|", "1|"} << QStringList{"-5.00", "none", "none"};
+}
+
+void BookTest::runningBalances()
+{
+    QFETCH(QString, opening);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, balances);
+    RegisterFile::Texts texts;
+    texts[LineMap::OpeningBalance] = opening;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList amounts = lines[i].split(u'|');
+        texts[cell(i + 1, LineMap::Payment)] = amounts[0];
+        texts[cell(i + 1, LineMap::Deposit)] = amounts[1];
+    }
+    const auto running = Book::runningBalances(texts, English);
+    for (int i = 0; i < balances.size(); ++i)
+        QCOMPARE(running[std::size_t(i + 1)] ? running[std::size_t(i + 1)]->toString() : QStringLiteral("none"),
+                 balances[i]);
+}
+
+void BookTest::theCacheReadsOnlyWhatChanged()
+{
+    ThreePages book;
+    Book::PageCache cache;
+    auto read = [&] { return Book::read(book.dir.path(), std::nullopt, English, Today, &cache); };
+    const Book::Contents first = read();
+    QCOMPARE(cache.readsFromDisk(), 2);
+    QCOMPARE(read().lines.size(), first.lines.size());
+    QCOMPARE(cache.readsFromDisk(), 2);
+    // A save replaces the file: that page alone is read again, as it is now.
+    book.save(QStringLiteral("OldPage2.cbk"), page(QStringLiteral("0"), {{1, "11/21/26", "", "only line", "1", ""}}),
+              {});
+    const Book::Contents again = read();
+    QCOMPARE(cache.readsFromDisk(), 3);
+    QVERIFY(std::any_of(again.lines.begin(), again.lines.end(),
+                        [](const BookLine &l) { return l.description == u"only line"; }));
 }
 
 QTEST_GUILESS_MAIN(BookTest)

@@ -84,6 +84,7 @@ RegisterFile::Loaded PageCache::load(const QString &path)
         if (found != m_pages.cend() && found->identity == *before)
             return found->page;
     }
+    ++m_reads;
     RegisterFile::Loaded page = RegisterFile::load(path);
     // Kept only when the file did not change while it was read.
     const std::optional<Identity> after = identify(path);
@@ -91,9 +92,33 @@ RegisterFile::Loaded PageCache::load(const QString &path)
         const std::lock_guard<std::mutex> hold(m_lock);
         if (m_pages.size() >= CachedPagesAtMost)
             m_pages.clear();
-        m_pages.insert(path, {*after, page});
+        m_pages.insert(path, {*after, page, {}, {}});
     }
     return page;
+}
+
+PageCache::Typed PageCache::loadTyped(const QString &path, const QLocale &locale, const QDate &today)
+{
+    const QString key = locale.name() + u' ' + today.toString(Qt::ISODate);
+    const std::optional<Identity> before = identify(path);
+    if (before) {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        const auto found = m_pages.constFind(path);
+        if (found != m_pages.cend() && found->identity == *before && found->typedFor == key)
+            return {found->page, found->lines};
+    }
+    Typed typed;
+    typed.page = load(path);
+    if (!typed.page.result)
+        return typed;
+    typed.lines = linesOf(typed.page.texts, typed.page.marks, locale, today);
+    const std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_pages.find(path);
+    if (found != m_pages.end() && before && found->identity == *before) {
+        found->typedFor = key;
+        found->lines = typed.lines;
+    }
+    return typed;
 }
 
 void PageCache::clear()
@@ -236,6 +261,8 @@ Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, co
     const QString screenPath = onScreen ? QFileInfo(onScreen->path).absoluteFilePath() : QString();
     const QFileInfo screenFile(screenPath);
     bool screenListed = false;
+    // Each page's lines, typed (from the cache where it has them).
+    std::vector<std::optional<PageLines>> typedFromCache;
     for (const QString &name : dir.entryList({QStringLiteral("*.cbk")}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
         const QString path = dir.absoluteFilePath(name);
         if (onScreen && (path == screenPath || QFileInfo(path) == screenFile)) {
@@ -245,10 +272,19 @@ Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, co
             page.marks = onScreen->marks;
             page.onScreen = true;
             book.pages.append(std::move(page));
+            typedFromCache.emplace_back();
             screenListed = true;
             continue;
         }
-        const RegisterFile::Loaded loaded = cache ? cache->load(path) : RegisterFile::load(path);
+        std::optional<PageLines> lines;
+        RegisterFile::Loaded loaded;
+        if (cache) {
+            PageCache::Typed typed = cache->loadTyped(path, locale, today);
+            loaded = std::move(typed.page);
+            lines = std::move(typed.lines);
+        } else {
+            loaded = RegisterFile::load(path);
+        }
         if (!loaded.result) {
             book.unreadable << loaded.result.error;
             continue;
@@ -258,6 +294,7 @@ Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, co
         page.texts = loaded.texts;
         page.marks = loaded.marks;
         book.pages.append(std::move(page));
+        typedFromCache.push_back(std::move(lines));
     }
     // The page on screen belongs to the book although it was never saved.
     if (onScreen && !screenListed && screenFile.absolutePath() == book.folder) {
@@ -267,13 +304,15 @@ Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, co
         page.marks = onScreen->marks;
         page.onScreen = true;
         book.pages.append(std::move(page));
+        typedFromCache.emplace_back();
     }
 
-    // Each page's lines, typed.
     std::vector<PageLines> typed;
     typed.reserve(std::size_t(book.pages.size()));
-    for (Page &page : book.pages) {
-        typed.push_back(linesOf(page.texts, page.marks, locale, today));
+    for (qsizetype p = 0; p < book.pages.size(); ++p) {
+        Page &page = book.pages[p];
+        std::optional<PageLines> &cached = typedFromCache[std::size_t(p)];
+        typed.push_back(cached ? std::move(*cached) : linesOf(page.texts, page.marks, locale, today));
         page.opening = typed.back().opening;
         page.closing = typed.back().closing;
         page.firstDate = typed.back().firstDate;

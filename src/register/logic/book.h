@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -116,6 +117,16 @@ struct OnScreen {
     LineMarks marks;
 };
 
+// The lines of one page, typed, in line order (see BookLine), with the
+// page's running balance; `pageFile` and `page` are left for the caller.
+struct PageLines {
+    QList<BookLine> lines;
+    std::optional<Cents> opening;
+    std::optional<Cents> closing;
+    QDate firstDate;
+};
+PageLines linesOf(const RegisterFile::Texts &texts, const LineMarks &marks, const QLocale &locale, const QDate &today);
+
 // Pages read before, kept by their file's identity (device, inode, size and
 // modification time): reading the book again reads only the pages that
 // changed on disk. Safe to share between threads.
@@ -125,7 +136,15 @@ public:
     // The page in the file, from the cache when the file is the one read
     // before.
     RegisterFile::Loaded load(const QString &path);
+    // The same with its lines typed (linesOf), which the cache keeps too.
+    struct Typed {
+        RegisterFile::Loaded page;
+        PageLines lines;
+    };
+    Typed loadTyped(const QString &path, const QLocale &locale, const QDate &today);
     void clear();
+    // How many pages were read from their files so far (not from the cache).
+    qint64 readsFromDisk() const { return m_reads.load(); }
     // The program's one cache.
     static PageCache &shared();
 
@@ -138,20 +157,13 @@ private:
     struct Entry {
         Identity identity;
         RegisterFile::Loaded page;
+        QString typedFor; // the locale and day its lines were typed in; empty: not yet
+        PageLines lines;
     };
     std::mutex m_lock;
     QHash<QString, Entry> m_pages;
+    std::atomic<qint64> m_reads{0};
 };
-
-// The lines of one page, typed, in line order (see BookLine), with the
-// page's running balance; `pageFile` and `page` are left for the caller.
-struct PageLines {
-    QList<BookLine> lines;
-    std::optional<Cents> opening;
-    std::optional<Cents> closing;
-    QDate firstDate;
-};
-PageLines linesOf(const RegisterFile::Texts &texts, const LineMarks &marks, const QLocale &locale, const QDate &today);
 
 // The running balance after each line 1 ... 31 of a page (index 0: the
 // opening balance): the opening balance, then every amount above, lines
