@@ -118,7 +118,7 @@ void RegisterHistoryTest::typingIsOneStepUntilTheFocusLeaves()
     QCOMPARE(qobject_cast<TextBox *>(box(payment))->text(), QString());
     QCOMPARE(undo->text(), QStringLiteral("&Undo Typing in the Opening Balance"));
     QVERIFY(redo->isEnabled());
-    QCOMPARE(redo->text(), QStringLiteral("&Redo Typing in Line 3"));
+    QCOMPARE(redo->text(), QStringLiteral("Re&do Typing in Line 3"));
     redo->trigger();
     QCOMPARE(reg()->cellText(payment), QStringLiteral("120"));
     QCOMPARE(reg()->cellText(cell(3, LineMap::Balance)), QStringLiteral("-120"));

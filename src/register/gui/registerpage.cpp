@@ -167,16 +167,17 @@ void RegisterPage::buildCommands()
 void RegisterPage::buildMenus()
 {
     QMenu *file = addMenu(QStringLiteral("&File"), QStringLiteral("mnuFile"));
-    QAction *open = addMenuItem(file, QStringLiteral("Open"), QStringLiteral("mnuOpen"));
-    QAction *openBackup = addMenuItem(file, QStringLiteral("Open an Earlier Version..."),
-                                      QStringLiteral("mnuOpenBackup"));
-    m_recoverItem = addMenuItem(file, QStringLiteral("Recover Unsaved Changes..."), QStringLiteral("mnuRecover"));
-    QAction *save = addMenuItem(file, QStringLiteral("Save As"), QStringLiteral("mnuSave"));
-    QAction *csv = addMenuItem(file, QStringLiteral("Export as &CSV..."), QStringLiteral("mnuExportCsv"));
-    QAction *xlsx = addMenuItem(file, QStringLiteral("Export as &Spreadsheet..."), QStringLiteral("mnuExportXlsx"));
-    QAction *import = addMenuItem(file, QStringLiteral("&Import Bank Statement..."),
-                                  QStringLiteral("mnuImportStatement"));
-    QAction *reconcile = addMenuItem(file, QStringLiteral("&Reconcile..."), QStringLiteral("mnuReconcile"),
+    // Each item's access key is its own within the menu.
+    QAction *open = addMenuItem(file, tr("&Open"), QStringLiteral("mnuOpen"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction *openBackup = addMenuItem(file, tr("Open an Earlier &Version..."), QStringLiteral("mnuOpenBackup"));
+    m_recoverItem = addMenuItem(file, tr("Recover &Unsaved Changes..."), QStringLiteral("mnuRecover"));
+    QAction *saveFile = addMenuItem(file, tr("&Save"), QStringLiteral("mnuSaveFile"),
+                                    QKeySequence(Qt::CTRL | Qt::Key_S));
+    QAction *save = addMenuItem(file, tr("Save &As"), QStringLiteral("mnuSave"));
+    QAction *csv = addMenuItem(file, tr("E&xport as CSV..."), QStringLiteral("mnuExportCsv"));
+    QAction *xlsx = addMenuItem(file, tr("Export as Spreads&heet..."), QStringLiteral("mnuExportXlsx"));
+    QAction *import = addMenuItem(file, tr("&Import Bank Statement..."), QStringLiteral("mnuImportStatement"));
+    QAction *reconcile = addMenuItem(file, tr("&Reconcile..."), QStringLiteral("mnuReconcile"),
                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -187,7 +188,7 @@ void RegisterPage::buildMenus()
     QMenu *edit = addMenu(QStringLiteral("&Edit"), QStringLiteral("mnuEdit"));
     m_undoItem = addMenuItem(edit, QStringLiteral("&Undo"), QStringLiteral("mnuUndo"));
     m_undoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    m_redoItem = addMenuItem(edit, QStringLiteral("&Redo"), QStringLiteral("mnuRedo"));
+    m_redoItem = addMenuItem(edit, tr("Re&do"), QStringLiteral("mnuRedo"));
     m_redoItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     m_undoItem->setEnabled(false);
     m_redoItem->setEnabled(false);
@@ -198,6 +199,8 @@ void RegisterPage::buildMenus()
         m_grid->endTyping();
         m_model->recomputeBalances();
     });
+    QAction *toOpening = addMenuItem(edit, tr("Go to &Opening Balance"), QStringLiteral("mnuGoToOpening"));
+    connect(toOpening, &QAction::triggered, this, [this] { m_grid->focusCell(LineMap::OpeningBalance); });
 
     QAction *help = addMenuBarItem(QStringLiteral("Huh?"), QStringLiteral("mnuHelp"));
 
@@ -205,6 +208,7 @@ void RegisterPage::buildMenus()
     connect(openBackup, &QAction::triggered, this, &RegisterPage::openEarlierVersion);
     connect(m_recoverItem, &QAction::triggered, this, &RegisterPage::recoverUnsavedChanges);
     connect(file, &QMenu::aboutToShow, this, &RegisterPage::refreshRecoverItem);
+    connect(saveFile, &QAction::triggered, this, &RegisterPage::save);
     connect(save, &QAction::triggered, this, &RegisterPage::saveAs);
     connect(csv, &QAction::triggered, this, &RegisterPage::exportCsv);
     connect(xlsx, &QAction::triggered, this, &RegisterPage::exportSpreadsheet);
@@ -222,7 +226,7 @@ void RegisterPage::buildMenus()
         m_undoItem->setText(step.isEmpty() ? QStringLiteral("&Undo") : QStringLiteral("&Undo ") + step);
     });
     connect(m_history, &QUndoStack::redoTextChanged, m_redoItem, [this](const QString &step) {
-        m_redoItem->setText(step.isEmpty() ? QStringLiteral("&Redo") : QStringLiteral("&Redo ") + step);
+        m_redoItem->setText(step.isEmpty() ? tr("Re&do") : tr("Re&do %1").arg(step));
     });
     refreshRecoverItem();
 }
@@ -307,6 +311,15 @@ void RegisterPage::syncUnsaved()
         return;
     m_recovery->setUnsaved(!m_history->isClean());
     m_recovery->changed();
+    showUnsaved();
+}
+
+void RegisterPage::showUnsaved()
+{
+    // The desktop's mark of unsaved changes ("*") in the frame's caption,
+    // while the register is the screen in front.
+    if (MainFrame *f = app().frame(); f && app().activeChild() == this)
+        f->setShowsUnsaved(!m_history->isClean());
 }
 
 void RegisterPage::undo()
@@ -359,6 +372,7 @@ void RegisterPage::onActivate()
     MainFrame &f = frame();
     f.setSizeTwips(13900, 10710);
     f.setCaption(QStringLiteral("Vezaruzuv Ivovavad Erizode"));
+    showUnsaved();
 }
 
 void RegisterPage::onUnload()
@@ -446,6 +460,22 @@ void RegisterPage::onSavePromptTimer()
     m_savingFromTimer = true;
     m_saveFullButton->click();
     m_savingFromTimer = false;
+}
+
+void RegisterPage::save()
+{
+    const QString page = pageFile();
+    if (page.isEmpty()) {
+        saveAs();
+        return;
+    }
+    m_grid->endTyping();
+    const Backups::Saved saved = RegisterFile::save(page, m_model->texts(), m_model->marks());
+    if (!reportSave(saved.result, tr("The page"), saved.backup))
+        return;
+    m_history->setClean();
+    // A copy on screen (a recovered page) is now the page itself.
+    applyIdentity({page, QString(), page});
 }
 
 void RegisterPage::saveAs()
@@ -660,6 +690,7 @@ void RegisterPage::applyIdentity(const PageSwitchCommand::Identity &identity)
     m_caption = identity.caption;
     if (!identity.caption.isEmpty())
         frame().setCaption(identity.caption);
+    showUnsaved();
     if (another)
         QTimer::singleShot(0, this, &RegisterPage::refreshBook);
 }

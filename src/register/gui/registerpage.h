@@ -87,6 +87,7 @@ public:
     // The start-up open: the working page, read as if the open dialog had
     // been accepted with its preset at once.
     void openWorkingPage();
+    void save();              // File, "&Save": the file the page stands for, no dialog
     void saveAs();            // File, "Save As"
     void saveWhenFull();      // "&Save this page when Full"
     void exportCsv();         // File, "Export as &CSV..."
@@ -117,6 +118,7 @@ private:
     // Each change of the model, a step of the history.
     void onStepDone(const PageStep &step);
     void syncUnsaved();
+    void showUnsaved();
     void refreshRecoverItem();
     // A copy of unsaved changes on screen, as an unsaved page of its own.
     void openRecoveryCopy(const Recovery::Copy &copy);

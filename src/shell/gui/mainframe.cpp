@@ -15,7 +15,7 @@
 MainFrame::MainFrame()
 {
     setObjectName(QStringLiteral("MDIForm1"));
-    setWindowTitle(QStringLiteral("Vantrel"));
+    setCaption(QStringLiteral("Vantrel"));
     setWindowIcon(QApplication::windowIcon());
     setFont(Fonts::screenDefault());
 
@@ -39,6 +39,18 @@ MainFrame::MainFrame()
 }
 
 MainFrame::~MainFrame() = default;
+
+void MainFrame::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    // "[*]" is where the desktop's mark of unsaved changes goes; a caption
+    // that holds those three characters itself keeps them as they are.
+    QString title = caption;
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowModified(false);
+    setWindowTitle(title + QStringLiteral("[*]"));
+    Q_EMIT captionChanged(caption);
+}
 
 void MainFrame::setWidthTwips(int width)
 {

@@ -191,7 +191,7 @@ void Screen::addSavePdfItem(QMenu *menu, const QString &defaultName, Paper paper
 {
     QAction *item = paper == Paper::TestPrint
         ? addMenuItem(menu, QStringLiteral("Save Test Print as PDF..."), QStringLiteral("mnuSaveTestPdf"))
-        : addMenuItem(menu, QStringLiteral("Save as &PDF..."), QStringLiteral("mnuSavePdf"));
+        : addMenuItem(menu, tr("Save as P&DF..."), QStringLiteral("mnuSavePdf"));
     connect(item, &QAction::triggered, this, [this, defaultName, paper] { saveAsPdf(defaultName, paper); });
 }
 

@@ -106,7 +106,7 @@ protected:
                          const QKeySequence &shortcut = {});
     // A top-level menu-bar entry that acts on click (no drop-down).
     QAction *addMenuBarItem(const QString &text, const QString &objectName);
-    // File, "Save as &PDF..." ("mnuSavePdf"), or for the test print "Save
+    // File, "Save as P&DF..." ("mnuSavePdf"), or for the test print "Save
     // Test Print as PDF..." ("mnuSaveTestPdf"): saveAsPdf(defaultName, paper).
     void addSavePdfItem(QMenu *menu, const QString &defaultName, Paper paper = Paper::Print);
 
