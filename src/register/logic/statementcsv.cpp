@@ -779,7 +779,8 @@ Result CsvReading::detect(const QString &path, const QByteArray &contents, const
         const QList<RawRecord> sample = parseRecords(decoded.text, separator, 400);
         QHash<int, int> counts;
         for (const RawRecord &r : sample) {
-            if (r.cells.size() >= 2)
+            const auto filled = std::count_if(r.cells.begin(), r.cells.end(), [](const QString &c) { return !c.isEmpty(); });
+            if (filled >= 2)
                 ++counts[int(r.cells.size())];
         }
         Candidate c{separator, 0, 0};
@@ -793,7 +794,13 @@ Result CsvReading::detect(const QString &path, const QByteArray &contents, const
             best = c;
     }
     if (best.support == 0) {
-        // Lines of one column: plain text, or a list of values.
+        // Lines of one column: a list of dates and amounts, or plain text.
+        const QList<RawRecord> lines = parseRecords(decoded.text, u'\t', 400);
+        const bool values = std::any_of(lines.begin(), lines.end(), [&](const RawRecord &r) {
+            return std::any_of(r.cells.begin(), r.cells.end(), dateish);
+        });
+        if (!values)
+            return notAStatement(unknown);
         return notAStatement(tr("it is not a bank statement: its lines have one column only, and a CSV statement "
                                 "has the date, the description and the amount in columns of their own."));
     }
