@@ -205,7 +205,7 @@ void ImportWindowTest::statesListedAndNothingChanged()
     reg()->findChild<QAction *>(QStringLiteral("mnuImportStatement"))->trigger();
     QCOMPARE(dialogs.last().title, QStringLiteral("Import Bank Statement"));
     QCOMPARE(dialogs.last().filters.size(), 2);
-    QCOMPARE(dialogs.last().filters.first().pattern, QStringLiteral("*.ofx;*.qfx;*.qif"));
+    QCOMPARE(dialogs.last().filters.first().pattern, QStringLiteral("*.ofx;*.qfx;*.qif;*.csv;*.txt;*.xml"));
     QTRY_VERIFY(window() && window()->isVisible());
     QCOMPARE(window()->objectName(), QStringLiteral("frmImport"));
     QCOMPARE(window()->windowTitle(), QStringLiteral("Import Bank Statement"));

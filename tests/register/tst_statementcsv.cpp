@@ -578,20 +578,22 @@ void StatementCsvTest::readAsRemembered()
 
     // A layout not seen before waits for the preview.
     StatementReader::Read first = read();
-    QVERIFY(!CsvProfiles::readAsRemembered(first, file));
+    QVERIFY(!CsvProfiles::readAsRemembered(first, file).straight);
 
     // Seen, with the sign turned by the user: straight through, as chosen.
     first.csv->setRole(1, Role::AmountReversed);
     QVERIFY(CsvProfiles(file).remember(*first.csv, false).ok);
     StatementReader::Read second = read();
-    QVERIFY(CsvProfiles::readAsRemembered(second, file));
+    QVERIFY(CsvProfiles::readAsRemembered(second, file).straight);
     QCOMPARE(second.statement.accounts.first().transactions.first().amount.toString(), QStringLiteral("120.00"));
     QCOMPARE(second.csv->role(1), Role::AmountReversed);
 
     // The preview wanted every time.
     QVERIFY(CsvProfiles(file).remember(*second.csv, true).ok);
     StatementReader::Read third = read();
-    QVERIFY(!CsvProfiles::readAsRemembered(third, file));
+    const CsvProfiles::Remembered always = CsvProfiles::readAsRemembered(third, file);
+    QVERIFY(!always.straight);
+    QVERIFY(always.previewAlways);
     QCOMPARE(third.statement.accounts.first().transactions.first().amount.toString(), QStringLiteral("120.00"));
 
     // Rows that do not read are shown, however well the layout is known.
@@ -599,12 +601,12 @@ void StatementCsvTest::readAsRemembered()
     third.csv->setDateOrder(CsvReading::DateOrder::DayMonthYear);
     QVERIFY(CsvProfiles(file).remember(*third.csv, false).ok);
     StatementReader::Read fourth = read();
-    QVERIFY(!CsvProfiles::readAsRemembered(fourth, file));
+    QVERIFY(!CsvProfiles::readAsRemembered(fourth, file).straight);
     QCOMPARE(fourth.csv->rejected().size(), 2);
 
     // Other kinds of statement go straight on.
     StatementReader::Read qif = StatementReader::read(fixture(QStringLiteral("checking.qif")), Reference);
-    QVERIFY(CsvProfiles::readAsRemembered(qif, file));
+    QVERIFY(CsvProfiles::readAsRemembered(qif, file).straight);
     QLocale::setDefault(QLocale::c());
 }
 

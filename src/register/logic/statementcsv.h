@@ -226,10 +226,15 @@ public:
     Result remember(const CsvReading &reading, bool previewAlways);
 
     // For the import: the CSV statement just read is read again as the
-    // remembered profile of its layout says. True when it goes straight to
-    // matching: its layout is known, its preview is not wanted every time,
-    // and every row reads. A file that cannot be read counts as no profile.
-    static bool readAsRemembered(StatementReader::Read &read, const QString &path = defaultPath());
+    // remembered profile of its layout says. It goes straight to matching
+    // when its layout is known, its preview is not wanted every time, and
+    // every row reads; other kinds of statement always do. A profiles file
+    // that cannot be read counts as none.
+    struct Remembered {
+        bool straight = true;
+        bool previewAlways = false; // as the layout's profile says
+    };
+    static Remembered readAsRemembered(StatementReader::Read &read, const QString &path = defaultPath());
 
 private:
     QString m_path;

@@ -223,16 +223,17 @@ Result CsvProfiles::remember(const CsvReading &reading, bool previewAlways)
     return SafeFile::write(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
-bool CsvProfiles::readAsRemembered(StatementReader::Read &read, const QString &path)
+CsvProfiles::Remembered CsvProfiles::readAsRemembered(StatementReader::Read &read, const QString &path)
 {
     if (!read.result || !read.csv)
-        return true;
+        return {};
     CsvProfiles profiles(path);
     const Profile *known = profiles.load() ? profiles.find(*read.csv) : nullptr;
     if (known)
         read.csv->choose(known->roles, known->dateOrder, known->decimal);
-    const bool straight = known && !known->previewAlways && read.csv->rejected().isEmpty()
-        && read.csv->missing().isEmpty();
     read.statement = read.csv->statement();
-    return straight;
+    Remembered out;
+    out.previewAlways = known && known->previewAlways;
+    out.straight = known && !known->previewAlways && read.csv->rejected().isEmpty() && read.csv->missing().isEmpty();
+    return out;
 }
