@@ -137,18 +137,14 @@ CsvPreviewDialog::CsvPreviewDialog(CsvReading reading, bool previewAlways, QWidg
     columnsArea->setWidgetResizable(true);
     columnsArea->setFrameShape(QFrame::NoFrame);
     columnsArea->setFocusPolicy(Qt::NoFocus); // the boxes in it take the focus
+    columnsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *columnsPanel = new QWidget(columnsArea);
     auto *columnsGrid = new QGridLayout(columnsPanel);
     columnsGrid->setContentsMargins(0, 0, 0, 0);
     for (int c = 0; c < m_reading.columnCount(); ++c) {
         const QString title = m_reading.hasHeader() ? shortText(m_reading.header().value(c)) : QString();
         const QString sample = shortText(m_reading.sample(c));
-        QString caption = tr("Column %1").arg(c + 1);
-        if (!title.isEmpty())
-            caption += QStringLiteral(" \u201C%1\u201D").arg(title);
-        if (!sample.isEmpty() && sample != title)
-            caption += u' ' + tr("(as %1)").arg(QStringLiteral("\u201C%1\u201D").arg(sample));
-        auto *label = new QLabel(caption + u':', columnsPanel);
+        auto *label = new QLabel(tr("Column %1:").arg(c + 1), columnsPanel);
         label->setObjectName(QStringLiteral("lblColumn%1").arg(c + 1));
         auto *box = new QComboBox(columnsPanel);
         box->setObjectName(QStringLiteral("cboColumn%1").arg(c + 1));
@@ -156,16 +152,28 @@ CsvPreviewDialog::CsvPreviewDialog(CsvReading reading, bool previewAlways, QWidg
                                                : tr("Column %1, %2").arg(c + 1).arg(title));
         for (int r = 0; r < CsvReading::kRoleCount; ++r)
             box->addItem(CsvReading::roleText(CsvReading::Role(r)), r);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         label->setBuddy(box);
+        // What the column is called and what it holds, for the user to see.
+        QStringList about;
+        if (!title.isEmpty())
+            about << QStringLiteral("\u201C%1\u201D").arg(title);
+        if (!sample.isEmpty() && sample != title)
+            about << tr("as %1").arg(QStringLiteral("\u201C%1\u201D").arg(sample));
+        auto *holds = new QLabel(about.join(u' '), columnsPanel);
+        holds->setObjectName(QStringLiteral("lblHolds%1").arg(c + 1));
+        holds->setMinimumWidth(1);
+        box->setAccessibleDescription(holds->text());
         columnsGrid->addWidget(label, c, 0);
         columnsGrid->addWidget(box, c, 1);
+        columnsGrid->addWidget(holds, c, 2);
         m_columns.append(box);
         connect(box, &QComboBox::activated, this, [this, c, box](int index) {
             m_reading.setRole(c, CsvReading::Role(box->itemData(index).toInt()));
             refresh();
         });
     }
-    columnsGrid->setColumnStretch(0, 1);
+    columnsGrid->setColumnStretch(2, 1);
     columnsGrid->setRowStretch(m_reading.columnCount(), 1);
     columnsArea->setWidget(columnsPanel);
     auto *columnsLayout = new QVBoxLayout(columnsBox);
@@ -256,7 +264,7 @@ CsvPreviewDialog::CsvPreviewDialog(CsvReading reading, bool previewAlways, QWidg
 
     auto *top = new QHBoxLayout;
     top->addWidget(columnsBox, 3);
-    top->addWidget(readingBox, 2);
+    top->addWidget(readingBox, 1);
     auto *rejectedRow = new QHBoxLayout;
     rejectedRow->addWidget(m_lblRejected, 1);
     rejectedRow->addWidget(m_cmdSaveRejected);
@@ -267,7 +275,7 @@ CsvPreviewDialog::CsvPreviewDialog(CsvReading reading, bool previewAlways, QWidg
     buttons->addWidget(m_cmdCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_lblFound);
-    layout->addLayout(top, 2);
+    layout->addLayout(top, 3);
     layout->addWidget(lblPreview);
     layout->addWidget(m_preview, 3);
     layout->addLayout(rejectedRow);
@@ -291,7 +299,7 @@ CsvPreviewDialog::CsvPreviewDialog(CsvReading reading, bool previewAlways, QWidg
     }
 
     const QFontMetrics metrics(font());
-    resize(std::max(760, metrics.averageCharWidth() * 110), std::max(600, metrics.height() * 38));
+    resize(std::max(900, metrics.averageCharWidth() * 130), std::max(640, metrics.height() * 42));
     refresh();
     if (!m_columns.isEmpty())
         m_columns.first()->setFocus(Qt::OtherFocusReason);
