@@ -71,11 +71,10 @@ Generated generate()
             + (amount < Cents() ? "DBIT" : "CRDT") + "</CdtDbtInd><Sts><Cd>BOOK</Cd></Sts><BookgDt><Dt>"
             + date.toString(Qt::ISODate).toLatin1() + "</Dt></BookgDt><AcctSvcrRef>F" + QByteArray::number(i)
             + "</AcctSvcrRef><BkTxCd/><NtryDtls><TxDtls><Refs>"
-            + (isCheck ? "<ChqNb>" + QByteArray::number(check) + "</ChqNb>" : QByteArray())
-            + "</Refs><RltdPties><" + (amount < Cents() ? "Cdtr" : "Dbtr") + "><Pty><Nm>Payee "
-            + QByteArray::number(i % 97) + "</Nm></Pty></" + (amount < Cents() ? "Cdtr" : "Dbtr")
-            + "></RltdPties><RmtInf><Ustrd>Memo " + QByteArray::number(i) + "</Ustrd></RmtInf></TxDtls></NtryDtls>"
-            + "</Ntry>\n";
+            + (isCheck ? "<ChqNb>" + QByteArray::number(check) + "</ChqNb>" : QByteArray()) + "</Refs><RltdPties><"
+            + (amount < Cents() ? "Cdtr" : "Dbtr") + "><Pty><Nm>Payee " + QByteArray::number(i % 97) + "</Nm></Pty></"
+            + (amount < Cents() ? "Cdtr" : "Dbtr") + "></RltdPties><RmtInf><Ustrd>Memo " + QByteArray::number(i)
+            + "</Ustrd></RmtInf></TxDtls></NtryDtls>" + "</Ntry>\n";
 
         if (g.book.size() < kPages * kLinesPerPage && random.bounded(10) < 9) {
             BookLine line;

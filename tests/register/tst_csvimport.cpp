@@ -71,8 +71,7 @@ private:
     // File, "&Import Bank Statement..." with the file chosen; waits until
     // the preview or the matching window shows, or the reading failed.
     void startImport(const QString &path);
-    template <typename T>
-    static T *child(QWidget *in, const char *name)
+    template <typename T> static T *child(QWidget *in, const char *name)
     {
         return in->findChild<T *>(QLatin1String(name));
     }
@@ -163,9 +162,9 @@ void CsvImportTest::previewThenStraightThrough()
     QVERIFY(p->isModal());
     // Nothing is matched or shown before the user has looked.
     QVERIFY(!window() || !window()->isVisible());
-    for (const char *name : {"tblPreview", "cboColumn1", "cboColumn2", "cboColumn3", "cboColumn4", "cboColumn5",
-                             "cboDateOrder", "cboDecimal", "lstRejected", "cmdSaveRejected", "chkPreviewAlways",
-                             "cmdContinue", "cmdCancel"})
+    for (const char *name :
+         {"tblPreview", "cboColumn1", "cboColumn2", "cboColumn3", "cboColumn4", "cboColumn5", "cboDateOrder",
+          "cboDecimal", "lstRejected", "cmdSaveRejected", "chkPreviewAlways", "cmdContinue", "cmdCancel"})
         QVERIFY2(child<QWidget>(p, name), name);
     QVERIFY(!child<QComboBox>(p, "cboColumn6"));
     QStringList roles;
@@ -193,8 +192,9 @@ void CsvImportTest::previewThenStraightThrough()
     QCOMPARE(cell(list, 0, StatementRows::RegisterLine), QStringLiteral("Currentpage.cbk, line 1"));
     // Remembered in a file of its own; the settings file is not touched.
     QVERIFY(QFileInfo::exists(CsvProfiles::defaultPath()));
-    QCOMPARE(CsvProfiles::defaultPath(), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                                             + QStringLiteral("/Vantrel/csv-profiles.json"));
+    QCOMPARE(CsvProfiles::defaultPath(),
+             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                 + QStringLiteral("/Vantrel/csv-profiles.json"));
     QFile conf(QFileInfo(CsvProfiles::defaultPath()).absolutePath() + QStringLiteral("/Vantrel.conf"));
     QCOMPARE(conf.open(QIODevice::ReadOnly) ? conf.readAll() : QByteArray("(none)"), settings);
     window()->cancel();
@@ -256,10 +256,10 @@ void CsvImportTest::columnRoleChangedReadsAgain()
     CsvProfiles profiles;
     QVERIFY(profiles.load().ok);
     QCOMPARE(profiles.profiles().size(), 1);
-    QCOMPARE(profiles.profiles().first().roles,
-             (QList<CsvReading::Role>{CsvReading::Role::Date, CsvReading::Role::AmountReversed,
-                                      CsvReading::Role::Ignore, CsvReading::Role::Ignore,
-                                      CsvReading::Role::Description}));
+    QCOMPARE(
+        profiles.profiles().first().roles,
+        (QList<CsvReading::Role>{CsvReading::Role::Date, CsvReading::Role::AmountReversed, CsvReading::Role::Ignore,
+                                 CsvReading::Role::Ignore, CsvReading::Role::Description}));
     QCOMPARE(profiles.profiles().first().dateOrder, CsvReading::DateOrder::DayMonthYear);
 }
 
@@ -394,7 +394,7 @@ void CsvImportTest::keyboard()
     QStringList order;
     for (int c = 1; c <= 9; ++c)
         order << QStringLiteral("cboColumn%1").arg(c);
-    order << QStringList{"cboDateOrder", "cboDecimal",       "tblPreview",  "lstRejected",
+    order << QStringList{"cboDateOrder",     "cboDecimal",  "tblPreview", "lstRejected",
                          "chkPreviewAlways", "cmdContinue", "cmdCancel"};
     QCOMPARE(QApplication::focusWidget()->objectName(), order.first());
     for (const QString &name : std::as_const(order)) {

@@ -206,10 +206,10 @@ void StatementTest::camt_data()
         << QByteArray("<Document><BkToCstmrAcctRpt>"
                       "<Rpt><Acct><Id><IBAN>DE1</IBAN></Id></Acct><Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp>"
                       "<Amt>9.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-01-03</Dt></Dt></Bal>\n"
-                      + entry + "</Rpt>\n<Rpt><Acct><Id><IBAN>DE1</IBAN></Id></Acct><Bal><Tp><CdOrPrtry><Cd>CLBD</Cd>"
-                      "</CdOrPrtry></Tp><Amt>8.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-01-02</Dt></Dt></Bal>"
-                      + QByteArray(entry).replace("R1", "R2")
-                      + "</Rpt></BkToCstmrAcctRpt></Document>")
+                      + entry
+                      + "</Rpt>\n<Rpt><Acct><Id><IBAN>DE1</IBAN></Id></Acct><Bal><Tp><CdOrPrtry><Cd>CLBD</Cd>"
+                        "</CdOrPrtry></Tp><Amt>8.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-01-02</Dt></Dt></Bal>"
+                      + QByteArray(entry).replace("R1", "R2") + "</Rpt></BkToCstmrAcctRpt></Document>")
         << "account DE1 bank -  - ledger 9.00 on 2026-01-03 from - to 2026-01-03\n"
            "  2026-01-02 1.00 []  /  id R1 line 2\n"
            "  2026-01-02 1.00 []  /  id R2 line 3";
@@ -277,8 +277,8 @@ void StatementTest::refusedContents_data()
 {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("reason");
-    const QString notAStatement
-        = QStringLiteral("it is not a bank statement. Vantrel reads OFX, QFX, QIF, CSV and CAMT.053 files.");
+    const QString notAStatement = QStringLiteral(
+        "it is not a bank statement. Vantrel reads OFX, QFX, QIF, CSV and CAMT.053 files.");
     const QByteArray ofx = "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD"
                            "<BANKACCTFROM><BANKID>1<ACCTID>2<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>";
     const QByteArray ofxEnd = "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
@@ -289,15 +289,17 @@ void StatementTest::refusedContents_data()
         << QByteArray("Name,Amount\nRent,-5.00\n")
         << "it is not a bank statement: no column holds dates, and a CSV statement needs the date of each "
            "transaction.";
-    QTest::newRow("XML that is no statement") << QByteArray("<?xml version=\"1.0\"?><html><body/></html>")
-                                              << notAStatement;
-    const QByteArray camt = "<?xml version=\"1.0\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">"
-                            "<BkToCstmrStmt><Stmt><Acct><Id><IBAN>DE1</IBAN></Id></Acct>\n";
+    QTest::newRow("XML that is no statement")
+        << QByteArray("<?xml version=\"1.0\"?><html><body/></html>") << notAStatement;
+    const QByteArray camt
+        = "<?xml version=\"1.0\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">"
+          "<BkToCstmrStmt><Stmt><Acct><Id><IBAN>DE1</IBAN></Id></Acct>\n";
     const QByteArray camtEnd = "</Stmt></BkToCstmrStmt></Document>\n";
     const QByteArray entry = "<Ntry><Amt Ccy=\"EUR\">1.00</Amt><CdtDbtInd>DBIT</CdtDbtInd><Sts>BOOK</Sts>"
                              "<BookgDt><Dt>2026-01-02</Dt></BookgDt></Ntry>\n";
     QTest::newRow("CAMT with a document type declaration")
-        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE Document [<!ENTITY a \"aaaaaaaa\">]>\n<Document>&a;</Document>")
+        << QByteArray(
+               "<?xml version=\"1.0\"?>\n<!DOCTYPE Document [<!ENTITY a \"aaaaaaaa\">]>\n<Document>&a;</Document>")
         << "it is not a bank statement: it holds a document type declaration, which no ISO 20022 statement has.";
     QTest::newRow("CAMT with an external entity")
         << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE d SYSTEM \"/etc/passwd\">\n<Document/>")
@@ -313,12 +315,10 @@ void StatementTest::refusedContents_data()
     QTest::newRow("CAMT without statements")
         << QByteArray("<Document><BkToCstmrStmt><GrpHdr/></BkToCstmrStmt></Document>")
         << "it holds no statement of an account.";
-    QTest::newRow("CAMT amount with a comma")
-        << QByteArray(camt + QByteArray(entry).replace("1.00", "1,00") + camtEnd)
-        << "the amount \"1,00\" of the entry on line 3 is not a number.";
-    QTest::newRow("CAMT negative amount")
-        << QByteArray(camt + QByteArray(entry).replace("1.00", "-1.00") + camtEnd)
-        << "the amount \"-1.00\" of the entry on line 3 is not a number.";
+    QTest::newRow("CAMT amount with a comma") << QByteArray(camt + QByteArray(entry).replace("1.00", "1,00") + camtEnd)
+                                              << "the amount \"1,00\" of the entry on line 3 is not a number.";
+    QTest::newRow("CAMT negative amount") << QByteArray(camt + QByteArray(entry).replace("1.00", "-1.00") + camtEnd)
+                                          << "the amount \"-1.00\" of the entry on line 3 is not a number.";
     QTest::newRow("CAMT entry without direction")
         << QByteArray(camt + QByteArray(entry).replace("DBIT", "DEBIT") + camtEnd)
         << "the entry on line 3 is neither a credit nor a debit (CdtDbtInd \"DEBIT\").";
@@ -329,8 +329,10 @@ void StatementTest::refusedContents_data()
         << QByteArray(camt + QByteArray(entry).replace("<BookgDt><Dt>2026-01-02</Dt></BookgDt>", "") + camtEnd)
         << "the entry on line 3 has no date.";
     QTest::newRow("CAMT closing balance without amount")
-        << QByteArray(camt + "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><CdtDbtInd>CRDT</CdtDbtInd>"
-                             "<Dt><Dt>2026-01-31</Dt></Dt></Bal>" + camtEnd)
+        << QByteArray(camt
+                      + "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><CdtDbtInd>CRDT</CdtDbtInd>"
+                        "<Dt><Dt>2026-01-31</Dt></Dt></Bal>"
+                      + camtEnd)
         << "the closing balance on line 3 has no amount.";
     QTest::newRow("camt.052 with pending entries only")
         << QByteArray("<Document><BkToCstmrAcctRpt><Rpt>" + QByteArray(entry).replace("BOOK", "PDNG")

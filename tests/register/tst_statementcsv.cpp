@@ -37,10 +37,7 @@ private Q_SLOTS:
     void readAsRemembered();
 
 private:
-    static QString fixture(const QString &name)
-    {
-        return QFINDTESTDATA(QStringLiteral("statements/") + name);
-    }
+    static QString fixture(const QString &name) { return QFINDTESTDATA(QStringLiteral("statements/") + name); }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -117,18 +114,17 @@ void StatementCsvTest::layouts_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("US-style, signed, no header")
-        << "us-signed-noheader.csv"
-        << "UTF-8, ',', 0 lines before, no header\n"
-           "roles date amount ignore check description\n"
-           // 12/13 is no day-first date.
-           "dates MDY, decimal period, thousands -\n"
-           "account - ledger - on -\n"
-           "  2026-12-01 -120.00 [1043] CHECK 1043 /  id  line 1\n"
-           "  2026-12-03 1250.00 [] PAYROLL ACME TOOLS /  id  line 2\n"
-           "  2026-12-09 -45.37 [1044] CHECK 1044 /  id  line 3\n"
-           "  2026-12-13 -0.10 [] SERVICE CHARGE /  id  line 4\n"
-           "  2026-12-28 1.01 [] INTEREST PAYMENT /  id  line 5";
+    QTest::newRow("US-style, signed, no header") << "us-signed-noheader.csv"
+                                                 << "UTF-8, ',', 0 lines before, no header\n"
+                                                    "roles date amount ignore check description\n"
+                                                    // 12/13 is no day-first date.
+                                                    "dates MDY, decimal period, thousands -\n"
+                                                    "account - ledger - on -\n"
+                                                    "  2026-12-01 -120.00 [1043] CHECK 1043 /  id  line 1\n"
+                                                    "  2026-12-03 1250.00 [] PAYROLL ACME TOOLS /  id  line 2\n"
+                                                    "  2026-12-09 -45.37 [1044] CHECK 1044 /  id  line 3\n"
+                                                    "  2026-12-13 -0.10 [] SERVICE CHARGE /  id  line 4\n"
+                                                    "  2026-12-28 1.01 [] INTEREST PAYMENT /  id  line 5";
     QTest::newRow("debits and credits, running balance, newest first")
         << "debit-credit-balance.csv"
         << "UTF-8, ',', 0 lines before, header\n"
@@ -234,28 +230,27 @@ void StatementCsvTest::contents_data()
            "  rejected line 4: it has 4 columns where the table has 3.\n"
            "  rejected line 5: the amount \"12 Euro\" is not a number.\n"
            "  rejected line 6: a quoted text begins here and has no end.";
-    QTest::newRow("amounts as banks write them")
-        << QByteArray("Date,Description,Amount\n"
-                      "1/2/2026,a,\"$1,234.56\"\n"
-                      "1/2/2026,b,(12.50)\n"
-                      "1/2/2026,c,12.50-\n"
-                      "1/2/2026,d,USD 7\n"
-                      "1/2/2026,e,3.00 DR\n"
-                      "1/2/2026,f,+.5\n"
-                      "1/2/2026,g,-\u00a31.005\n")
-        << "UTF-8, ',', 0 lines before, header\n"
-           "roles date description amount\n"
-           // Every date reads either way.
-           "dates MDY (locale), decimal period, thousands ,\n"
-           "account - ledger - on -\n"
-           "  2026-01-02 1234.56 [] a /  id  line 2\n"
-           "  2026-01-02 -12.50 [] b /  id  line 3\n"
-           "  2026-01-02 -12.50 [] c /  id  line 4\n"
-           "  2026-01-02 7.00 [] d /  id  line 5\n"
-           "  2026-01-02 -3.00 [] e /  id  line 6\n"
-           "  2026-01-02 0.50 [] f /  id  line 7\n"
-           // Amounts are whole cents: three decimals do not read.
-           "  rejected line 8: the amount \"-\u00a31.005\" is not a number.";
+    QTest::newRow("amounts as banks write them") << QByteArray("Date,Description,Amount\n"
+                                                               "1/2/2026,a,\"$1,234.56\"\n"
+                                                               "1/2/2026,b,(12.50)\n"
+                                                               "1/2/2026,c,12.50-\n"
+                                                               "1/2/2026,d,USD 7\n"
+                                                               "1/2/2026,e,3.00 DR\n"
+                                                               "1/2/2026,f,+.5\n"
+                                                               "1/2/2026,g,-\u00a31.005\n")
+                                                 << "UTF-8, ',', 0 lines before, header\n"
+                                                    "roles date description amount\n"
+                                                    // Every date reads either way.
+                                                    "dates MDY (locale), decimal period, thousands ,\n"
+                                                    "account - ledger - on -\n"
+                                                    "  2026-01-02 1234.56 [] a /  id  line 2\n"
+                                                    "  2026-01-02 -12.50 [] b /  id  line 3\n"
+                                                    "  2026-01-02 -12.50 [] c /  id  line 4\n"
+                                                    "  2026-01-02 7.00 [] d /  id  line 5\n"
+                                                    "  2026-01-02 -3.00 [] e /  id  line 6\n"
+                                                    "  2026-01-02 0.50 [] f /  id  line 7\n"
+                                                    // Amounts are whole cents: three decimals do not read.
+                                                    "  rejected line 8: the amount \"-\u00a31.005\" is not a number.";
     QTest::newRow("dates with times and month names; a second date column; debits as negatives")
         << QByteArray("Posted,Value date,Details,Debit,Credit\n"
                       "\"13 Dec 2026 10:22\",2026-12-14,Coffee,-3.20,\n"
@@ -333,8 +328,8 @@ void StatementCsvTest::refused_data()
 {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("reason");
-    const QString notAStatement
-        = QStringLiteral("it is not a bank statement. Vantrel reads OFX, QFX, QIF, CSV and CAMT.053 files.");
+    const QString notAStatement = QStringLiteral(
+        "it is not a bank statement. Vantrel reads OFX, QFX, QIF, CSV and CAMT.053 files.");
     QTest::newRow("empty") << QByteArray() << notAStatement;
     QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << notAStatement;
     QTest::newRow("one column")
@@ -363,8 +358,10 @@ void StatementCsvTest::dateOrderLeftToTheLocale_data()
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("order");
     QTest::addColumn<QString>("first");
-    QTest::newRow("English: month first") << English << "MDY" << "2026-07-12";
-    QTest::newRow("German: day first") << German << "DMY" << "2026-12-07";
+    QTest::newRow("English: month first") << English << "MDY"
+                                          << "2026-07-12";
+    QTest::newRow("German: day first") << German << "DMY"
+                                       << "2026-12-07";
     QTest::newRow("Swedish: year first, else month first") << QLocale(QLocale::Swedish, QLocale::Sweden) << "MDY"
                                                            << "2026-07-12";
 }
@@ -415,8 +412,7 @@ void StatementCsvTest::choicesReadAgain()
     r.setDateOrder(CsvReading::DateOrder::MonthDayYear);
     QCOMPARE(r.rows().size(), 3);
     QCOMPARE(r.rejected().size(), 3);
-    QCOMPARE(r.rejected().first().reason,
-             QStringLiteral("the date \"28/12/2026\" is not a date (Month/Day/Year)."));
+    QCOMPARE(r.rejected().first().reason, QStringLiteral("the date \"28/12/2026\" is not a date (Month/Day/Year)."));
     // A role changed keeps the order chosen.
     r.setRole(1, Role::Payee);
     QCOMPARE(r.dateOrder(), CsvReading::DateOrder::MonthDayYear);
@@ -440,8 +436,7 @@ void StatementCsvTest::oneColumnOfEachKind()
     QCOMPARE(r.roles(), (QList<Role>{Role::Ignore, Role::Date, Role::Description, Role::Amount, Role::Ignore}));
     QCOMPARE(r.rows().first().transaction.date, QDate(2026, 1, 3));
     r.setRole(4, Role::AmountReversed);
-    QCOMPARE(r.roles(),
-             (QList<Role>{Role::Ignore, Role::Date, Role::Description, Role::Ignore, Role::AmountReversed}));
+    QCOMPARE(r.roles(), (QList<Role>{Role::Ignore, Role::Date, Role::Description, Role::Ignore, Role::AmountReversed}));
     QCOMPARE(r.rows().first().transaction.amount.toString(), QStringLiteral("-0.10"));
     // Texts may come from several columns, joined.
     r.setRole(0, Role::Description);

@@ -73,7 +73,7 @@ private:
 
     CsvReading m_reading;
     CsvPreviewRows *m_rows = nullptr;
-    QLabel *m_lblFound = nullptr;  // "lblFound": what the file is and what was decided
+    QLabel *m_lblFound = nullptr;   // "lblFound": what the file is and what was decided
     QLabel *m_lblMissing = nullptr; // "lblMissing": what the choices lack
     QList<QComboBox *> m_columns;
     QComboBox *m_cboDateOrder = nullptr;

@@ -22,9 +22,9 @@
 #include <memory>
 
 const QString ImportWindow::Title = QStringLiteral("Import Bank Statement");
-const QString ImportWindow::Filter
-    = QStringLiteral("Bank statements (*.ofx *.qfx *.qif *.csv *.txt *.xml)|*.ofx;*.qfx;*.qif;*.csv;*.txt;*.xml|"
-                     "All files(*.*)|*.*");
+const QString ImportWindow::Filter = QStringLiteral(
+    "Bank statements (*.ofx *.qfx *.qif *.csv *.txt *.xml)|*.ofx;*.qfx;*.qif;*.csv;*.txt;*.xml|"
+    "All files(*.*)|*.*");
 
 struct ImportWindow::Snapshot {
     std::optional<Book::OnScreen> page; // none when the register has no page

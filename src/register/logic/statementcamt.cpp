@@ -94,14 +94,17 @@ Result parse(const QString &path, const QByteArray &contents, Node &root)
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
-            return failure(path, Camt::tr("it is not a bank statement: it holds a document type declaration, which no "
+            return failure(path,
+                           Camt::tr("it is not a bank statement: it holds a document type declaration, which no "
                                     "ISO 20022 statement has."));
         case QXmlStreamReader::EntityReference:
-            return failure(path, Camt::tr("it is damaged: it refers to an entity %1.").arg(onLine(int(xml.lineNumber()))));
+            return failure(path,
+                           Camt::tr("it is damaged: it refers to an entity %1.").arg(onLine(int(xml.lineNumber()))));
         case QXmlStreamReader::StartElement: {
             if (stack.size() >= kMaxDepth)
-                return failure(path, Camt::tr("it is damaged: its elements are nested too deeply %1.")
-                                         .arg(onLine(int(xml.lineNumber()))));
+                return failure(path,
+                               Camt::tr("it is damaged: its elements are nested too deeply %1.")
+                                   .arg(onLine(int(xml.lineNumber()))));
             if (stack.empty() && seenRoot)
                 return failure(path, Camt::tr("it is damaged: it has more than one root element."));
             seenRoot = true;
@@ -129,9 +132,10 @@ Result parse(const QString &path, const QByteArray &contents, Node &root)
         }
     }
     if (xml.hasError()) {
-        return failure(path, Camt::tr("it is damaged: %1 %2.")
-                                 .arg(xml.errorString().trimmed().remove(QRegularExpression(QStringLiteral("\\.$"))),
-                                      onLine(int(xml.lineNumber()))));
+        return failure(path,
+                       Camt::tr("it is damaged: %1 %2.")
+                           .arg(xml.errorString().trimmed().remove(QRegularExpression(QStringLiteral("\\.$"))),
+                                onLine(int(xml.lineNumber()))));
     }
     return Result::success();
 }
@@ -199,8 +203,8 @@ struct Reader {
             return {};
         }
         static const QRegularExpression dateForm(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(Z|[+-]\\d{2}:\\d{2})?$"));
-        static const QRegularExpression timeForm(QStringLiteral(
-            "^(\\d{4}-\\d{2}-\\d{2})T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})?$"));
+        static const QRegularExpression timeForm(
+            QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})?$"));
         const QRegularExpressionMatch m = (n ? dateForm : timeForm).match(text);
         const QDate d = m.hasMatch() ? QDate::fromString(m.captured(1), Qt::ISODate) : QDate();
         if (!d.isValid())
@@ -260,8 +264,8 @@ QString accountType(const QString &code)
 
 Result readCamt(const QString &path, const QByteArray &contents, Statement &out)
 {
-    const QString notAStatement
-        = Camt::tr("it is not a bank statement. Vantrel reads OFX, QFX, QIF, CSV and CAMT.053 files.");
+    const QString notAStatement = Camt::tr(
+        "it is not a bank statement. Vantrel reads OFX, QFX, QIF, CSV and CAMT.053 files.");
     Node root;
     if (Result parsed = parse(path, contents, root); !parsed)
         return parsed;
@@ -269,7 +273,7 @@ Result readCamt(const QString &path, const QByteArray &contents, Statement &out)
     if (!message)
         return failure(path, notAStatement);
     const bool isStatement = message->name == u"BkToCstmrStmt";
-    const QStringView reportName = isStatement                          ? QStringView(u"Stmt")
+    const QStringView reportName = isStatement ? QStringView(u"Stmt")
         : message->name == u"BkToCstmrAcctRpt" ? QStringView(u"Rpt")
                                                : QStringView(u"Ntfctn");
     const std::vector<const Node *> reports = message->all(reportName);
@@ -327,8 +331,7 @@ Result readCamt(const QString &path, const QByteArray &contents, Statement &out)
 
         for (const Node *entry : report->all(u"Ntry")) {
             const Node *status = entry->child(u"Sts");
-            const QString state = status ? (status->children.empty() ? status->text.trimmed()
-                                                                     : status->textAt({u"Cd"}))
+            const QString state = status ? (status->children.empty() ? status->text.trimmed() : status->textAt({u"Cd"}))
                                          : QString();
             if (state != u"BOOK")
                 continue; // pending or for information: not on the account yet
@@ -377,8 +380,8 @@ Result readCamt(const QString &path, const QByteArray &contents, Statement &out)
                         detailAmount = d->at({u"AmtDtls", u"TxAmt", u"Amt"});
                     static const QRegularExpression form(QStringLiteral("^\\d{1,18}(\\.\\d{1,5})?$"));
                     const QString text = detailAmount ? detailAmount->text.trimmed() : QString();
-                    const std::optional<Cents> value
-                        = form.match(text).hasMatch() ? Cents::parse(text) : std::optional<Cents>();
+                    const std::optional<Cents> value = form.match(text).hasMatch() ? Cents::parse(text)
+                                                                                   : std::optional<Cents>();
                     const QString detailDirection = d->textAt({u"CdtDbtInd"});
                     const int detailSign = detailDirection.isEmpty() ? sign
                         : detailDirection == u"DBIT"                 ? -1

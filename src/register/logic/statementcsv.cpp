@@ -22,18 +22,17 @@ using Role = CsvReading::Role;
 using DateOrder = CsvReading::DateOrder;
 using Decimal = CsvReading::Decimal;
 
-constexpr std::array<DateOrder, 3> kOrders{DateOrder::DayMonthYear, DateOrder::MonthDayYear,
-                                           DateOrder::YearMonthDay};
+constexpr std::array<DateOrder, 3> kOrders{DateOrder::DayMonthYear, DateOrder::MonthDayYear, DateOrder::YearMonthDay};
 constexpr std::array<Decimal, 2> kDecimals{Decimal::Period, Decimal::Comma};
 
 // ------------------------------------------------------------ the text
 
 // Windows-1252 from 0x80 to 0x9F; the five bytes it leaves out read as the
 // replacement character.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+constexpr char16_t kWindows1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                           0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 QString windows1252(QByteArrayView bytes)
 {
@@ -225,7 +224,8 @@ QDate makeDate(int year, int yearDigits, int month, int day, const QDate &refere
 QStringView datePart(QStringView cell)
 {
     cell = cell.trimmed();
-    static const QRegularExpression time(QStringLiteral("[T ]\\d{1,2}:\\d{2}(:\\d{2}([.,]\\d+)?)?\\s*([AaPp][Mm])?\\s*(Z|[+-]\\d{2}:?\\d{2})?$"));
+    static const QRegularExpression time(
+        QStringLiteral("[T ]\\d{1,2}:\\d{2}(:\\d{2}([.,]\\d+)?)?\\s*([AaPp][Mm])?\\s*(Z|[+-]\\d{2}:?\\d{2})?$"));
     const QRegularExpressionMatch m = time.match(cell);
     if (m.hasMatch() && m.capturedStart() > 0)
         cell = cell.first(m.capturedStart()).trimmed();
@@ -410,8 +410,8 @@ std::optional<Cents> parseAmount(QStringView cell, Decimal mark, QChar *group = 
     digits.reserve(text.size() + 1);
     QChar groupSeen;
     qsizetype point = -1;
-    int inGroup = 0;  // digits since the last thousands mark or the start
-    int groups = 0;   // thousands marks seen
+    int inGroup = 0; // digits since the last thousands mark or the start
+    int groups = 0;  // thousands marks seen
     for (qsizetype k = 0; k < text.size(); ++k) {
         const QChar c = text[k];
         if (c >= u'0' && c <= u'9') {
@@ -779,7 +779,8 @@ Result CsvReading::detect(const QString &path, const QByteArray &contents, const
         const QList<RawRecord> sample = parseRecords(decoded.text, separator, 400);
         QHash<int, int> counts;
         for (const RawRecord &r : sample) {
-            const auto filled = std::count_if(r.cells.begin(), r.cells.end(), [](const QString &c) { return !c.isEmpty(); });
+            const auto filled = std::count_if(r.cells.begin(), r.cells.end(),
+                                              [](const QString &c) { return !c.isEmpty(); });
             if (filled >= 2)
                 ++counts[int(r.cells.size())];
         }
@@ -948,7 +949,8 @@ void CsvReading::decideRoles()
     }
     const auto isDates = [&](int c) { return stats[c].dates > 0 && stats[c].dates * 2 >= rows; };
     const auto isNumbers = [&](int c) {
-        return stats[c].numbers > 0 && stats[c].numbers * 5 >= stats[c].nonEmpty * 4 && stats[c].dates < stats[c].numbers;
+        return stats[c].numbers > 0 && stats[c].numbers * 5 >= stats[c].nonEmpty * 4
+            && stats[c].dates < stats[c].numbers;
     };
     const auto isMarks = [&](int c) { return !stats[c].manyMarks && isIndicatorSet(stats[c].marks); };
     // Where the header names amounts, half of the cells reading as numbers
@@ -1437,8 +1439,7 @@ void CsvReading::apply()
         // The reference alone may repeat (a standing order's), so it only
         // tells apart transactions of the same day, amount and check.
         if (const QString reference = joined(r.cells, references); !reference.isEmpty())
-            t.bankTransactionId = StatementMatch::syntheticBankId(t.date, t.amount, t.checkNumber) + u' '
-                + reference;
+            t.bankTransactionId = StatementMatch::syntheticBankId(t.date, t.amount, t.checkNumber) + u' ' + reference;
         if (balance >= 0 && !r.cells[balance].isEmpty())
             row.balance = amount(r.cells[balance]);
         m_rows.append(std::move(row));
@@ -1512,7 +1513,8 @@ Statement CsvReading::statement() const
     s.path = m_path;
     StatementAccount account;
     // An IBAN among the lines above the table names the account.
-    static const QRegularExpression iban(QStringLiteral("\\b([A-Z]{2}\\d{2}(?: ?[A-Z0-9]{4}){2,7}(?: ?[A-Z0-9]{1,4})?)\\b"));
+    static const QRegularExpression iban(
+        QStringLiteral("\\b([A-Z]{2}\\d{2}(?: ?[A-Z0-9]{4}){2,7}(?: ?[A-Z0-9]{1,4})?)\\b"));
     for (const QString &line : m_preambleText) {
         const QRegularExpressionMatch m = iban.match(line);
         if (m.hasMatch()) {

@@ -77,9 +77,9 @@ public:
     static std::optional<Decimal> decimalFromKey(const QString &key);
 
     struct Rejected {
-        int line = 0;    // in the file, from 1
-        QString reason;  // "the date "31/02/2026" is not a date."
-        QString text;    // the row as the file has it
+        int line = 0;   // in the file, from 1
+        QString reason; // "the date "31/02/2026" is not a date."
+        QString text;   // the row as the file has it
         bool operator==(const Rejected &) const = default;
     };
     struct Row {
@@ -95,8 +95,8 @@ public:
     // only, no column of dates or of amounts. `locale` decides what the rows
     // leave open; a two-digit year goes to the century nearest `reference`
     // (invalid: today).
-    static Result detect(const QString &path, const QByteArray &contents, const QLocale &locale,
-                         const QDate &reference, CsvReading &out);
+    static Result detect(const QString &path, const QByteArray &contents, const QLocale &locale, const QDate &reference,
+                         CsvReading &out);
 
     // What the file is.
     const QString &path() const { return m_path; }

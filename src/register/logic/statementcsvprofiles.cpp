@@ -70,10 +70,9 @@ std::optional<CsvProfiles::Profile> fromJson(const QJsonValue &value, QString &w
         return std::nullopt;
     }
     const QJsonObject o = value.toObject();
-    static const QStringList known{QStringLiteral("separator"), QStringLiteral("header"),
-                                   QStringLiteral("columns"),   QStringLiteral("roles"),
-                                   QStringLiteral("dateOrder"), QStringLiteral("decimal"),
-                                   QStringLiteral("previewAlways")};
+    static const QStringList known{
+        QStringLiteral("separator"), QStringLiteral("header"),  QStringLiteral("columns"),      QStringLiteral("roles"),
+        QStringLiteral("dateOrder"), QStringLiteral("decimal"), QStringLiteral("previewAlways")};
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (!known.contains(it.key())) {
             why = CsvReading::tr("a profile has the unknown key \"%1\".").arg(it.key());
@@ -121,10 +120,10 @@ std::optional<CsvProfiles::Profile> fromJson(const QJsonValue &value, QString &w
         }
         p.roles.append(*r);
     }
-    const std::optional<CsvReading::DateOrder> order
-        = CsvReading::dateOrderFromKey(o.value(QStringLiteral("dateOrder")).toString());
-    const std::optional<CsvReading::Decimal> decimal
-        = CsvReading::decimalFromKey(o.value(QStringLiteral("decimal")).toString());
+    const std::optional<CsvReading::DateOrder> order = CsvReading::dateOrderFromKey(
+        o.value(QStringLiteral("dateOrder")).toString());
+    const std::optional<CsvReading::Decimal> decimal = CsvReading::decimalFromKey(
+        o.value(QStringLiteral("decimal")).toString());
     const QJsonValue always = o.value(QStringLiteral("previewAlways"));
     if (!order || !decimal || !always.isBool()) {
         why = CsvReading::tr("a profile's date order, decimal mark or preview is not right.");
@@ -193,7 +192,9 @@ const CsvProfiles::Profile *CsvProfiles::find(const CsvReading &reading) const
 Result CsvProfiles::remember(const CsvReading &reading, bool previewAlways)
 {
     if (Result read = load(); !read)
-        return Result::failure(read.error + u' ' + CsvReading::tr("What you chose for this layout was not remembered, and the file was left as it is."));
+        return Result::failure(
+            read.error + u' '
+            + CsvReading::tr("What you chose for this layout was not remembered, and the file was left as it is."));
     Profile p;
     p.separator = reading.separator();
     p.header = reading.header();
