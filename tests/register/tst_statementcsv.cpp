@@ -339,6 +339,9 @@ void StatementCsvTest::refused_data()
     QTest::newRow("no dates") << QByteArray("Name,Amount\nRent,-5.00\nShop,3\n")
                               << "it is not a bank statement: no column holds dates, and a CSV statement needs "
                                  "the date of each transaction.";
+    QTest::newRow("hundreds of columns")
+        << QByteArray("2026-01-02" + QByteArray(",1.00").repeated(300) + "\n").repeated(2)
+        << "it is not a bank statement: its table has 301 columns, far more than any bank writes.";
     QTest::newRow("no amounts") << QByteArray("Date,Name\n2026-01-02,Rent\n2026-01-03,Shop\n")
                                 << "it is not a bank statement: no column holds amounts.";
 }

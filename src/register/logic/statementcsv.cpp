@@ -25,6 +25,12 @@ using Decimal = CsvReading::Decimal;
 constexpr std::array<DateOrder, 3> kOrders{DateOrder::DayMonthYear, DateOrder::MonthDayYear, DateOrder::YearMonthDay};
 constexpr std::array<Decimal, 2> kDecimals{Decimal::Period, Decimal::Comma};
 
+// No bank writes more columns than this; a table of more is no statement.
+constexpr int kMaxColumns = 200;
+// Columns of numbers looked at in pairs (debits and credits, amount and
+// balance): the first ones of a table are enough.
+constexpr qsizetype kMaxPairedColumns = 12;
+
 // ------------------------------------------------------------ the text
 
 // Windows-1252 from 0x80 to 0x9F; the five bytes it leaves out read as the
@@ -224,6 +230,8 @@ QDate makeDate(int year, int yearDigits, int month, int day, const QDate &refere
 QStringView datePart(QStringView cell)
 {
     cell = cell.trimmed();
+    if (!cell.contains(u':'))
+        return cell;
     static const QRegularExpression time(
         QStringLiteral("[T ]\\d{1,2}:\\d{2}(:\\d{2}([.,]\\d+)?)?\\s*([AaPp][Mm])?\\s*(Z|[+-]\\d{2}:?\\d{2})?$"));
     const QRegularExpressionMatch m = time.match(cell);
@@ -805,6 +813,10 @@ Result CsvReading::detect(const QString &path, const QByteArray &contents, const
         return notAStatement(tr("it is not a bank statement: its lines have one column only, and a CSV statement "
                                 "has the date, the description and the amount in columns of their own."));
     }
+    if (best.columns > kMaxColumns)
+        return notAStatement(CsvReading::tr("it is not a bank statement: its table has %1 columns, far more than any "
+                                            "bank writes.")
+                                 .arg(best.columns));
     out.m_separator = best.separator;
     out.m_columns = best.columns;
     QList<RawRecord> records = parseRecords(decoded.text, best.separator);
@@ -1076,8 +1088,9 @@ void CsvReading::decideRoles()
             }
         }
         // Two columns of which each row fills one: debits, then credits.
-        for (qsizetype a = 0; !done && a < numbers.size(); ++a) {
-            for (qsizetype b = a + 1; !done && b < numbers.size(); ++b) {
+        const qsizetype paired = std::min(numbers.size(), kMaxPairedColumns);
+        for (qsizetype a = 0; !done && a < paired; ++a) {
+            for (qsizetype b = a + 1; !done && b < paired; ++b) {
                 const QList<std::optional<Cents>> va = values(numbers[a]), vb = values(numbers[b]);
                 bool exclusive = true;
                 int rowsSeen = 0;
@@ -1104,7 +1117,7 @@ void CsvReading::decideRoles()
         if (!done) {
             QList<int> fullColumns;
             for (int c : std::as_const(numbers)) {
-                if (full(c))
+                if (full(c) && fullColumns.size() < kMaxPairedColumns)
                     fullColumns.append(c);
             }
             for (qsizetype a = 0; !done && a < fullColumns.size(); ++a) {
@@ -1137,13 +1150,13 @@ void CsvReading::decideRoles()
         }
     }
     // 6. A running balance among the numbers left.
-    if (!std::any_of(m_roles.begin(), m_roles.end(), [](Role r) { return r == Role::Balance; })) {
-        for (int c : std::as_const(numbers)) {
+    if (!numbers.isEmpty() && !m_roles.contains(Role::Balance)) {
+        decideDecimal();
+        decideDateOrder();
+        apply();
+        for (int c : numbers.first(std::min(numbers.size(), kMaxPairedColumns))) {
             if (stats[c].nonEmpty == 0)
                 continue;
-            decideDecimal();
-            decideDateOrder();
-            apply();
             QList<std::optional<Cents>> rowAmounts;
             const QList<std::optional<Cents>> all = values(c);
             QList<std::optional<Cents>> balances;
