@@ -376,6 +376,6 @@ void CsvPreviewDialog::saveRejected()
         return;
     const Result saved = SafeFile::write(dialog.fileName, m_reading.rejectedText());
     if (!saved)
-        MessageBox::show(this, tr("The rejected rows were not saved. %1").arg(saved.error), Title,
+        MessageBox::show(this, tr("The rejected rows were not saved. %1").arg(saved.error), windowTitle(),
                          MessageBox::Icon::Critical);
 }
