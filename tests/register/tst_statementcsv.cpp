@@ -230,6 +230,16 @@ void StatementCsvTest::contents_data()
            "  rejected line 4: it has 4 columns where the table has 3.\n"
            "  rejected line 5: the amount \"12 Euro\" is not a number.\n"
            "  rejected line 6: a quoted text begins here and has no end.";
+    QTest::newRow("the first row's date does not read: the header is still found")
+        << QByteArray("Date,Description,Amount,Running Bal.\n"
+                      "Pending,Card,-1.00,\n"
+                      "2026-01-02,Rent,-5.00,95.00\n")
+        << "UTF-8, ',', 0 lines before, header\n"
+           "roles date description amount balance\n"
+           "dates YMD, decimal period, thousands -\n"
+           "account - ledger - on -\n"
+           "  2026-01-02 -5.00 [] Rent /  id  line 3\n"
+           "  rejected line 2: the date \"Pending\" is not a date (Year/Month/Day).";
     QTest::newRow("amounts as banks write them") << QByteArray("Date,Description,Amount\n"
                                                                "1/2/2026,a,\"$1,234.56\"\n"
                                                                "1/2/2026,b,(12.50)\n"

@@ -538,6 +538,7 @@ const HeaderWord kExactWords[] = {
     {"référence", Role::Reference}, {"referencia", Role::Reference}, {"riferimento", Role::Reference},
     {"balance", Role::Balance}, {"running balance", Role::Balance}, {"saldo", Role::Balance},
     {"solde", Role::Balance}, {"kontostand", Role::Balance}, {"saldo na mutatie", Role::Balance},
+    {"running bal", Role::Balance},
 };
 // Words inside a longer header text ("Amount (EUR)", "Betrag in €"): in
 // this order, so "value date" is not a date and "debit/credit" not a debit.
@@ -863,26 +864,32 @@ Result CsvReading::detect(const QString &path, const QByteArray &contents, const
                                     "date of each transaction."));
         return notAStatement(tr("it is not a bank statement: no column holds amounts."));
     }
+    // The header: the nearest line above of the table's width that holds
+    // only words; rows between it and the first row of data (a date that
+    // does not read, say) belong to the table.
     qsizetype tableStart = first;
-    if (first > 0) {
-        RawRecord above = records[first - 1];
-        if (fits(above)) {
-            const bool words = std::none_of(above.cells.begin(), above.cells.end(), [&](const QString &cell) {
-                return !cell.isEmpty() && (dateish(cell) || numeric(cell));
-            });
-            const bool named = std::count_if(above.cells.begin(), above.cells.end(),
-                                             [](const QString &cell) { return !cell.isEmpty(); })
-                >= 2;
-            if (words && named) {
-                out.m_header = above.cells;
-                tableStart = first - 1;
-            }
+    qsizetype rowsStart = first;
+    for (qsizetype k = first - 1; k >= 0 && k >= first - 4; --k) {
+        RawRecord above = records[k];
+        if (!fits(above))
+            break;
+        const bool words = std::none_of(above.cells.begin(), above.cells.end(), [&](const QString &cell) {
+            return !cell.isEmpty() && (dateish(cell) || numeric(cell));
+        });
+        const bool named = std::count_if(above.cells.begin(), above.cells.end(),
+                                         [](const QString &cell) { return !cell.isEmpty(); })
+            >= 2;
+        if (words && named) {
+            out.m_header = above.cells;
+            tableStart = k;
+            rowsStart = k + 1;
+            break;
         }
     }
     for (qsizetype i = 0; i < tableStart; ++i)
         out.m_preambleText.append(records[i].text);
     out.m_preamble = records[tableStart].line - 1;
-    for (qsizetype i = first; i < records.size(); ++i) {
+    for (qsizetype i = rowsStart; i < records.size(); ++i) {
         RawRecord &r = records[i];
         Record kept;
         kept.line = r.line;
