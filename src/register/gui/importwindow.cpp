@@ -4,6 +4,7 @@
 #include "platform/gui/filedialog.h"
 #include "platform/gui/messagebox.h"
 #include "platform/logic/clock.h"
+#include "register/gui/csvpreview.h"
 #include "register/logic/bookreader.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
@@ -23,7 +24,8 @@
 
 const QString ImportWindow::Title = QStringLiteral("Import Bank Statement");
 const QString ImportWindow::Filter = QStringLiteral(
-    "Bank statements (*.ofx *.qfx *.qif)|*.ofx;*.qfx;*.qif|All files(*.*)|*.*");
+    "Bank statements (*.ofx *.qfx *.qif *.csv *.txt *.xml)|*.ofx;*.qfx;*.qif;*.csv;*.txt;*.xml|"
+    "All files(*.*)|*.*");
 
 struct ImportWindow::Snapshot {
     std::optional<Book::OnScreen> page; // none when the register has no page
@@ -283,6 +285,7 @@ void ImportWindow::importFile(const QString &path)
         return;
     struct Outcome {
         StatementReader::Read read;
+        CsvProfiles::Remembered csv;
         StatementImport import;
     };
     auto out = std::make_shared<Outcome>();
@@ -294,6 +297,11 @@ void ImportWindow::importFile(const QString &path)
             out->read = StatementReader::read(path, s.today);
             if (!out->read.result)
                 return;
+            // A CSV file goes through its preview first, unless its layout
+            // is known (previewCsv).
+            out->csv = CsvProfiles::readAsRemembered(out->read);
+            if (!out->csv.straight)
+                return;
             Book::Contents book = Book::read(s.folder, s.page, s.locale, s.today, &Book::PageCache::shared());
             const int account = StatementImport::likeliestAccount(out->read.statement, book);
             out->import = StatementImport(std::move(out->read.statement), std::move(book), account);
@@ -304,6 +312,10 @@ void ImportWindow::importFile(const QString &path)
                 MessageBox::show(dialogParent(), out->read.result.error, Title, MessageBox::Icon::Critical);
                 if (!isVisible())
                     app().unload(Id);
+                return;
+            }
+            if (!out->csv.straight) {
+                previewCsv(std::move(*out->read.csv), out->csv.previewAlways);
                 return;
             }
             present(std::move(out->import));
@@ -503,4 +515,49 @@ bool ImportWindow::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return Screen::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------ CSV statements
+// The preview of a layout not seen before, then the reading the user chose,
+// remembered for the layout and matched as any statement.
+
+void ImportWindow::previewCsv(CsvReading reading, bool previewAlways)
+{
+    auto *dialog = new CsvPreviewDialog(std::move(reading), previewAlways, dialogParent());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog] { importCsv(dialog->reading(), dialog->previewAlways()); });
+    connect(dialog, &QDialog::rejected, this, [this] {
+        if (!isVisible())
+            app().unload(Id);
+    });
+    dialog->open();
+}
+
+void ImportWindow::importCsv(const CsvReading &reading, bool previewAlways)
+{
+    if (isWorking())
+        return;
+    struct Outcome {
+        Result remembered;
+        StatementImport import;
+    };
+    auto out = std::make_shared<Outcome>();
+    setWorking(true);
+    run(
+        [out, reading, previewAlways, s = snapshot()] {
+            out->remembered = CsvProfiles().remember(reading, previewAlways);
+            Statement statement = reading.statement();
+            Book::Contents book = Book::read(s.folder, s.page, s.locale, s.today, &Book::PageCache::shared());
+            const int account = StatementImport::likeliestAccount(statement, book);
+            out->import = StatementImport(std::move(statement), std::move(book), account);
+        },
+        [this, out] {
+            setWorking(false);
+            present(std::move(out->import));
+            // The import goes on; only the next file of the layout will ask again.
+            if (!out->remembered)
+                MessageBox::show(this, out->remembered.error, Title, MessageBox::Icon::Warning);
+        });
 }

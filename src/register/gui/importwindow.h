@@ -2,6 +2,7 @@
 
 #include "platform/logic/cents.h"
 #include "register/logic/registerlink.h"
+#include "register/logic/statementcsv.h"
 #include "register/logic/statementimport.h"
 #include "shell/gui/screen.h"
 
@@ -89,6 +90,12 @@ private:
     void readBook(std::function<void(Book::Contents)> then);
     // Shows a statement just read and matched.
     void present(StatementImport import);
+    // A CSV statement whose layout was not seen before (or whose preview is
+    // wanted every time, or with rows that cannot be read): the "Read CSV
+    // Statement" window first; on "Continue" the reading is remembered for
+    // the layout and matched as any statement.
+    void previewCsv(CsvReading reading, bool previewAlways);
+    void importCsv(const CsvReading &reading, bool previewAlways);
     // The list and the texts after a new match or choice.
     void refresh();
     void setWorking(bool working);

@@ -8,7 +8,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class CsvReading;
 
 // A bank statement read from a file the bank gives out, to be matched
 // against the register (statementmatch.h). Only what matching and the
@@ -55,10 +58,15 @@ inline constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 struct Read {
     Result result;       // on failure one sentence that names the file
     Statement statement; // empty on failure
+    // A CSV file: how it was read, for the user to see and change
+    // (statementcsv.h). None for the other kinds.
+    std::shared_ptr<CsvReading> csv;
 };
 
-// Reads an OFX 1.x (SGML), OFX 2.x (XML), QFX or QIF file, told apart by
-// their contents, not by the name. Only a checked regular file is read
+// Reads an OFX 1.x (SGML), OFX 2.x (XML), QFX, QIF, ISO 20022 CAMT (.053,
+// .052, .054) or CSV file, told apart by their contents, not by the name.
+// A CSV file is read as its contents suggest (statementcsv.h), with the
+// user's locale deciding what its rows leave open. Only a checked regular file is read
 // (RegularFile), so a named pipe or a device never makes it wait.
 //
 // Nothing doubtful is passed on: a file is refused whole, with the reason,

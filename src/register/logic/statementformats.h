@@ -11,6 +11,7 @@ namespace StatementFormats {
 // Each fills `out.accounts` or fails with the reason for the user.
 Result readOfx(const QString &path, const QByteArray &contents, Statement &out);
 Result readQif(const QString &path, const QByteArray &contents, const QDate &reference, Statement &out);
+Result readCamt(const QString &path, const QByteArray &contents, Statement &out);
 
 // A failure's sentence: "<file>" could not be read: <why>
 Result failure(const QString &path, const QString &why);
