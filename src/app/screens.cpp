@@ -150,8 +150,10 @@ void wireLogin(App &app, LoginWindow &login)
 {
     QObject::connect(&login, &LoginWindow::passwordAccepted, &app, [&app] {
         app.show(ScreenId::Register);
-        if (auto *page = app.find<RegisterPage>())
+        if (auto *page = app.find<RegisterPage>()) {
             page->openWorkingPage();
+            page->offerRecovery();
+        }
     });
 }
 

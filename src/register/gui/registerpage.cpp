@@ -599,18 +599,20 @@ void RegisterPage::recoverUnsavedChanges()
     Recovery::Copy chosen;
     if (copies.size() == 1) {
         const Recovery::Copy &only = copies.first();
-        const QString question = QStringLiteral(
-                                     "Recover the unsaved changes to \"%1\" from %2? Its last balance is %3.")
+        const QString question = tr("Recover the unsaved changes to \"%1\" from %2? Its last balance is %3.")
                                      .arg(QFileInfo(only.pagePath).fileName(), inWords(only.written),
-                                          Recovery::lastBalance(only.texts));
-        if (MessageBox::show(this, question, MessageBox::appTitle(), MessageBox::Icon::Question,
-                             MessageBox::Buttons::YesNo)
-            != MessageBox::Answer::Yes) {
-            // Not wanted: the copy goes.
+                                          Recovery::lastBalance(only.texts))
+            + QStringLiteral("\n\n") + tr("\"Discard\" deletes them.");
+        const int answer = MessageBox::choose(this, question, MessageBox::appTitle(), MessageBox::Icon::Question,
+                                              {tr("Recover"), tr("Discard"), tr("Cancel")});
+        if (answer == 1) {
+            // Not wanted, and the user said so: the copy goes.
             QFile::remove(only.path);
             refreshRecoverItem();
             return;
         }
+        if (answer != 0)
+            return; // kept for later
         chosen = only;
     } else {
         CommonDialog dialog;
@@ -627,6 +629,35 @@ void RegisterPage::recoverUnsavedChanges()
         chosen = read.copy;
     }
     openRecoveryCopy(chosen);
+}
+
+void RegisterPage::offerRecovery()
+{
+    // The newest copy whose page has not been saved since: left by a run
+    // that did not end as it should (a crash, a kill, a power cut).
+    QList<Recovery::Copy> copies = Recovery::list();
+    copies.removeIf([this](const Recovery::Copy &c) { return m_recovery->isOwnCopy(c.path); });
+    const auto newer = std::find_if(copies.begin(), copies.end(), [](const Recovery::Copy &c) {
+        const QFileInfo page(c.pagePath);
+        return !page.exists() || page.lastModified() < c.written;
+    });
+    if (newer == copies.end())
+        return;
+    const Recovery::Copy copy = *newer;
+    const QString question = tr("Vantrel was not closed properly. Unsaved changes of %1 from %2 were kept. "
+                                "Recover them?")
+                                 .arg(QFileInfo(copy.pagePath).fileName(), PageVersions::timeInWords(copy.written))
+        + QStringLiteral("\n\n")
+        + tr("\"Open Saved Page\" keeps them for File, Recover Unsaved Changes; \"Discard\" deletes them.");
+    switch (MessageBox::choose(this, question, MessageBox::appTitle(), MessageBox::Icon::Question,
+                               {tr("Recover"), tr("Open Saved Page"), tr("Discard")})) {
+    case 0: openRecoveryCopy(copy); break;
+    case 2:
+        QFile::remove(copy.path);
+        refreshRecoverItem();
+        break;
+    default: break; // the saved page stays; the copy is kept
+    }
 }
 
 void RegisterPage::openRecoveryCopy(const Recovery::Copy &copy)

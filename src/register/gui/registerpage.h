@@ -87,6 +87,10 @@ public:
     // The start-up open: the working page, read as if the open dialog had
     // been accepted with its preset at once.
     void openWorkingPage();
+    // After the start-up open: a copy of unsaved changes newer than its page
+    // (left by a run that was killed or crashed) is offered: "Recover",
+    // "Open Saved Page" (the copy is kept) or "Discard" (deleted).
+    void offerRecovery();
     void save();              // File, "&Save": the file the page stands for, no dialog
     void saveAs();            // File, "Save As"
     void saveWhenFull();      // "&Save this page when Full"
