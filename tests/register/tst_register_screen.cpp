@@ -299,8 +299,10 @@ void RegisterScreenTest::activationSetsFrame()
     QVERIFY(strip && strip->isVisible());
     QCOMPARE(QRect(Twips::left(strip), Twips::top(strip), Twips::width(strip), Twips::height(strip)),
              QRect(0, 0, 90, 12450));
+    // The page 120 twips right of its design place, so that the marks left
+    // of its check numbers are whole on screen.
     QCOMPARE(QRect(Twips::left(reg()), Twips::top(reg()), Twips::width(reg()), Twips::height(reg())),
-             QRect(-45, 300, 12855, 11295));
+             QRect(-45 + 120, 300, 12855, 11295));
 }
 
 void RegisterScreenTest::instructionWrittenAtEveryActivation()

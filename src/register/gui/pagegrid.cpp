@@ -145,26 +145,29 @@ void PageGrid::buildGrid()
         mark->setObjectName(QStringLiteral("lblMark") + QString::number(l));
         mark->setFont(Fonts::registerCell());
         mark->setAlignment(Qt::AlignCenter);
-        // The screen begins 45 twips left of the frame's edge.
-        Twips::place(mark, 45, LineMap::line(l).top, 75, LineMap::cellHeight(LineMap::Date));
+        // In the margin left of the check number, which the page makes room
+        // for (MarkMargin).
+        Twips::place(mark, 0, LineMap::line(l).top, LineMap::column(LineMap::Check).left,
+                     LineMap::cellHeight(LineMap::Date));
         m_markLabels[std::size_t(l)] = mark;
     }
 
-    // Tab goes along each line, then to the next; the header cells and the
-    // opening balance come after the last line, then the commands.
+    // Tab goes from the opening balance along each line, then to the next;
+    // the header cells come after the last line, then the commands. The
+    // opening balance is one Shift+Tab away from line 1.
     QWidget *previous = nullptr;
     auto chain = [&previous](QWidget *next) {
         if (previous)
             QWidget::setTabOrder(previous, next);
         previous = next;
     };
+    chain(m_cells[LineMap::OpeningBalance]);
     for (int l = 1; l <= LineMap::LineCount; ++l) {
         for (LineMap::Column column : LineMap::EntryColumns)
             chain(m_cells[LineMap::cell(l, column)]);
     }
     for (int n : LineMap::HeaderTabOrder)
         chain(m_cells[n]);
-    chain(m_cells[LineMap::OpeningBalance]);
 }
 
 void PageGrid::wire()

@@ -27,6 +27,10 @@ class PageGrid : public QObject
 {
     Q_OBJECT
 public:
+    // How far right of its design place the page stands (twips), so that
+    // the marks left of the check numbers are whole within the frame.
+    static constexpr int MarkMargin = 120;
+
     // Builds the cells on `screen`, at their design places.
     PageGrid(QWidget &screen, PageModel &model);
     ~PageGrid() override;

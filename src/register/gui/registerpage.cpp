@@ -65,11 +65,24 @@ RegisterPage::RegisterPage()
     m_recovery = new RecoveryKeeper(*m_model, this);
     m_bookReader = new BookReader(this);
     setBackground(this, Qt::white);
-    placeScreen(-45, 300, 12855, 11295);
+    // The page stands 120 twips right of its design place (-45), every
+    // control where the design puts it on the page: the margin left of the
+    // check numbers holds each line's mark ("c", "R") whole.
+    placeScreen(-45 + PageGrid::MarkMargin, 300, 12855, 11295);
     m_grid = new PageGrid(*this, *m_model);
     buildCommands();
     buildMenus();
     m_grid->setHistoryItems(m_undoItem, m_redoItem);
+    // After the grid's cells the commands, top to bottom, and from the last
+    // of them round to the opening balance again.
+    QWidget *previous = m_grid->cell(LineMap::HeaderTabOrder.back());
+    for (QWidget *button :
+         std::initializer_list<QWidget *>{m_exitButton, m_bookletButton, m_cardSafeButton, m_clearButton,
+                                          m_saveFullButton, m_calculatorButton, m_calendarButton}) {
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    QWidget::setTabOrder(previous, m_grid->cell(LineMap::OpeningBalance));
     wireModel();
 }
 
@@ -403,6 +416,8 @@ void RegisterPage::refreshLastBalanceLabels()
 void RegisterPage::clearPage()
 {
     cell(LineMap::LastBalance)->hide();
+    // A new page starts at its first line.
+    m_grid->focusCell(LineMap::cell(1, LineMap::Check));
     // A new page is the working page again, whichever file the full one
     // came from: its save must not replace that file.
     const QString working = workingPagePath(m_recovery->pagePath().isEmpty()
