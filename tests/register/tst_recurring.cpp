@@ -232,6 +232,8 @@ void RecurringTest::doneOutOfOrderAndTakenBack()
     // and March stay done.
     markNotDone(rent, day("2027-02-01"));
     QCOMPARE(datesOf(due({rent}, today)), days("2027-02-01 2027-04-01"));
+    QCOMPARE(rent.doneThrough, day("2027-01-01")); // as it was before February was done
+    QCOMPARE(rent.doneAlso, days("2027-03-01"));
     QVERIFY(isDone(rent, day("2027-01-01")));
     QVERIFY(isDone(rent, day("2027-03-01")));
     markDone(rent, day("2027-02-01"));

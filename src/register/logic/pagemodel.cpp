@@ -320,6 +320,20 @@ int PageModel::addLines(const QList<NewLine> &lines, const QString &stepName)
     return added;
 }
 
+NewLine PageModel::lineData(int line) const
+{
+    NewLine data;
+    if (line < 1 || line > LineMap::LineCount)
+        return data;
+    auto text = [&](LineMap::Column c) { return cellText(LineMap::cell(line, c)); };
+    data.checkNumber = text(LineMap::Check).trimmed();
+    data.date = Dates::fromRegisterText(text(LineMap::Date).trimmed(), m_locale, Clock::today());
+    data.description = text(LineMap::Description).trimmed();
+    data.amount = text(LineMap::Deposit).isEmpty() ? Book::amountOf(text(LineMap::Payment), m_locale).negated()
+                                                   : Book::amountOf(text(LineMap::Deposit), m_locale);
+    return data;
+}
+
 int PageModel::freeLinesAtEnd() const
 {
     int free = 0;

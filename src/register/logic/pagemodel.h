@@ -101,6 +101,10 @@ public:
     // date, description, payment or deposit), marked cleared with their bank
     // ids, their rules run; one step. How many fitted.
     int addLines(const QList<NewLine> &lines, const QString &stepName);
+    // What a line holds, as a line to write again: its check number, date
+    // (read as the register writes dates), description and amount (its
+    // deposit, else its payment).
+    NewLine lineData(int line) const;
     // The empty lines after the last line in use, where postLines writes.
     int freeLinesAtEnd() const;
     // Lines written after the last line in use, in their order, as typing

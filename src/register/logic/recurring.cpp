@@ -400,8 +400,10 @@ void markNotDone(Rule &rule, const QDate &nominal)
             break;
         rule.doneAlso.append(later);
     }
-    const QDate before = nominal.addDays(-1);
-    rule.doneThrough = before < rule.firstDate ? QDate() : before;
+    // Done through the occurrence before it (none: nothing done in order).
+    const qint64 k = sequence.firstAfter(nominal.addDays(-1));
+    const QDate before = k > 0 && k != NoIndex ? sequence.nominal(k - 1) : QDate();
+    rule.doneThrough = before.isValid() && before < nominal ? before : QDate();
     normalize(rule);
 }
 
