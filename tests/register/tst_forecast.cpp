@@ -19,7 +19,7 @@ Cents cents(qint64 c)
     return Cents::fromCents(c);
 }
 
-BookLine line(const char *date, const char *description, qint64 amount, bool cleared = false)
+LedgerLine line(const char *date, const char *description, qint64 amount, bool cleared = false)
 {
     return {day(date), QString::fromLatin1(description), cents(amount), cleared};
 }
@@ -65,7 +65,7 @@ void ForecastTest::balancesDayByDay()
 {
     // 0.10 + 0.20 as cents, not as doubles; two lines of one day are one
     // point; an undated line is left out.
-    const QList<BookLine> lines{
+    const QList<LedgerLine> lines{
         line("2027-01-05", "Gas", -10, true),
         line("2027-01-05", "Bus", -20),
         line("2027-01-02", "Salary", 250000, true),
@@ -95,14 +95,14 @@ void ForecastTest::balancesDayByDay()
 
 void ForecastTest::firstDayUnderTheFloor_data()
 {
-    QTest::addColumn<QList<BookLine>>("lines");
+    QTest::addColumn<QList<LedgerLine>>("lines");
     QTest::addColumn<QList<Recurring::Rule>>("rules");
     QTest::addColumn<qint64>("floor");
     QTest::addColumn<QDate>("below");
     QTest::addColumn<QString>("after");
     QTest::addColumn<qint64>("balanceThen");
 
-    const QList<BookLine> salaryOnly{line("2027-02-01", "Salary", 100000)};
+    const QList<LedgerLine> salaryOnly{line("2027-02-01", "Salary", 100000)};
     Recurring::Rule rent = monthly("Rent", -120000, "2027-01-01", 3);
     rent.doneThrough = day("2027-02-03");
     Recurring::Rule rentOnce = rent; // March alone
@@ -124,34 +124,34 @@ void ForecastTest::firstDayUnderTheFloor_data()
     QTest::newRow("salary and rent on one day: the day ends above")
         << salaryOnly << QList<Recurring::Rule>{rent, sameDayPay} << qint64(0) << QDate() << QString() << qint64(0);
     QTest::newRow("a higher floor, reached exactly: not under")
-        << QList<BookLine>{line("2027-02-01", "Salary", 130000)} << QList<Recurring::Rule>{rentOnce} << qint64(10000)
+        << QList<LedgerLine>{line("2027-02-01", "Salary", 130000)} << QList<Recurring::Rule>{rentOnce} << qint64(10000)
         << QDate() << QString() << qint64(0);
     QTest::newRow("a higher floor, a cent under")
-        << QList<BookLine>{line("2027-02-01", "Salary", 129999)} << QList<Recurring::Rule>{rentOnce} << qint64(10000)
+        << QList<LedgerLine>{line("2027-02-01", "Salary", 129999)} << QList<Recurring::Rule>{rentOnce} << qint64(10000)
         << day("2027-03-03") << "Rent" << qint64(9999);
     QTest::newRow("under already: today, after the line that took it there")
-        << QList<BookLine>{line("2027-02-01", "Salary", 1000), line("2027-02-10", "Car repair", -5000),
+        << QList<LedgerLine>{line("2027-02-01", "Salary", 1000), line("2027-02-10", "Car repair", -5000),
                            line("2027-02-12", "Lunch", -1000)}
         << QList<Recurring::Rule>{} << qint64(0) << Today << "Car repair" << qint64(-5000);
     QTest::newRow("a line due and not posted counts today")
         << salaryOnly << QList<Recurring::Rule>{overdue} << qint64(0) << Today << "Insurance" << qint64(-60000);
     QTest::newRow("a line already written for later")
-        << QList<BookLine>{line("2027-02-01", "Salary", 1000), line("2027-04-01", "Holiday", -2000)}
+        << QList<LedgerLine>{line("2027-02-01", "Salary", 1000), line("2027-04-01", "Holiday", -2000)}
         << QList<Recurring::Rule>{} << qint64(0) << day("2027-04-01") << "Holiday" << qint64(-1000);
     QTest::newRow("beyond 90 days: not looked at")
-        << QList<BookLine>{line("2027-02-01", "Salary", 1000), line("2027-05-17", "Holiday", -2000)}
+        << QList<LedgerLine>{line("2027-02-01", "Salary", 1000), line("2027-05-17", "Holiday", -2000)}
         << QList<Recurring::Rule>{} << qint64(0) << QDate() << QString() << qint64(0);
     QTest::newRow("the 90th day is")
-        << QList<BookLine>{line("2027-02-01", "Salary", 1000), line("2027-05-16", "Holiday", -2000)}
+        << QList<LedgerLine>{line("2027-02-01", "Salary", 1000), line("2027-05-16", "Holiday", -2000)}
         << QList<Recurring::Rule>{} << qint64(0) << day("2027-05-16") << "Holiday" << qint64(-1000);
     QTest::newRow("an opening balance under the floor")
-        << QList<BookLine>{} << QList<Recurring::Rule>{} << qint64(1) << Today << QString() << qint64(0);
+        << QList<LedgerLine>{} << QList<Recurring::Rule>{} << qint64(1) << Today << QString() << qint64(0);
     // clang-format on
 }
 
 void ForecastTest::firstDayUnderTheFloor()
 {
-    QFETCH(QList<BookLine>, lines);
+    QFETCH(QList<LedgerLine>, lines);
     QFETCH(QList<Recurring::Rule>, rules);
     QFETCH(qint64, floor);
     QFETCH(QDate, below);
@@ -209,7 +209,7 @@ void ForecastTest::spendingPerMonth()
 {
     // January to April, March without a line; deposits left out; "rent" and
     // " Rent" are one.
-    const QList<BookLine> lines{
+    const QList<LedgerLine> lines{
         line("2027-01-03", "Rent", -120000),
         line("2027-01-10", "Food", -3333),
         line("2027-01-15", "Salary", 250000),
@@ -248,10 +248,10 @@ void ForecastTest::spendingPerMonth()
 void ForecastTest::theTenLargestAndTheRest()
 {
     // Twelve descriptions, one line each in one month, 1.00 to 12.00.
-    QList<BookLine> lines;
+    QList<LedgerLine> lines;
     for (int n = 1; n <= 12; ++n)
-        lines << BookLine{day("2027-05-02"), QStringLiteral("Payee %1").arg(n, 2, 10, QLatin1Char('0')),
-                          cents(-100 * n), false};
+        lines << LedgerLine{day("2027-05-02"), QStringLiteral("Payee %1").arg(n, 2, 10, QLatin1Char('0')),
+                            cents(-100 * n), false};
     lines << line("2027-05-03", "Payee 03", -50); // 3.50: above 3.00, below 4.00
     const Spending s = spending(lines);
     QCOMPARE(s.rows.size(), 11);

@@ -69,10 +69,10 @@ QString translated(const char *text, int n = -1)
 
 } // namespace
 
-Balances balances(Cents opening, const QList<BookLine> &lines)
+Balances balances(Cents opening, const QList<LedgerLine> &lines)
 {
     QList<Event> all, cleared;
-    for (const BookLine &line : lines) {
+    for (const LedgerLine &line : lines) {
         if (!line.date.isValid())
             continue;
         const Event event{line.date, line.amount, line.description.trimmed(), line.cleared, int(all.size())};
@@ -85,7 +85,7 @@ Balances balances(Cents opening, const QList<BookLine> &lines)
     return {seriesOf(opening, all), seriesOf(opening, cleared)};
 }
 
-Outlook outlook(Cents opening, const QList<BookLine> &lines, const QList<Recurring::Rule> &rules, const QDate &today,
+Outlook outlook(Cents opening, const QList<LedgerLine> &lines, const QList<Recurring::Rule> &rules, const QDate &today,
                 Cents floor, int days)
 {
     Outlook out;
@@ -96,7 +96,7 @@ Outlook outlook(Cents opening, const QList<BookLine> &lines, const QList<Recurri
         return out;
 
     QList<Event> events;
-    for (const BookLine &line : lines) {
+    for (const LedgerLine &line : lines) {
         if (line.date.isValid() && line.date <= out.until)
             events.append({line.date, line.amount, line.description.trimmed(), line.cleared, int(events.size())});
     }
@@ -176,15 +176,15 @@ QString sentence(const Outlook &outlook, const QLocale &locale)
     return translated("The balance falls below %1 on %2, after %3.").arg(floor, day, outlook.below->after);
 }
 
-Spending spending(const QList<BookLine> &lines, int largest, const QDate &firstMonth, const QDate &lastMonth)
+Spending spending(const QList<LedgerLine> &lines, int largest, const QDate &firstMonth, const QDate &lastMonth)
 {
     auto monthOf = [](const QDate &d) { return QDate(d.year(), d.month(), 1); };
     const QDate from = firstMonth.isValid() ? monthOf(firstMonth) : QDate();
     const QDate to = lastMonth.isValid() ? monthOf(lastMonth) : QDate();
 
-    QList<const BookLine *> payments;
+    QList<const LedgerLine *> payments;
     QDate earliest, latest;
-    for (const BookLine &line : lines) {
+    for (const LedgerLine &line : lines) {
         if (!line.date.isValid() || line.amount >= Cents())
             continue;
         const QDate month = monthOf(line.date);
@@ -211,7 +211,7 @@ Spending spending(const QList<BookLine> &lines, int largest, const QDate &firstM
     QHash<QString, qsizetype> byKey;
     Spending::Row unnamed; // lines without a description go to "Other"
     unnamed.perMonth.fill(Cents(), table.months.size());
-    for (const BookLine *line : payments) {
+    for (const LedgerLine *line : payments) {
         const QString name = line->description.trimmed();
         Spending::Row *row = &unnamed;
         if (!name.isEmpty()) {

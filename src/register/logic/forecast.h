@@ -17,7 +17,7 @@
 namespace Forecast {
 
 // A line of the book as these figures need it.
-struct BookLine {
+struct LedgerLine {
     QDate date;
     QString description;
     Cents amount; // + a deposit, - a payment
@@ -44,7 +44,7 @@ struct Series {
 struct Balances {
     Series book, cleared;
 };
-Balances balances(Cents opening, const QList<BookLine> &lines);
+Balances balances(Cents opening, const QList<LedgerLine> &lines);
 
 inline constexpr int Days = 90;
 
@@ -59,7 +59,7 @@ struct Outlook {
     // there (today, with the line that did, when it is under already).
     std::optional<Point> below;
 };
-Outlook outlook(Cents opening, const QList<BookLine> &lines, const QList<Recurring::Rule> &rules, const QDate &today,
+Outlook outlook(Cents opening, const QList<LedgerLine> &lines, const QList<Recurring::Rule> &rules, const QDate &today,
                 Cents floor = {}, int days = Days);
 
 // "The balance falls below 0.00 on 3 March 2027, after Rent." or "The
@@ -92,7 +92,7 @@ struct Spending {
     };
     QList<Row> rows; // the largest totals first (equal ones by description), "Other" last
 };
-Spending spending(const QList<BookLine> &lines, int largest = 10, const QDate &firstMonth = {},
+Spending spending(const QList<LedgerLine> &lines, int largest = 10, const QDate &firstMonth = {},
                   const QDate &lastMonth = {});
 
 } // namespace Forecast
