@@ -455,11 +455,13 @@ void RecurringWindowsTest::recurringLinesWindow()
     field("txtDescription")->setText(QStringLiteral("Insurance"));
     field("txtAmount")->setText(QStringLiteral("1,045.5"));
     field("txtFirstDate")->setText(QStringLiteral("2027-04-31"));
+    QCOMPARE(combo("cboDay")->currentText(), QStringLiteral("15")); // set, not typed: the day stays
     button(form, "cmdOK")->click();
     QCOMPARE(w->form(), form); // still open
     QVERIFY(m_boxes->last().text.startsWith(QStringLiteral("Type the first date as 3/15/27 or 2027-03-15")));
     QCOMPARE(form->focusWidget(), field("txtFirstDate"));
-    field("txtFirstDate")->setText(QStringLiteral("2027-04-30"));
+    QTest::keyClicks(field("txtFirstDate"), QStringLiteral("2027-04-30"));
+    QCOMPARE(combo("cboDay")->currentText(), QStringLiteral("30")); // the first date's day, typed
     combo("cboDay")->setCurrentIndex(combo("cboDay")->count() - 1); // the last day
     combo("cboWeekend")->setCurrentIndex(2);
     combo("cboEnd")->setCurrentIndex(1);

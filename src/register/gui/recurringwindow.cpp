@@ -136,6 +136,12 @@ RecurringLineDialog::RecurringLineDialog(QWidget *parent)
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
+    // A first date typed brings the day of the month with it.
+    connect(m_firstDate, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const QDate date = Dates::fromRegisterText(text, m_locale, Clock::today());
+        if (date.isValid())
+            m_day->setCurrentIndex(m_day->findData(date.day()));
+    });
     connect(m_repeat, &QComboBox::currentIndexChanged, this, &RecurringLineDialog::showEnabled);
     connect(m_end, &QComboBox::currentIndexChanged, this, &RecurringLineDialog::showEnabled);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
