@@ -186,6 +186,8 @@ void ForecastTest::theSentenceInTheUsersLocale_data()
                            << QString::fromUtf8("The balance falls below -1.500,50 on 3. März 2027, after Rent.");
     QTest::newRow("stays above") << british << qint64(0) << false
                                  << "The balance stays above 0.00 for the next 90 days.";
+    QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << qint64(123456) << true
+                           << QString::fromUtf8("The balance falls below 1\u202F234,56 on 3 mars 2027, after Rent.");
     QTest::newRow("stays above, de_DE") << german << qint64(123456) << false
                                         << "The balance stays above 1.234,56 for the next 90 days.";
 }

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void aNewDayLooksAgain();
     void recurringLinesWindow();
     void makeRecurringFromALine();
+    void keyboard();
 
 private:
     void writePage(int usedLines);
@@ -581,6 +582,62 @@ void RecurringWindowsTest::makeRecurringFromALine()
     QTRY_VERIFY(rules()->form());
     QCOMPARE(rules()->form()->findChild<QComboBox *>(QStringLiteral("cboCheckNumber"))->currentIndex(), 1);
     QVERIFY(rules()->form()->findChild<QRadioButton *>(QStringLiteral("optPayment"))->isChecked());
+}
+
+void RecurringWindowsTest::keyboard()
+{
+    open();
+    DueWindow *w = due();
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(QApplication::focusWidget(), w->list());
+    // Tab goes through every control, each named for assistive technology.
+    for (const char *name : {"cmdPostAll", "cmdPost", "cmdSkip", "cmdLater", "lstDue"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));
+        QVERIFY(!QApplication::focusWidget()->accessibleName().isEmpty());
+    }
+    // F2 changes the amount of the row, Esc leaves the change and not the
+    // window, Enter keeps it.
+    QTest::keyClick(w->list(), Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != w->list());
+    QTest::keyClicks(editor, QStringLiteral("99"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCOMPARE(due(), w);
+    QCOMPARE(w->listed().first().amount, Cents::fromCents(-120000));
+    QTest::keyClick(w->list(), Qt::Key_F2);
+    editor = QApplication::focusWidget();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("12"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(w->listed().first().amount, Cents::fromCents(-1200)); // the view commits it next
+    // Alt+P posts the row; Esc is "Later".
+    QTest::keyClick(w->list(), Qt::Key_P, Qt::AltModifier);
+    QTRY_COMPARE(text(4, LineMap::Payment), QStringLiteral("12.00"));
+    QTest::keyClick(w->list(), Qt::Key_Escape);
+    QTRY_VERIFY(!due());
+
+    // The form: Tab through its fields in order, Esc closes it.
+    reg()->findChild<QAction *>(QStringLiteral("mnuRecurring"))->trigger();
+    QVERIFY(rules());
+    rules()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rules()));
+    QTest::keyClick(rules()->list(), Qt::Key_Return); // Edit the line chosen
+    RecurringLineDialog *form = rules()->form();
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtDescription"));
+    for (const char *name : {"txtAmount", "optPayment", "cboCheckNumber", "txtFirstDate", "txtEvery", "cboRepeat",
+                             "cboDay", "cboWeekend", "cboEnd", "cmdOK", "cmdCancel"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));
+        QVERIFY(!QApplication::focusWidget()->accessibleName().isEmpty());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!rules()->form());
+    QVERIFY(rules()->isVisible());
 }
 
 VANTREL_TEST_MAIN(RecurringWindowsTest)
