@@ -7,8 +7,10 @@
 #include "booklet/gui/coversheet.h"
 #include "cardsafe/gui/cardsafepage.h"
 #include "cardsafe/gui/fileencryptionwindow.h"
+#include "register/gui/duewindow.h"
 #include "register/gui/importwindow.h"
 #include "register/gui/reconcilewindow.h"
+#include "register/gui/recurringwindow.h"
 #include "register/gui/registerpage.h"
 #include "shell/gui/changepasswordwindow.h"
 #include "shell/gui/framestrip.h"
@@ -35,6 +37,8 @@ QString screenName(ScreenId id)
     case ScreenId::FileEncryption: return QStringLiteral("frmmainFileEncript");
     case ScreenId::Reconcile: return QStringLiteral("frmReconcile");
     case ScreenId::ImportStatement: return QStringLiteral("frmImport");
+    case ScreenId::Recurring: return QStringLiteral("frmRecurring");
+    case ScreenId::DueLines: return QStringLiteral("frmDue");
     }
     return {};
 }
@@ -57,6 +61,8 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::FileEncryption: return std::make_unique<FileEncryptionWindow>();
     case ScreenId::Reconcile: return std::make_unique<ReconcileWindow>();
     case ScreenId::ImportStatement: return std::make_unique<ImportWindow>();
+    case ScreenId::Recurring: return std::make_unique<RecurringWindow>();
+    case ScreenId::DueLines: return std::make_unique<DueWindow>();
     default: return nullptr;
     }
 }
@@ -113,7 +119,46 @@ RegisterLink registerLink(App &app)
         if (RegisterPage *page = app.find<RegisterPage>())
             page->showLine(pagePath, line);
     };
+    link.freeLines = [&app] {
+        RegisterPage *page = app.find<RegisterPage>();
+        return page ? page->freeLines() : 0;
+    };
+    link.postLines = [&app](const QList<NewLine> &lines, std::function<Result(bool)> undone) {
+        RegisterPage *page = app.find<RegisterPage>();
+        return page ? page->postRecurringLines(lines, std::move(undone)) : 0;
+    };
     return link;
+}
+
+// A look for recurring lines due; the window is made only when the book
+// keeps recurring lines at all.
+void lookForDueLines(App &app)
+{
+    if (!app.find<DueWindow>() && !DueWindow::worthALook(registerLink(app)))
+        return;
+    if (auto *due = app.load<DueWindow>())
+        due->check();
+}
+
+// Recurring lines: their window from the File menu or from a line, and a
+// look for lines due when the register asks.
+void wireRecurring(App &app, RegisterPage &page)
+{
+    QObject::connect(&page, &RegisterPage::recurringRequested, &app, [&app] {
+        if (auto *window = app.load<RecurringWindow>())
+            window->start();
+    });
+    QObject::connect(&page, &RegisterPage::makeRecurringRequested, &app, [&app](const NewLine &line) {
+        if (auto *window = app.load<RecurringWindow>())
+            window->makeFrom(line);
+    });
+    QObject::connect(&page, &RegisterPage::dueCheckWanted, &app, [&app] { lookForDueLines(app); });
+}
+
+void wireRecurringWindow(App &app, RecurringWindow &window)
+{
+    window.setLink(registerLink(app));
+    QObject::connect(&window, &RecurringWindow::rulesChanged, &app, [&app] { lookForDueLines(app); });
 }
 
 // File, "&Import Bank Statement..." runs in the import window, which shows
@@ -130,6 +175,7 @@ void wireRegister(App &app, RegisterPage &page)
         if (auto *reconcile = app.find<ReconcileWindow>())
             reconcile->start();
     });
+    wireRecurring(app, page);
 }
 
 // An accepted statement is reconciled next, on its date and with its ending
@@ -173,4 +219,8 @@ void wireScreen(App &app, Screen &screen)
         wireLogin(app, *login);
     else if (auto *import = qobject_cast<ImportWindow *>(&screen))
         wireImport(app, *import);
+    else if (auto *recurring = qobject_cast<RecurringWindow *>(&screen))
+        wireRecurringWindow(app, *recurring);
+    else if (auto *due = qobject_cast<DueWindow *>(&screen))
+        due->setLink(registerLink(app));
 }

@@ -267,12 +267,12 @@ void RegisterScreenTest::hiddenAndTimer()
     }
     QCOMPARE(names,
              (QStringList{"mnuOpen", "mnuOpenBackup", "mnuRecover", "mnuSave", "mnuExportCsv", "mnuExportXlsx",
-                          "mnuImportStatement", "mnuReconcile", "mnuPrint", "mnuSavePdf", "mnuExit"}));
+                          "mnuImportStatement", "mnuReconcile", "mnuRecurring", "mnuPrint", "mnuSavePdf", "mnuExit"}));
     QCOMPARE(texts,
              (QStringList{"Open", "Open an Earlier Version...", "Recover Unsaved Changes...", "Save As",
                           "Export as &CSV...", "Export as &Spreadsheet...", "&Import Bank Statement...",
-                          "&Reconcile...", "&Print", "Save as &PDF...", "&Exit"}));
-    QCOMPARE(keys, (QStringList{"", "", "", "", "", "", "", "Ctrl+Shift+R", "Ctrl+P", "", "Ctrl+E"}));
+                          "&Reconcile...", "Recurring &Lines...", "&Print", "Save as &PDF...", "&Exit"}));
+    QCOMPARE(keys, (QStringList{"", "", "", "", "", "", "", "Ctrl+Shift+R", "", "Ctrl+P", "", "Ctrl+E"}));
     const QList<QAction *> edit = bar->actions().at(1)->menu()->actions();
     QCOMPARE(edit.size(), 2);
     QCOMPARE(edit[0]->objectName(), QStringLiteral("mnuUndo"));

@@ -463,6 +463,10 @@ void PageGrid::showCellMenu(int n, const QPoint &at)
         cleared->setCheckable(true);
         cleared->setChecked(m_model->mark(place.line).state != LineMark::State::None);
         connect(cleared, &QAction::triggered, this, [this, line = place.line] { toggleCleared(line); });
+        QAction *recurring = menu->addAction(tr("Make &Recurring..."));
+        recurring->setObjectName(QStringLiteral("mnuMakeRecurring"));
+        connect(recurring, &QAction::triggered, this,
+                [this, line = place.line] { Q_EMIT makeRecurringRequested(line); });
     }
     menu->exec(widget->mapToGlobal(at));
 }

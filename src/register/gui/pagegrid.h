@@ -58,6 +58,10 @@ public:
     // Cell n's own ground (white, or grey in shaded lines).
     static QColor designGround(int n);
 
+Q_SIGNALS:
+    // "Make &Recurring..." in a cell's own menu.
+    void makeRecurringRequested(int line);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -23,12 +23,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -84,6 +86,12 @@ RegisterPage::RegisterPage()
     }
     QWidget::setTabOrder(previous, m_grid->cell(LineMap::OpeningBalance));
     wireModel();
+    connect(m_grid, &PageGrid::makeRecurringRequested, this,
+            [this](int line) { Q_EMIT makeRecurringRequested(m_model->lineData(line)); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_dueCheckDay.isValid() && m_dueCheckDay != Clock::today())
+            wantDueCheck();
+    });
 }
 
 // While the widget underneath takes the page's children down, the history
@@ -192,6 +200,8 @@ void RegisterPage::buildMenus()
     QAction *import = addMenuItem(file, tr("&Import Bank Statement..."), QStringLiteral("mnuImportStatement"));
     QAction *reconcile = addMenuItem(file, tr("&Reconcile..."), QStringLiteral("mnuReconcile"),
                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    QAction *recurring = addMenuItem(file, tr("Recurring &Lines..."), QStringLiteral("mnuRecurring"));
+    connect(recurring, &QAction::triggered, this, &RegisterPage::recurringRequested);
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
     addSavePdfItem(file, QStringLiteral("Register.pdf"));
@@ -315,6 +325,10 @@ void RegisterPage::onStepDone(const PageStep &step)
         m_switchStep = step;
         return;
     }
+    if (m_followStep) {
+        m_history->push(new FollowedStepCommand(*m_model, step, std::exchange(m_followStep, {})));
+        return;
+    }
     m_history->push(new PageStepCommand(*m_model, step, m_grid->typingSession()));
 }
 
@@ -362,6 +376,29 @@ void RegisterPage::setBookMarks(const LineMarks &marks, const QString &step, boo
 int RegisterPage::addStatementLines(const QList<NewLine> &lines)
 {
     return m_model->addLines(lines, QStringLiteral("Add from Statement"));
+}
+
+int RegisterPage::freeLines() const
+{
+    return m_model->freeLinesAtEnd();
+}
+
+int RegisterPage::postRecurringLines(const QList<NewLine> &lines, std::function<Result(bool undone)> undone)
+{
+    m_grid->endTyping();
+    m_followStep = [this, undone = std::move(undone)](bool back) {
+        if (Result followed = undone(back); !followed)
+            MessageBox::show(this, followed.error, MessageBox::appTitle(), MessageBox::Icon::Warning);
+    };
+    const int posted = m_model->postLines(lines, tr("Post Recurring Lines"));
+    m_followStep = {}; // when nothing was posted, nothing follows
+    return posted;
+}
+
+void RegisterPage::wantDueCheck()
+{
+    m_dueCheckDay = Clock::today();
+    Q_EMIT dueCheckWanted();
 }
 
 void RegisterPage::showLine(const QString &pagePath, int line)
@@ -686,7 +723,8 @@ void RegisterPage::openRecoveryCopy(const Recovery::Copy &copy)
 
 void RegisterPage::openChosen(const QString &path)
 {
-    loadPageFile(path);
+    if (loadPageFile(path))
+        wantDueCheck();
 }
 
 void RegisterPage::openWorkingPage()
@@ -707,6 +745,7 @@ void RegisterPage::openWorkingPage()
     m_history->clear();
     refreshRecoverItem();
     m_grid->focusFirstFreeLine();
+    wantDueCheck();
 }
 
 bool RegisterPage::loadPageFile(const QString &path)

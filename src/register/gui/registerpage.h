@@ -58,6 +58,9 @@ public:
     Book::OnScreen bookOnScreen() const;
     void setBookMarks(const LineMarks &marks, const QString &step, bool saved);
     int addStatementLines(const QList<NewLine> &lines);
+    // Recurring lines (see RegisterLink::freeLines and postLines).
+    int freeLines() const;
+    int postRecurringLines(const QList<NewLine> &lines, std::function<Result(bool undone)> undone);
     void showLine(const QString &pagePath, int line);
     QUndoStack &history() const { return *m_history; }
     // The book of the page on screen as last read (beside the window, when
@@ -111,6 +114,13 @@ Q_SIGNALS:
     void importStatementRequested();
     // The book was read afresh (book()).
     void bookRead();
+    // File, "Recurring &Lines...", and "Make &Recurring..." in a line's own
+    // menu, with what the line holds.
+    void recurringRequested();
+    void makeRecurringRequested(const NewLine &line);
+    // Time to look for recurring lines due: a page was opened, or the
+    // program came to the front on another day than the last look.
+    void dueCheckWanted();
 
 private:
     void buildCommands();
@@ -138,6 +148,8 @@ private:
     PageSwitchCommand::Identity identity() const;
     void applyIdentity(const PageSwitchCommand::Identity &identity);
     void savePage(const QString &preset);
+
+    void wantDueCheck();
 
     // Undo and redo as the Edit menu, Ctrl+Z and a cell's own menu do them.
     void undo();
@@ -170,5 +182,7 @@ private:
     QAction *m_redoItem = nullptr;
     QAction *m_recoverItem = nullptr;
     bool m_savingFromTimer = false;
-    PaperChanges m_printChanges; // by the print command, until the request ends
+    std::function<void(bool undone)> m_followStep; // for the step under way: what follows its undo
+    QDate m_dueCheckDay;                           // of the last look for recurring lines due
+    PaperChanges m_printChanges;                   // by the print command, until the request ends
 };

@@ -336,28 +336,71 @@ void PageModel::toggleCleared(int line)
     writeMark(line, mark);
 }
 
+bool PageModel::lineIsEmpty(int line) const
+{
+    return std::all_of(LineMap::EntryColumns.begin(), LineMap::EntryColumns.end(),
+                       [&](LineMap::Column c) { return cellText(LineMap::cell(line, c)).trimmed().isEmpty(); });
+}
+
+void PageModel::writeLine(int line, const NewLine &next)
+{
+    if (next.nextCheckNumber)
+        nextCheckNumber(line); // none above: no number
+    else
+        change(LineMap::cell(line, LineMap::Check), next.checkNumber);
+    change(LineMap::cell(line, LineMap::Date), Clock::shortDateText(next.date, m_locale));
+    change(LineMap::cell(line, LineMap::Description), next.description);
+    // Written as plain numbers, which read the same in every locale.
+    if (next.amount < Cents())
+        change(LineMap::cell(line, LineMap::Payment), next.amount.negated().toString());
+    else
+        change(LineMap::cell(line, LineMap::Deposit), next.amount.toString());
+}
+
 int PageModel::addLines(const QList<NewLine> &lines, const QString &stepName)
 {
     Recording step(*this, stepName);
     int added = 0;
     for (int line = 1; line <= LineMap::LineCount && added < lines.size(); ++line) {
-        const bool empty = std::all_of(
-            LineMap::EntryColumns.begin(), LineMap::EntryColumns.end(),
-            [&](LineMap::Column c) { return cellText(LineMap::cell(line, c)).trimmed().isEmpty(); });
-        if (!empty)
+        if (!lineIsEmpty(line))
             continue;
         const NewLine &next = lines[added++];
-        change(LineMap::cell(line, LineMap::Check), next.checkNumber);
-        change(LineMap::cell(line, LineMap::Date), Clock::shortDateText(next.date, m_locale));
-        change(LineMap::cell(line, LineMap::Description), next.description);
-        // Written as plain numbers, which read the same in every locale.
-        if (next.amount < Cents())
-            change(LineMap::cell(line, LineMap::Payment), next.amount.negated().toString());
-        else
-            change(LineMap::cell(line, LineMap::Deposit), next.amount.toString());
+        writeLine(line, next);
         writeMark(line, {LineMark::State::Cleared, {}, next.bankId});
     }
     return added;
+}
+
+NewLine PageModel::lineData(int line) const
+{
+    NewLine data;
+    if (line < 1 || line > LineMap::LineCount)
+        return data;
+    auto text = [&](LineMap::Column c) { return cellText(LineMap::cell(line, c)); };
+    data.checkNumber = text(LineMap::Check).trimmed();
+    data.date = Dates::fromRegisterText(text(LineMap::Date).trimmed(), m_locale, Clock::today());
+    data.description = text(LineMap::Description).trimmed();
+    data.amount = text(LineMap::Deposit).isEmpty() ? Book::amountOf(text(LineMap::Payment), m_locale).negated()
+                                                   : Book::amountOf(text(LineMap::Deposit), m_locale);
+    return data;
+}
+
+int PageModel::freeLinesAtEnd() const
+{
+    int free = 0;
+    for (int line = LineMap::LineCount; line >= 1 && lineIsEmpty(line); --line)
+        ++free;
+    return free;
+}
+
+int PageModel::postLines(const QList<NewLine> &lines, const QString &stepName)
+{
+    Recording step(*this, stepName);
+    const int first = LineMap::LineCount - freeLinesAtEnd() + 1;
+    int posted = 0;
+    for (int line = first; line <= LineMap::LineCount && posted < lines.size(); ++line)
+        writeLine(line, lines[posted++]);
+    return posted;
 }
 
 void PageModel::replace(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName)

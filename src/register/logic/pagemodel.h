@@ -121,6 +121,16 @@ public:
     // date, description, payment or deposit), marked cleared with their bank
     // ids, their rules run; one step. How many fitted.
     int addLines(const QList<NewLine> &lines, const QString &stepName);
+    // What a line holds, as a line to write again: its check number, date
+    // (read as the register writes dates), description and amount (its
+    // deposit, else its payment).
+    NewLine lineData(int line) const;
+    // The empty lines after the last line in use, where postLines writes.
+    int freeLinesAtEnd() const;
+    // Lines written after the last line in use, in their order, as typing
+    // them would (their rules run, a payment on line 31 included), without
+    // a mark; one step. How many fitted.
+    int postLines(const QList<NewLine> &lines, const QString &stepName);
     // Another page in place of this one (an open): every cell takes its
     // text, as if set in order, and every line its mark.
     void replace(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName);
@@ -146,6 +156,8 @@ private:
     // A cell's text and its change rule.
     void change(int cell, const QString &text);
     void writeMark(int line, const LineMark &mark);
+    bool lineIsEmpty(int line) const;
+    void writeLine(int line, const NewLine &next);
 
     RegisterFile::Texts m_texts;
     LineMarks m_marks;

@@ -51,7 +51,9 @@ bool showsPaper(ScreenId id)
     case ScreenId::PagePrinterDialog:
     case ScreenId::SheetPrinterDialog:
     case ScreenId::Reconcile:
-    case ScreenId::ImportStatement: break;
+    case ScreenId::ImportStatement:
+    case ScreenId::Recurring:
+    case ScreenId::DueLines: break;
     }
     return false;
 }

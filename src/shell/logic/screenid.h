@@ -20,6 +20,8 @@ enum class ScreenId {
     FileEncryption,     // FileEncryptionWindow, "frmmainFileEncript"
     Reconcile,          // ReconcileWindow, "frmReconcile"
     ImportStatement,    // ImportWindow, "frmImport"
+    Recurring,          // RecurringWindow, "frmRecurring"
+    DueLines,           // DueWindow, "frmDue"
 };
 
 // The screen's objectName ("frmCheck2", ...).
