@@ -248,11 +248,10 @@ void PageGrid::showReading(int n)
     if (!PageModel::isAmountCell(n))
         return;
     QWidget *box = m_cells[n];
-    const Number::Reading reading = m_model->reading(n);
-    const QString note = reading.asWritten ? QString() : QStringLiteral("Read as ") + Number::text(reading.value);
+    const QString note = LineRules::remark(m_model->reading(n), n);
     if (box->toolTip() == note)
         return;
-    setBackground(box, reading.asWritten ? designGround(n) : MisreadAmount);
+    setBackground(box, note.isEmpty() ? designGround(n) : MisreadAmount);
     box->setToolTip(note);
     box->setAccessibleDescription(note);
 }

@@ -86,7 +86,7 @@ bool PageModel::isAmountCell(int cell)
 
 Number::Reading PageModel::reading(int cell) const
 {
-    return Number::read(cellText(cell), m_locale);
+    return LineRules::read(cellText(cell), m_locale, cell);
 }
 
 QString PageModel::typingName(int cell)
