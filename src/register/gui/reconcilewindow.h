@@ -53,6 +53,7 @@ private:
     void build();
     void readBook();
     void onDateEdited();
+    void showDateRefused();
     void onEndingEdited();
     void showTotals();
     // The ticks carried over to a book read again, by page and line.

@@ -4,6 +4,7 @@
 #include "platform/logic/number.h"
 #include "platform/logic/pagestore.h"
 #include "platform/logic/safefile.h"
+#include "register/logic/linerules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,19 +23,19 @@ QString recordPath(const QString &folder)
 
 } // namespace
 
-Cents amountOf(const QString &text, const QLocale &locale)
+std::optional<Cents> amountOf(const QString &text, const QLocale &locale, int cell)
 {
     if (text.trimmed().isEmpty())
-        return {};
-    return Cents::fromDouble(Number::read(text, locale).value).value_or(Cents());
+        return Cents();
+    return Cents::countable(LineRules::read(text, locale, cell).value);
 }
 
-Cents Contents::firstOpeningBalance(const QLocale &locale) const
+std::optional<Cents> Contents::firstOpeningBalance(const QLocale &locale) const
 {
     if (pages.isEmpty())
-        return {};
+        return Cents();
     const int first = entries.isEmpty() ? 0 : entries.first().page;
-    return amountOf(pages[first].texts[LineMap::OpeningBalance], locale);
+    return amountOf(pages[first].texts[LineMap::OpeningBalance], locale, LineMap::OpeningBalance);
 }
 
 Record readRecord(const QString &folder)
@@ -133,8 +134,14 @@ Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, co
             entry.dateText = text(LineMap::Date).trimmed();
             entry.description = text(LineMap::Description).trimmed();
             entry.date = Dates::fromRegisterText(entry.dateText, locale, today);
-            entry.payment = amountOf(payment, locale);
-            entry.deposit = amountOf(deposit, locale);
+            const std::optional<Cents> paid = amountOf(payment, locale, LineMap::cell(line, LineMap::Payment));
+            const std::optional<Cents> deposited = amountOf(deposit, locale, LineMap::cell(line, LineMap::Deposit));
+            entry.payment = paid.value_or(Cents());
+            entry.deposit = deposited.value_or(Cents());
+            entry.paymentTooLarge = !paid;
+            entry.depositTooLarge = !deposited;
+            entry.paymentText = payment.trimmed();
+            entry.depositText = deposit.trimmed();
             entry.depositLine = !deposit.isEmpty();
             entry.amount = entry.depositLine ? entry.deposit : entry.payment.negated();
             entry.mark = page.marks[line];

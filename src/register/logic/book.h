@@ -40,11 +40,16 @@ struct Entry {
     int line = 0; // 1 ... 31
     QDate date;   // invalid when the date cell is not a date
     QString checkNumber, dateText, description;
-    Cents payment, deposit; // as typed; zero when empty
+    Cents payment, deposit; // as typed; zero when empty or too large to count
     // What the line does to the balance, as its sign rule sees it: a line
     // with a deposit adds the deposit, else it takes away the payment.
     Cents amount;
     bool depositLine = false;
+    // The payment or deposit is too large to count (amountOf): the line is
+    // in no total, and a reconciliation that lists it cannot be finished.
+    bool paymentTooLarge = false, depositTooLarge = false;
+    QString paymentText, depositText; // as typed, blanks around them removed
+    bool countable() const { return !paymentTooLarge && !depositTooLarge; }
     LineMark mark; // as it counts (see the record above)
 };
 
@@ -61,8 +66,9 @@ struct Contents {
     QList<Reconciliation> reconciliations; // oldest first
     QStringList unreadable;                // why a page file could not be read, one per file
 
-    // The opening balance of the page that comes first in the book.
-    Cents firstOpeningBalance(const QLocale &locale) const;
+    // The opening balance of the page that comes first in the book; no
+    // value when it is too large to count.
+    std::optional<Cents> firstOpeningBalance(const QLocale &locale) const;
     const Reconciliation *lastReconciliation() const
     {
         return reconciliations.isEmpty() ? nullptr : &reconciliations.last();
@@ -81,8 +87,11 @@ struct OnScreen {
 Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, const QLocale &locale,
               const QDate &today);
 
-// An amount cell's text in cents: zero when empty or beyond the range.
-Cents amountOf(const QString &text, const QLocale &locale);
+// The text of amount cell `cell` (a payment, deposit or opening balance) in
+// cents, read as the register reads it (LineRules::read): zero when empty;
+// no value when the amount is too large to count (Cents::isCountable), which
+// is never counted as anything.
+std::optional<Cents> amountOf(const QString &text, const QLocale &locale, int cell);
 
 // New marks for the lines of one page.
 struct Change {

@@ -26,6 +26,7 @@ QList<BookLine> StatementImport::bookLines(const Book::Contents &book)
         line.checkNumber = e.checkNumber;
         line.date = e.date;
         line.amount = e.amount;
+        line.countable = e.countable();
         line.bankId = e.mark.bankId;
         line.reconciled = e.mark.state == LineMark::State::Reconciled;
         lines.append(line);

@@ -22,6 +22,9 @@ struct BookLine {
     // earlier import; empty when none.
     QString bankId;
     bool reconciled = false;
+    // False when the line's amount is too large to count: it matches no
+    // transaction by its amount.
+    bool countable = true;
 };
 
 namespace StatementMatch {

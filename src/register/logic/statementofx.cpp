@@ -191,14 +191,30 @@ RawScan scan(const QByteArray &contents)
 }
 
 // An OFX amount: a sign, digits and a period or comma as decimal point, no
-// thousands separators and no currency sign.
-std::optional<Cents> ofxAmount(QByteArrayView text)
+// thousands separators and no currency sign; one too large to count
+// (Cents::isCountable) is none either, and `tooLarge` tells it apart.
+std::optional<Cents> ofxAmount(QByteArrayView text, bool *tooLarge = nullptr)
 {
     QByteArray plain = text.toByteArray();
+    if (tooLarge)
+        *tooLarge = false;
     if (plain.count(',') + plain.count('.') > 1)
         return std::nullopt;
     plain.replace(',', '.');
-    return Cents::parse(QString::fromLatin1(plain));
+    const QString decimal = QString::fromLatin1(plain);
+    const std::optional<Cents> amount = Cents::parse(decimal);
+    if (amount && amount->isCountable())
+        return amount;
+    if (tooLarge)
+        *tooLarge = amount || Cents::hasDecimalForm(decimal);
+    return std::nullopt;
+}
+
+// Why an amount cannot be taken, after `what` ("the amount "-5x" of
+// transaction 3, on line 12,").
+QString amountProblem(const QString &what, bool tooLarge)
+{
+    return what + (tooLarge ? QStringLiteral(" is too large to count.") : QStringLiteral(" is not a number."));
 }
 
 bool digitsAt(QByteArrayView text, qsizetype from, qsizetype count)
@@ -306,11 +322,12 @@ QString scanProblem(const RawScan &raw)
             ++number;
             if (!t.amount.present)
                 return QStringLiteral("transaction %1, %2, has no amount.").arg(number).arg(lineText(t.line));
-            if (!ofxAmount(t.amount.text))
-                return QStringLiteral("the amount %1 of transaction %2, %3, is not a number.")
-                    .arg(quoted(t.amount.text))
-                    .arg(number)
-                    .arg(lineText(t.amount.line));
+            if (bool tooLarge = false; !ofxAmount(t.amount.text, &tooLarge))
+                return amountProblem(QStringLiteral("the amount %1 of transaction %2, %3,")
+                                         .arg(quoted(t.amount.text))
+                                         .arg(number)
+                                         .arg(lineText(t.amount.line)),
+                                     tooLarge);
             if (!t.date.present)
                 return QStringLiteral("transaction %1, %2, has no date.").arg(number).arg(lineText(t.line));
             if (!ofxDate(t.date.text).isValid())
@@ -319,9 +336,10 @@ QString scanProblem(const RawScan &raw)
                     .arg(number)
                     .arg(lineText(t.date.line));
         }
-        if (s.ledgerAmount.present && !ofxAmount(s.ledgerAmount.text))
-            return QStringLiteral("the ledger balance %1, %2, is not a number.")
-                .arg(quoted(s.ledgerAmount.text), lineText(s.ledgerAmount.line));
+        if (bool tooLarge = false; s.ledgerAmount.present && !ofxAmount(s.ledgerAmount.text, &tooLarge))
+            return amountProblem(QStringLiteral("the ledger balance %1, %2,")
+                                     .arg(quoted(s.ledgerAmount.text), lineText(s.ledgerAmount.line)),
+                                 tooLarge);
         const std::pair<const RawValue *, const char *> dates[] = {{&s.ledgerDate, "the date of the ledger balance"},
                                                                    {&s.start, "the statement's start date"},
                                                                    {&s.end, "the statement's end date"}};
