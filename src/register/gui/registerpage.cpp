@@ -383,7 +383,7 @@ void RegisterPage::savePage(const QString &preset)
     if (!dialog.showSave(this))
         return;
     const Backups::Saved saved = RegisterFile::save(dialog.fileName, m_model->texts(), m_model->marks());
-    if (reportSave(saved.result, QStringLiteral("The page"), saved.backup))
+    if (reportSave(saved, QStringLiteral("The page")))
         m_history->setClean(); // what is on screen is on disk: no recovery copy needed
 }
 
