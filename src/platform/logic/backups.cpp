@@ -5,6 +5,7 @@
 #include "platform/logic/regularfile.h"
 #include "platform/logic/safefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,8 +121,9 @@ Record readRecord(const QString &dir)
     // Writing through a link would replace whatever it points at.
     if (S_ISLNK(st.st_mode)) {
         record.result = Result::failure(
-            QStringLiteral("\"%1\", the record of which page each earlier version belongs to, is a symbolic link. "
-                           "It is left as it is and not written.")
+            QCoreApplication::translate("Backups",
+                                        "\"%1\", the record of which page each earlier version belongs to, is a "
+                                        "symbolic link. It is left as it is and not written.")
                 .arg(native(path)));
         return record;
     }
@@ -141,8 +143,9 @@ Record readRecord(const QString &dir)
     if (!whole) {
         record.pages.clear();
         record.result = Result::failure(
-            QStringLiteral("\"%1\", the record of which page each earlier version belongs to, is damaged (cut "
-                           "short, or not such a record). It is left as it is.")
+            QCoreApplication::translate("Backups",
+                                        "\"%1\", the record of which page each earlier version belongs to, is "
+                                        "damaged (cut short, or not such a record). It is left as it is.")
                 .arg(native(path)));
         return record;
     }

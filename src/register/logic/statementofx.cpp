@@ -19,6 +19,7 @@
 
 #include "register/logic/statementformats.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
 #include <QTemporaryFile>
@@ -210,13 +211,6 @@ std::optional<Cents> ofxAmount(QByteArrayView text, bool *tooLarge = nullptr)
     return std::nullopt;
 }
 
-// Why an amount cannot be taken, after `what` ("the amount "-5x" of
-// transaction 3, on line 12,").
-QString amountProblem(const QString &what, bool tooLarge)
-{
-    return what + (tooLarge ? QStringLiteral(" is too large to count.") : QStringLiteral(" is not a number."));
-}
-
 bool digitsAt(QByteArrayView text, qsizetype from, qsizetype count)
 {
     if (from + count > text.size())
@@ -323,11 +317,12 @@ QString scanProblem(const RawScan &raw)
             if (!t.amount.present)
                 return QStringLiteral("transaction %1, %2, has no amount.").arg(number).arg(lineText(t.line));
             if (bool tooLarge = false; !ofxAmount(t.amount.text, &tooLarge))
-                return amountProblem(QStringLiteral("the amount %1 of transaction %2, %3,")
-                                         .arg(quoted(t.amount.text))
-                                         .arg(number)
-                                         .arg(lineText(t.amount.line)),
-                                     tooLarge);
+                return (tooLarge ? QCoreApplication::translate(
+                            "StatementFormats", "the amount %1 of transaction %2, %3, is too large to count.")
+                                 : QStringLiteral("the amount %1 of transaction %2, %3, is not a number."))
+                    .arg(quoted(t.amount.text))
+                    .arg(number)
+                    .arg(lineText(t.amount.line));
             if (!t.date.present)
                 return QStringLiteral("transaction %1, %2, has no date.").arg(number).arg(lineText(t.line));
             if (!ofxDate(t.date.text).isValid())
@@ -337,9 +332,10 @@ QString scanProblem(const RawScan &raw)
                     .arg(lineText(t.date.line));
         }
         if (bool tooLarge = false; s.ledgerAmount.present && !ofxAmount(s.ledgerAmount.text, &tooLarge))
-            return amountProblem(QStringLiteral("the ledger balance %1, %2,")
-                                     .arg(quoted(s.ledgerAmount.text), lineText(s.ledgerAmount.line)),
-                                 tooLarge);
+            return (tooLarge ? QCoreApplication::translate("StatementFormats",
+                                                           "the ledger balance %1, %2, is too large to count.")
+                             : QStringLiteral("the ledger balance %1, %2, is not a number."))
+                .arg(quoted(s.ledgerAmount.text), lineText(s.ledgerAmount.line));
         const std::pair<const RawValue *, const char *> dates[] = {{&s.ledgerDate, "the date of the ledger balance"},
                                                                    {&s.start, "the statement's start date"},
                                                                    {&s.end, "the statement's end date"}};

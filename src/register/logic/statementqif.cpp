@@ -13,6 +13,7 @@
 #include "platform/logic/dates.h"
 #include "register/logic/statementformats.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -352,7 +353,8 @@ Result readQif(const QString &path, const QByteArray &contents, const QDate &ref
             const std::optional<Cents> cents = qifAmount(amount.text, &tooLarge);
             if (!cents)
                 return failure(path,
-                               (tooLarge ? QStringLiteral("the amount %1 of the transaction %2 is too large to count.")
+                               (tooLarge ? QCoreApplication::translate(
+                                    "StatementFormats", "the amount %1 of the transaction %2 is too large to count.")
                                          : QStringLiteral("the amount %1 of the transaction %2 is not a number."))
                                    .arg(quoted(amount.text.toUtf8()), onLine(amount.line)));
             t.amount = *cents;

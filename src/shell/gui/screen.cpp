@@ -235,9 +235,9 @@ bool Screen::reportSave(const Backups::Saved &saved, const QString &what)
     if (saved.result && saved.backup && !saved.record) {
         MessageBox::show(this,
                          what
-                             + QStringLiteral(" was saved and its earlier version kept, but the record of earlier "
-                                              "versions could not be used, so no older version was removed.\n\n")
-                             + saved.record.error,
+                             + tr(" was saved and its earlier version kept, but the record of earlier versions "
+                                  "could not be used, so no older version was removed.")
+                             + QStringLiteral("\n\n") + saved.record.error,
                          MessageBox::appTitle(), MessageBox::Icon::Warning);
         return true;
     }
