@@ -118,6 +118,9 @@ private Q_SLOTS:
     void runningBalances_data();
     void runningBalances();
     void theCacheReadsOnlyWhatChanged();
+    void anAmountTooLargeIsNeverCounted_data();
+    void anAmountTooLargeIsNeverCounted();
+    void aStatementDateThatIsNoDateIsRefused();
 };
 
 void BookTest::linesInDateOrderAcrossPages()
@@ -392,6 +395,82 @@ void BookTest::theCacheReadsOnlyWhatChanged()
     QCOMPARE(cache.readsFromDisk(), 3);
     QVERIFY(std::any_of(again.lines.begin(), again.lines.end(),
                         [](const BookLine &l) { return l.description == u"only line"; }));
+}
+
+// An amount beyond what is counted is not 0.00: its line is listed with
+// it, in no total, and nothing can be finished while it is listed.
+void BookTest::anAmountTooLargeIsNeverCounted_data()
+{
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QString>("deposit");
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<bool>("countable");
+    QTest::addColumn<QString>("shown"); // in the list's payment or deposit column
+    // clang-format off
+    QTest::newRow("beyond the cents a number holds") << "99999999999999999" << ""     << "0"    << false << "99999999999999999";
+    QTest::newRow("beyond exact cents")              << "10000000000000"    << ""     << "0"    << false << "10000000000000";
+    QTest::newRow("written with an exponent")        << "1E+17"             << ""     << "0"    << false << "1E+17";
+    QTest::newRow("a deposit")                       << ""                  << "-1e400" << "0"  << false << "-1e400";
+    QTest::newRow("the largest counted")             << "9999999999999.99"  << ""     << "0"    << true  << "9999999999999.99";
+    QTest::newRow("the opening balance")             << "5"                 << ""     << "1E20" << true  << "5.00";
+    // clang-format on
+}
+
+void BookTest::anAmountTooLargeIsNeverCounted()
+{
+    QFETCH(QString, payment);
+    QFETCH(QString, deposit);
+    QFETCH(QString, opening);
+    QFETCH(bool, countable);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    RegisterFile::Texts texts = page(opening,
+                                     {{1, "12/2/26", "", "small", "5", ""}, {2, "12/3/26", "", "huge", "", ""}});
+    texts[cell(2, LineMap::Payment)] = payment;
+    texts[cell(2, LineMap::Deposit)] = deposit;
+    QVERIFY(RegisterFile::save(dir.filePath(QStringLiteral("Page.cbk")), texts).result.ok);
+    Reconciling r(Book::read(dir.path(), std::nullopt, English, Today), Today);
+    QCOMPARE(r.listed().size(), std::size_t(2));
+    const int huge = r.listed()[1];
+    const BookLine &e = r.book().lines[huge];
+    QCOMPARE(e.countable(), countable);
+    ReconcileLines lines(r);
+    QCOMPARE(lines.index(1, deposit.isEmpty() ? ReconcileLines::Payment : ReconcileLines::Deposit).data().toString(),
+             shown);
+    const bool startCounts = opening == u"0";
+    QCOMPARE(r.startingBalance().has_value(), startCounts);
+    // Whatever is ticked, with the ending the counted lines give.
+    for (int entry : r.listed())
+        r.setTicked(entry, true);
+    const Cents counted = Cents::fromCents(-500).minus(countable ? e.payment : Cents()).value();
+    r.setEnding(counted);
+    QCOMPARE(r.totals().tooLarge, countable ? 0 : 1);
+    QCOMPARE(r.totals().difference.has_value(), countable && startCounts);
+    QCOMPARE(r.canFinish(), countable && startCounts);
+    // Not ticked, it is still listed.
+    r.setTicked(huge, false);
+    QVERIFY(!r.canFinish());
+}
+
+// A statement date is a whole date or refused: "2026-02-30" is not the
+// 3 February its first figures make.
+void BookTest::aStatementDateThatIsNoDateIsRefused()
+{
+    ThreePages book;
+    Reconciling r(book.read(), Today);
+    r.setStatementDate(QDate(2026, 11, 30));
+    const std::vector<int> listed = r.listed();
+    for (int e : r.listed())
+        r.setTicked(e, false);
+    r.setEnding(Cents::fromCents(150000));
+    QVERIFY(r.canFinish());
+    r.setStatementDate(QDate::fromString(QStringLiteral("2026-02-30"), Qt::ISODate));
+    QVERIFY(!r.statementDate().isValid());
+    QCOMPARE(r.listedUpTo(), QDate(2026, 11, 30));
+    QCOMPARE(r.listed(), listed);
+    QVERIFY(!r.canFinish());
+    r.setStatementDate(QDate(2026, 11, 30));
+    QVERIFY(r.canFinish());
 }
 
 QTEST_GUILESS_MAIN(BookTest)

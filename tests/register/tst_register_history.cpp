@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void recoverOneCopy();
     void recoverAmongSeveralCopies();
     void aMisreadAmountSaysSo();
+    void aSurprisingAmountSaysWhy_data();
+    void aSurprisingAmountSaysWhy();
 
 private:
     RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
@@ -445,6 +448,53 @@ void RegisterHistoryTest::aMisreadAmountSaysSo()
     item("mnuUndo")->trigger();
     QCOMPARE(box(payment)->toolTip(), QString());
     QCOMPARE(box(payment)->palette().color(QPalette::Base), QColor(0xE0, 0xE0, 0xE0)); // line 2 is shaded
+}
+
+// The cell says what is unexpected in an amount; the balance is counted as
+// ever.
+void RegisterHistoryTest::aSurprisingAmountSaysWhy_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<QString>("balance");
+    const int P = LineMap::Payment, D = LineMap::Deposit;
+    QTest::newRow("German grouped thousands") << "de_DE" << P << "1.250"
+                                              << "Read as 1250"
+                                              << "-1250";
+    QTest::newRow("English decimal point") << "en_US" << P << "1.250"
+                                           << ""
+                                           << "-1.25";
+    QTest::newRow("negative payment") << "en_US" << P << "-25"
+                                      << "A negative payment adds to the balance"
+                                      << "25";
+    QTest::newRow("negative deposit") << "en_US" << D << "-25"
+                                      << "A negative deposit takes from the balance"
+                                      << "-25";
+    QTest::newRow("too large") << "en_US" << P << "99999999999999999"
+                               << "Too large to count: 1E+17"
+                               << "-1E+17";
+}
+
+void RegisterHistoryTest::aSurprisingAmountSaysWhy()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, remark);
+    QFETCH(QString, balance);
+    const QLocale saved;
+    const auto restore = qScopeGuard([&saved] { QLocale::setDefault(saved); });
+    QLocale::setDefault(QLocale(locale));
+    m_app.reset();
+    startProgram();
+    const int amount = cell(3, LineMap::Column(column));
+    type(amount, text);
+    QCOMPARE(box(amount)->toolTip(), remark);
+    QCOMPARE(box(amount)->accessibleDescription(), remark);
+    QCOMPARE(box(amount)->palette().color(QPalette::Base) == QColor(Qt::white), remark.isEmpty());
+    QCOMPARE(reg()->cellText(cell(3, LineMap::Balance)), balance);
 }
 
 VANTREL_TEST_MAIN(RegisterHistoryTest)

@@ -369,6 +369,24 @@ void StatementTest::refusedContents_data()
     QTest::newRow("OFX long value cut in the message")
         << QByteArray(ofx + "<STMTTRN><TRNAMT>" + QByteArray(100, '9') + "x<DTPOSTED>20260101</STMTTRN>" + ofxEnd)
         << "the amount \"" + QString(40, u'9') + u'\u2026' + "\" of transaction 1, on line 4, is not a number.";
+    // Amounts beyond what is counted are named so, not read as 0.00 or
+    // called damaged.
+    QTest::newRow("OFX amount too large for cents")
+        << QByteArray(ofx + "<STMTTRN><TRNAMT>-99999999999999999.00<DTPOSTED>20260101</STMTTRN>" + ofxEnd)
+        << "the amount \"-99999999999999999.00\" of transaction 1, on line 4, is too large to count.";
+    QTest::newRow("OFX amount too large to count")
+        << QByteArray(ofx + "<STMTTRN><TRNAMT>10000000000000,00<DTPOSTED>20260101</STMTTRN>" + ofxEnd)
+        << "the amount \"10000000000000,00\" of transaction 1, on line 4, is too large to count.";
+    QTest::newRow("OFX ledger balance too large")
+        << QByteArray(ofx + ofxEnd.left(15) + "<LEDGERBAL><BALAMT>1" + QByteArray(20, '0')
+                      + "<DTASOF>20260131</LEDGERBAL>" + ofxEnd.mid(15))
+        << "the ledger balance \"1" + QString(20, u'0') + "\", on line 4, is too large to count.";
+    QTest::newRow("QIF amount too large")
+        << QByteArray("!Type:Bank\nD1/2/26\nT-99999999999999999.00\n^\n")
+        << "the amount \"-99999999999999999.00\" of the transaction on line 3 is too large to count.";
+    QTest::newRow("QIF amount in thousands too large")
+        << QByteArray("!Type:Bank\nD1/2/26\nT10.000.000.000.000,00\n^\n")
+        << "the amount \"10.000.000.000.000,00\" of the transaction on line 3 is too large to count.";
     QTest::newRow("QIF without a date") << QByteArray("!Type:Bank\nT5\n^\n")
                                         << "the transaction on line 2 has no date.";
     QTest::newRow("QIF without an amount")

@@ -276,11 +276,10 @@ void PageGrid::showReading(int n)
     if (!PageModel::isAmountCell(n))
         return;
     QWidget *box = m_cells[n];
-    const Number::Reading reading = m_model->reading(n);
-    QString note = reading.asWritten ? QString() : tr("Read as %1").arg(Number::text(reading.value));
+    QString note = LineRules::remark(m_model->reading(n), n);
     // A page carries on from the page before it in the book.
     if (n == LineMap::OpeningBalance && m_previousPageEnd) {
-        const std::optional<Cents> opening = Book::centsOf(m_model->cellText(n), m_model->locale());
+        const std::optional<Cents> opening = Book::amountOf(m_model->cellText(n), m_model->locale(), n);
         if (opening != m_previousPageEnd) {
             const QString continuity
                 = tr("The previous page ends at %1").arg(PageModel::balanceText(*m_previousPageEnd));

@@ -124,7 +124,8 @@ void ReconcileWindow::adopt(Book::Contents book)
 {
     auto next = std::make_unique<Reconciling>(std::move(book), Clock::today());
     if (m_reconciling) {
-        next->setStatementDate(m_reconciling->statementDate());
+        next->setStatementDate(m_reconciling->listedUpTo());
+        next->setStatementDate(m_reconciling->statementDate()); // still refused when it was
         next->setEnding(m_reconciling->ending());
         std::swap(m_reconciling, next);
         carryTicks(*next);
@@ -195,8 +196,10 @@ void ReconcileWindow::startWith(const QDate &statementDate, std::optional<Cents>
     m_starting->setText(tr("Reading the book..."));
     readBook([this, statementDate, ending] {
         m_statementDate->setText(Clock::shortDateText(m_reconciling->statementDate(), m_locale));
+        showDateRefused();
         m_ending->clear();
-        m_starting->setText(money(m_reconciling->startingBalance()));
+        const std::optional<Cents> starting = m_reconciling->startingBalance();
+        m_starting->setText(starting ? money(*starting) : tr("Too large to count"));
         m_undoLast->setEnabled(m_reconciling->book().lastReconciliation() != nullptr);
         showTotals();
         if (m_lines->rowCount() > 0)
@@ -219,10 +222,34 @@ void ReconcileWindow::startWith(const QDate &statementDate, std::optional<Cents>
 void ReconcileWindow::onDateEdited()
 {
     const QDate date = Dates::fromRegisterText(m_statementDate->text(), m_locale, Clock::today());
-    if (!date.isValid() || !m_reconciling || date == m_reconciling->statementDate())
+    if (!m_reconciling || date == m_reconciling->statementDate())
         return;
     m_reconciling->setStatementDate(date);
-    m_lines->relist();
+    showDateRefused();
+    if (date.isValid())
+        m_lines->relist();
+    else
+        showTotals();
+}
+
+void ReconcileWindow::showDateRefused()
+{
+    // A text that is not a whole date is refused, not read in part.
+    const bool refused = m_reconciling && !m_reconciling->statementDate().isValid();
+    const QString note = refused ? tr("Not a date. The lines are listed up to %1.")
+                                       .arg(Clock::shortDateText(m_reconciling->listedUpTo(), m_locale))
+                                 : QString();
+    m_statementDate->setToolTip(note);
+    m_statementDate->setAccessibleDescription(note);
+    QPalette palette;
+    if (refused) {
+        // As the register marks an amount it did not read as typed, the
+        // text dark on it whatever the desktop's theme.
+        palette = m_statementDate->palette();
+        palette.setColor(QPalette::Base, QColor(0xFF, 0xE0, 0x8A));
+        palette.setColor(QPalette::Text, Qt::black);
+    }
+    m_statementDate->setPalette(palette);
 }
 
 void ReconcileWindow::onEndingEdited()
@@ -230,10 +257,10 @@ void ReconcileWindow::onEndingEdited()
     if (!m_reconciling)
         return;
     const QString text = m_ending->text();
-    const Number::Reading reading = Number::read(text, m_locale);
+    const Number::Reading reading = Number::read(text, m_locale, Number::Origin::Typed);
     std::optional<Cents> ending;
     if (!text.trimmed().isEmpty() && reading.asWritten)
-        ending = Cents::fromDouble(reading.value);
+        ending = Cents::countable(reading.value);
     m_reconciling->setEnding(ending);
     showTotals();
 }
@@ -246,7 +273,11 @@ void ReconcileWindow::showTotals()
     m_payments->setText(QStringLiteral("Cleared payments: ") + money(t.payments));
     m_deposits->setText(QStringLiteral("Cleared deposits: ") + money(t.deposits));
     m_balance->setText(QStringLiteral("Cleared balance: ") + money(t.balance));
-    m_difference->setText(QStringLiteral("Difference: ") + (t.difference ? money(*t.difference) : QStringLiteral("-")));
+    if (t.tooLarge > 0)
+        m_difference->setText(tr("Difference: - (a listed line is too large to count)"));
+    else
+        m_difference->setText(QStringLiteral("Difference: ")
+                              + (t.difference ? money(*t.difference) : QStringLiteral("-")));
     m_finish->setEnabled(m_reconciling->canFinish());
 }
 
@@ -300,7 +331,8 @@ bool ReconcileWindow::write(const QList<Book::Change> &changes, const QString &s
 
 void ReconcileWindow::finish()
 {
-    if (!m_reconciling || m_reading)
+    // A statement date that is no date is never finished (showDateRefused).
+    if (!m_reconciling || m_reading || !m_reconciling->statementDate().isValid())
         return;
     // The book may have changed since it was read (the register is open
     // beside this window): what is finished is the book as it is now.

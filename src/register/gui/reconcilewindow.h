@@ -64,6 +64,7 @@ private:
     void adopt(Book::Contents book);
     void setReading(bool reading);
     void onDateEdited();
+    void showDateRefused();
     void onEndingEdited();
     void showTotals();
     // The ticks carried over to a book read again, by page and line.

@@ -523,7 +523,7 @@ void RegisterPage::save()
     }
     m_grid->endTyping();
     const Backups::Saved saved = RegisterFile::save(page, m_model->texts(), m_model->marks());
-    if (!reportSave(saved.result, tr("The page"), saved.backup))
+    if (!reportSave(saved, tr("The page")))
         return;
     m_history->setClean();
     // A copy on screen (a recovered page) is now the page itself.
@@ -549,7 +549,7 @@ void RegisterPage::savePage(const QString &preset)
     if (!dialog.showSave(this))
         return;
     const Backups::Saved saved = RegisterFile::save(dialog.fileName, m_model->texts(), m_model->marks());
-    if (!reportSave(saved.result, tr("The page"), saved.backup))
+    if (!reportSave(saved, tr("The page")))
         return;
     // What is on screen is on disk: no recovery copy needed. From now on the
     // page on screen is that file's.

@@ -4,6 +4,7 @@
 #include "platform/logic/number.h"
 #include "platform/logic/pagestore.h"
 #include "platform/logic/safefile.h"
+#include "register/logic/linerules.h"
 
 #include <QCollator>
 #include <QDir>
@@ -29,24 +30,19 @@ constexpr qsizetype CachedPagesAtMost = 4096;
 
 } // namespace
 
-std::optional<Cents> centsOf(const QString &text, const QLocale &locale)
+std::optional<Cents> amountOf(const QString &text, const QLocale &locale, int cell)
 {
     if (text.trimmed().isEmpty())
         return Cents();
-    return Cents::fromDouble(Number::read(text, locale).value);
+    return Cents::countable(LineRules::read(text, locale, cell).value);
 }
 
-Cents amountOf(const QString &text, const QLocale &locale)
-{
-    return centsOf(text, locale).value_or(Cents());
-}
-
-Cents Contents::firstOpeningBalance() const
+std::optional<Cents> Contents::firstOpeningBalance() const
 {
     if (pages.isEmpty())
-        return {};
+        return Cents();
     const int first = transactions.isEmpty() ? 0 : transaction(0).page;
-    return pages[first].opening.value_or(Cents());
+    return pages[first].opening;
 }
 
 int Contents::pageOf(const QString &path) const
@@ -139,17 +135,17 @@ std::array<std::optional<Cents>, LineMap::LineCount + 1> runningBalances(const R
                                                                          const QLocale &locale)
 {
     std::array<std::optional<Cents>, LineMap::LineCount + 1> out;
-    std::optional<Cents> running = centsOf(texts[LineMap::OpeningBalance], locale);
+    std::optional<Cents> running = amountOf(texts[LineMap::OpeningBalance], locale, LineMap::OpeningBalance);
     out[0] = running;
     for (int line = 1; line <= LineMap::LineCount; ++line) {
         const QString &payment = texts[LineMap::cell(line, LineMap::Payment)];
         const QString &deposit = texts[LineMap::cell(line, LineMap::Deposit)];
         if (running && (!payment.trimmed().isEmpty() || !deposit.trimmed().isEmpty())) {
             if (!deposit.isEmpty()) {
-                const std::optional<Cents> amount = centsOf(deposit, locale);
+                const std::optional<Cents> amount = amountOf(deposit, locale, LineMap::cell(line, LineMap::Deposit));
                 running = amount ? running->plus(*amount) : std::nullopt;
             } else {
-                const std::optional<Cents> amount = centsOf(payment, locale);
+                const std::optional<Cents> amount = amountOf(payment, locale, LineMap::cell(line, LineMap::Payment));
                 running = amount ? running->minus(*amount) : std::nullopt;
             }
         }
@@ -183,13 +179,14 @@ PageLines linesOf(const RegisterFile::Texts &texts, const LineMarks &marks, cons
         l.depositText = deposit;
         l.sign = text(LineMap::Sign).trimmed();
         l.balanceText = text(LineMap::Balance);
-        const std::optional<Cents> paid = centsOf(payment, locale);
-        const std::optional<Cents> deposited = centsOf(deposit, locale);
+        const std::optional<Cents> paid = amountOf(payment, locale, LineMap::cell(line, LineMap::Payment));
+        const std::optional<Cents> deposited = amountOf(deposit, locale, LineMap::cell(line, LineMap::Deposit));
         l.payment = paid.value_or(Cents());
         l.deposit = deposited.value_or(Cents());
+        l.paymentTooLarge = !paid;
+        l.depositTooLarge = !deposited;
         if (l.isTransaction()) {
             l.depositLine = !deposit.isEmpty();
-            l.counted = bool(l.depositLine ? deposited : paid);
             l.amount = l.depositLine ? l.deposit : l.payment.negated();
         }
         l.balance = balances[std::size_t(line)];

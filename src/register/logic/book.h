@@ -34,9 +34,10 @@ struct BookLine {
     // payment.
     bool depositLine = false;
     Cents amount; // + the deposit, - the payment; zero without either
-    // Whether the amounts could be read into cents: an amount beyond what a
-    // Cents holds is not counted, and neither is any balance after it.
-    bool counted = true;
+    // The payment or deposit is too large to count (amountOf): the line is
+    // in no total and matches no bank transaction, and a reconciliation that
+    // lists it cannot be finished; no running balance counts past it.
+    bool paymentTooLarge = false, depositTooLarge = false;
     // The running balance after this line: the page's opening balance, then
     // every amount above and this one; lines without amounts carry it on.
     // None once an amount on the page could not be counted.
@@ -46,6 +47,7 @@ struct BookLine {
     // A payment or a deposit: what a bank statement can hold.
     bool isTransaction() const { return !paymentText.trimmed().isEmpty() || !depositText.trimmed().isEmpty(); }
     bool isReconciled() const { return mark.state == LineMark::State::Reconciled; }
+    bool countable() const { return !paymentTooLarge && !depositTooLarge; }
 };
 
 // The book: every register page (*.cbk) in one folder, as one account. A
@@ -98,8 +100,9 @@ struct Contents {
     QStringList unreadable;                // why a page file could not be read, one per file
 
     const BookLine &transaction(int k) const { return lines[transactions[k]]; }
-    // The opening balance of the page that comes first in the book.
-    Cents firstOpeningBalance() const;
+    // The opening balance of the page that comes first in the book; no
+    // value when it is too large to count.
+    std::optional<Cents> firstOpeningBalance() const;
     const Reconciliation *lastReconciliation() const
     {
         return reconciliations.isEmpty() ? nullptr : &reconciliations.last();
@@ -179,10 +182,11 @@ std::array<std::optional<Cents>, LineMap::LineCount + 1> runningBalances(const R
 Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, const QLocale &locale, const QDate &today,
               PageCache *cache = nullptr);
 
-// An amount cell's text in cents: zero when empty, none beyond the range.
-std::optional<Cents> centsOf(const QString &text, const QLocale &locale);
-// The same, zero beyond the range.
-Cents amountOf(const QString &text, const QLocale &locale);
+// The text of amount cell `cell` (a payment, deposit or opening balance) in
+// cents, read as the register reads it (LineRules::read): zero when empty;
+// no value when the amount is too large to count (Cents::isCountable), which
+// is never counted as anything.
+std::optional<Cents> amountOf(const QString &text, const QLocale &locale, int cell);
 
 // New marks for the lines of one page.
 struct Change {

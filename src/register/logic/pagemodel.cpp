@@ -88,7 +88,7 @@ bool PageModel::isAmountCell(int cell)
 
 Number::Reading PageModel::reading(int cell) const
 {
-    return Number::read(cellText(cell), m_locale);
+    return LineRules::read(cellText(cell), m_locale, cell);
 }
 
 QString PageModel::typingName(int cell)
@@ -275,7 +275,8 @@ QList<int> PageModel::staleBalances() const
         if (!expected || (payment.trimmed().isEmpty() && deposit.trimmed().isEmpty()))
             continue;
         const QString &shown = m_texts[LineMap::cell(line, LineMap::Balance)];
-        if (shown.trimmed().isEmpty() || Book::centsOf(shown, m_locale) != expected)
+        const int cell = LineMap::cell(line, LineMap::Balance);
+        if (shown.trimmed().isEmpty() || Book::amountOf(shown, m_locale, cell) != expected)
             stale.append(line);
     }
     return stale;
@@ -380,8 +381,10 @@ NewLine PageModel::lineData(int line) const
     data.checkNumber = text(LineMap::Check).trimmed();
     data.date = Dates::fromRegisterText(text(LineMap::Date).trimmed(), m_locale, Clock::today());
     data.description = text(LineMap::Description).trimmed();
-    data.amount = text(LineMap::Deposit).isEmpty() ? Book::amountOf(text(LineMap::Payment), m_locale).negated()
-                                                   : Book::amountOf(text(LineMap::Deposit), m_locale);
+    const int payment = LineMap::cell(line, LineMap::Payment), deposit = LineMap::cell(line, LineMap::Deposit);
+    data.amount = text(LineMap::Deposit).isEmpty()
+        ? Book::amountOf(text(LineMap::Payment), m_locale, payment).value_or(Cents()).negated()
+        : Book::amountOf(text(LineMap::Deposit), m_locale, deposit).value_or(Cents());
     return data;
 }
 

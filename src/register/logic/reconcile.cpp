@@ -25,6 +25,9 @@ QDate Reconciling::defaultStatementDate() const
 void Reconciling::setStatementDate(const QDate &date)
 {
     m_statementDate = date;
+    if (!date.isValid() && m_listedUpTo.isValid())
+        return; // refused: listed as before, and no finish
+    m_listedUpTo = date;
     m_listed.clear();
     for (int i : m_book.transactions) {
         const BookLine &entry = m_book.lines[i];
@@ -44,6 +47,8 @@ void Reconciling::setTicked(int entry, bool ticked)
         return;
     m_ticked[std::size_t(entry)] = ticked;
     const BookLine &e = m_book.lines[entry];
+    if (!e.countable())
+        return; // in no total, ticked or not
     // Kept up to date by the tick alone: thousands of lines cost nothing.
     auto add = [ticked](Cents &sum, Cents amount) {
         sum = (ticked ? sum.plus(amount) : sum.minus(amount)).value_or(sum);
@@ -63,18 +68,24 @@ void Reconciling::setEnding(std::optional<Cents> ending)
 
 void Reconciling::updateBalance()
 {
-    m_totals.balance
-        = m_starting.plus(m_totals.deposits).value_or(m_starting).minus(m_totals.payments).value_or(m_starting);
-    m_totals.difference = m_ending ? m_ending->minus(m_totals.balance) : std::nullopt;
+    const Cents starting = m_starting.value_or(Cents());
+    m_totals.balance = starting.plus(m_totals.deposits).value_or(starting).minus(m_totals.payments).value_or(starting);
+    // Nothing can be said of the difference while an amount is not counted.
+    m_totals.difference = m_ending && m_starting && m_totals.tooLarge == 0 ? m_ending->minus(m_totals.balance)
+                                                                           : std::nullopt;
 }
 
 void Reconciling::recount()
 {
     m_totals = {};
     for (int entry : m_listed) {
+        const BookLine &e = m_book.lines[entry];
+        if (!e.countable()) {
+            ++m_totals.tooLarge;
+            continue;
+        }
         if (!m_ticked[std::size_t(entry)])
             continue;
-        const BookLine &e = m_book.lines[entry];
         if (e.depositLine)
             m_totals.deposits = m_totals.deposits.plus(e.deposit).value_or(m_totals.deposits);
         else
@@ -192,14 +203,20 @@ QVariant ReconcileLines::data(const QModelIndex &index, int role) const
         return m_reconciling.isTicked(entry) ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::TextAlignmentRole && (index.column() == Payment || index.column() == Deposit))
         return int(Qt::AlignRight | Qt::AlignVCenter);
+    const bool tooLarge = (index.column() == Payment && e.paymentTooLarge)
+        || (index.column() == Deposit && e.depositTooLarge);
+    if (role == Qt::ToolTipRole && tooLarge)
+        return tr("Too large to count: this line is in no total, and the statement cannot be finished with it.");
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     switch (Column(index.column())) {
     case Check: return e.checkNumber;
     case Date: return e.dateText;
     case Description: return e.description;
-    case Payment: return e.payment.isZero() ? QString() : e.payment.toString();
-    case Deposit: return e.deposit.isZero() ? QString() : e.deposit.toString();
+    case Payment:
+        return e.paymentTooLarge ? e.paymentText.trimmed() : e.payment.isZero() ? QString() : e.payment.toString();
+    case Deposit:
+        return e.depositTooLarge ? e.depositText.trimmed() : e.deposit.isZero() ? QString() : e.deposit.toString();
     case PageFile: return QFileInfo(m_reconciling.book().pages[e.page].path).fileName();
     case ColumnCount: break;
     }

@@ -81,13 +81,14 @@ public:
         worksheet_freeze_panes(m_sheet, 1, 0);
     }
 
-    // One cell as the page holds it: an amount, a date or a text.
-    void cell(lxw_row_t row, int column, const QString &typed)
+    // One cell as the page holds it (page cell `pageCell`): an amount, a
+    // date or a text.
+    void cell(lxw_row_t row, int column, int pageCell, const QString &typed)
     {
         if (typed.isEmpty())
             return;
         if (isAmountColumn(column)) {
-            if (const std::optional<double> value = ExportValues::amount(typed, m_locale)) {
+            if (const std::optional<double> value = ExportValues::amount(typed, m_locale, pageCell)) {
                 check(worksheet_write_number(m_sheet, row, lxw_col_t(column), *value, m_amount));
                 fit(column, widthOf(QString::number(*value, 'f', 2)));
                 return;
@@ -175,7 +176,7 @@ Workbook fromPage(const RegisterFile::Texts &texts, const QLocale &locale)
         Writer writer(book, locale);
         if (writer.ok()) {
             writer.header();
-            writer.cell(1, LineMap::Balance, texts[LineMap::OpeningBalance]);
+            writer.cell(1, LineMap::Balance, LineMap::OpeningBalance, texts[LineMap::OpeningBalance]);
             lxw_row_t row = 2;
             for (int l = 1; l <= LineMap::LineCount; ++l) {
                 bool any = false;
@@ -183,8 +184,10 @@ Workbook fromPage(const RegisterFile::Texts &texts, const QLocale &locale)
                     any = any || !texts[LineMap::cell(l, LineMap::Column(c))].isEmpty();
                 if (!any)
                     continue;
-                for (int c = 0; c < LineMap::ColumnCount; ++c)
-                    writer.cell(row, c, texts[LineMap::cell(l, LineMap::Column(c))]);
+                for (int c = 0; c < LineMap::ColumnCount; ++c) {
+                    const int pageCell = LineMap::cell(l, LineMap::Column(c));
+                    writer.cell(row, c, pageCell, texts[pageCell]);
+                }
                 ++row;
             }
             writer.setWidths();

@@ -90,7 +90,7 @@ QList<Match> match(const QList<StatementTransaction> &transactions, const QList<
     QHash<qint64, QList<int>> candidates;
     for (int k = 0; k < book.size(); ++k) {
         const BookLine &l = book[k];
-        if (!used[std::size_t(k)] && !l.isReconciled() && l.mark.bankId.isEmpty())
+        if (!used[std::size_t(k)] && !l.isReconciled() && l.mark.bankId.isEmpty() && l.countable())
             candidates[l.amount.cents()].append(k);
     }
 

@@ -19,6 +19,7 @@
 
 #include "register/logic/statementformats.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
 #include <QTemporaryFile>
@@ -191,14 +192,23 @@ RawScan scan(const QByteArray &contents)
 }
 
 // An OFX amount: a sign, digits and a period or comma as decimal point, no
-// thousands separators and no currency sign.
-std::optional<Cents> ofxAmount(QByteArrayView text)
+// thousands separators and no currency sign; one too large to count
+// (Cents::isCountable) is none either, and `tooLarge` tells it apart.
+std::optional<Cents> ofxAmount(QByteArrayView text, bool *tooLarge = nullptr)
 {
     QByteArray plain = text.toByteArray();
+    if (tooLarge)
+        *tooLarge = false;
     if (plain.count(',') + plain.count('.') > 1)
         return std::nullopt;
     plain.replace(',', '.');
-    return Cents::parse(QString::fromLatin1(plain));
+    const QString decimal = QString::fromLatin1(plain);
+    const std::optional<Cents> amount = Cents::parse(decimal);
+    if (amount && amount->isCountable())
+        return amount;
+    if (tooLarge)
+        *tooLarge = amount || Cents::hasDecimalForm(decimal);
+    return std::nullopt;
 }
 
 bool digitsAt(QByteArrayView text, qsizetype from, qsizetype count)
@@ -306,8 +316,10 @@ QString scanProblem(const RawScan &raw)
             ++number;
             if (!t.amount.present)
                 return QStringLiteral("transaction %1, %2, has no amount.").arg(number).arg(lineText(t.line));
-            if (!ofxAmount(t.amount.text))
-                return QStringLiteral("the amount %1 of transaction %2, %3, is not a number.")
+            if (bool tooLarge = false; !ofxAmount(t.amount.text, &tooLarge))
+                return (tooLarge ? QCoreApplication::translate(
+                            "StatementFormats", "the amount %1 of transaction %2, %3, is too large to count.")
+                                 : QStringLiteral("the amount %1 of transaction %2, %3, is not a number."))
                     .arg(quoted(t.amount.text))
                     .arg(number)
                     .arg(lineText(t.amount.line));
@@ -319,8 +331,10 @@ QString scanProblem(const RawScan &raw)
                     .arg(number)
                     .arg(lineText(t.date.line));
         }
-        if (s.ledgerAmount.present && !ofxAmount(s.ledgerAmount.text))
-            return QStringLiteral("the ledger balance %1, %2, is not a number.")
+        if (bool tooLarge = false; s.ledgerAmount.present && !ofxAmount(s.ledgerAmount.text, &tooLarge))
+            return (tooLarge ? QCoreApplication::translate("StatementFormats",
+                                                           "the ledger balance %1, %2, is too large to count.")
+                             : QStringLiteral("the ledger balance %1, %2, is not a number."))
                 .arg(quoted(s.ledgerAmount.text), lineText(s.ledgerAmount.line));
         const std::pair<const RawValue *, const char *> dates[] = {{&s.ledgerDate, "the date of the ledger balance"},
                                                                    {&s.start, "the statement's start date"},

@@ -13,6 +13,7 @@
 #include "platform/logic/dates.h"
 #include "register/logic/statementformats.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -108,9 +109,13 @@ bool groupedDigits(QStringView text, QChar separator)
 
 // A QIF amount: "-1234.56", "-1,234.56", also a decimal comma ("-1.234,56",
 // "12,50"). With only commas, one comma before one or two digits is the
-// decimal point, otherwise commas group thousands ("1,234" is 1234.00).
-std::optional<Cents> qifAmount(const QString &raw)
+// decimal point, otherwise commas group thousands ("1,234" is 1234.00). An
+// amount too large to count (Cents::isCountable) is none either, and
+// `tooLarge` tells it apart.
+std::optional<Cents> qifAmount(const QString &raw, bool *tooLarge = nullptr)
 {
+    if (tooLarge)
+        *tooLarge = false;
     QString text = withoutBlanks(raw);
     QString sign;
     if (text.startsWith(u'-') || text.startsWith(u'+')) {
@@ -157,7 +162,12 @@ std::optional<Cents> qifAmount(const QString &raw)
         plain.remove(group);
     if (hasPoint)
         plain += u'.' + fraction.toString();
-    return Cents::parse(plain);
+    const std::optional<Cents> cents = Cents::parse(plain);
+    if (cents && cents->isCountable())
+        return cents;
+    if (tooLarge)
+        *tooLarge = cents || Cents::hasDecimalForm(plain);
+    return std::nullopt;
 }
 
 struct DateParts {
@@ -339,10 +349,13 @@ Result readQif(const QString &path, const QByteArray &contents, const QDate &ref
             const Field &amount = r.amount.present ? r.amount : r.altAmount;
             if (!amount.present)
                 return failure(path, QStringLiteral("the transaction %1 has no amount.").arg(onLine(r.line)));
-            const std::optional<Cents> cents = qifAmount(amount.text);
+            bool tooLarge = false;
+            const std::optional<Cents> cents = qifAmount(amount.text, &tooLarge);
             if (!cents)
                 return failure(path,
-                               QStringLiteral("the amount %1 of the transaction %2 is not a number.")
+                               (tooLarge ? QCoreApplication::translate(
+                                    "StatementFormats", "the amount %1 of the transaction %2 is too large to count.")
+                                         : QStringLiteral("the amount %1 of the transaction %2 is not a number."))
                                    .arg(quoted(amount.text.toUtf8()), onLine(amount.line)));
             t.amount = *cents;
             t.checkNumber = r.number.text;

@@ -232,6 +232,20 @@ bool Screen::reportSave(const Result &saved, const QString &what, const Result &
     return bool(saved);
 }
 
+bool Screen::reportSave(const Backups::Saved &saved, const QString &what)
+{
+    if (saved.result && saved.backup && !saved.record) {
+        MessageBox::show(this,
+                         what
+                             + tr(" was saved and its earlier version kept, but the record of earlier versions "
+                                  "could not be used, so no older version was removed.")
+                             + QStringLiteral("\n\n") + saved.record.error,
+                         MessageBox::appTitle(), MessageBox::Icon::Warning);
+        return true;
+    }
+    return reportSave(saved.result, what, saved.backup);
+}
+
 void Screen::reportOpen(const Result &failed, const QString &what)
 {
     MessageBox::show(this, what + QStringLiteral(" was not opened.\n\n") + failed.error, MessageBox::appTitle(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/logic/backups.h"
 #include "shell/logic/screenid.h"
 
 #include <QList>
@@ -119,6 +120,9 @@ protected:
     // in one box. Returns whether it was saved.
     bool reportSave(const Result &saved, const QString &what);
     bool reportSave(const Result &saved, const QString &what, const Result &backup);
+    // The same for a save that kept the earlier version (Backups::replace),
+    // and also says when the copy was kept but not recorded.
+    bool reportSave(const Backups::Saved &saved, const QString &what);
     // After a failed open: tells the user that `what` ("The page") was not
     // opened, and why.
     void reportOpen(const Result &failed, const QString &what);
