@@ -121,6 +121,11 @@ public:
     // date, description, payment or deposit), marked cleared with their bank
     // ids, their rules run; one step. How many fitted.
     int addLines(const QList<NewLine> &lines, const QString &stepName);
+    // A description taken from the suggestions into the line, and with it
+    // `amount` into its `amountColumn` (Payment or Deposit; any other column:
+    // no amount), as one step, "Autocomplete". The check number and the date
+    // stay as they are.
+    void autocomplete(int line, const QString &description, LineMap::Column amountColumn, const QString &amount);
     // Another page in place of this one (an open): every cell takes its
     // text, as if set in order, and every line its mark.
     void replace(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName);
