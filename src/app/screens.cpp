@@ -7,6 +7,7 @@
 #include "booklet/gui/coversheet.h"
 #include "cardsafe/gui/cardsafepage.h"
 #include "cardsafe/gui/fileencryptionwindow.h"
+#include "register/gui/findwindow.h"
 #include "register/gui/importwindow.h"
 #include "register/gui/reconcilewindow.h"
 #include "register/gui/registerpage.h"
@@ -35,6 +36,7 @@ QString screenName(ScreenId id)
     case ScreenId::FileEncryption: return QStringLiteral("frmmainFileEncript");
     case ScreenId::Reconcile: return QStringLiteral("frmReconcile");
     case ScreenId::ImportStatement: return QStringLiteral("frmImport");
+    case ScreenId::Find: return QStringLiteral("frmFind");
     }
     return {};
 }
@@ -57,6 +59,7 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::FileEncryption: return std::make_unique<FileEncryptionWindow>();
     case ScreenId::Reconcile: return std::make_unique<ReconcileWindow>();
     case ScreenId::ImportStatement: return std::make_unique<ImportWindow>();
+    case ScreenId::Find: return std::make_unique<FindWindow>();
     default: return nullptr;
     }
 }
@@ -130,6 +133,12 @@ void wireRegister(App &app, RegisterPage &page)
         if (auto *reconcile = app.find<ReconcileWindow>())
             reconcile->start();
     });
+    // Edit, "&Find...": the window again, with the book read afresh.
+    QObject::connect(&page, &RegisterPage::findRequested, &app, [&app] {
+        app.show(ScreenId::Find);
+        if (auto *find = app.find<FindWindow>())
+            find->start();
+    });
 }
 
 // An accepted statement is reconciled next, on its date and with its ending
@@ -171,4 +180,6 @@ void wireScreen(App &app, Screen &screen)
         wireLogin(app, *login);
     else if (auto *import = qobject_cast<ImportWindow *>(&screen))
         wireImport(app, *import);
+    else if (auto *find = qobject_cast<FindWindow *>(&screen))
+        find->setRegisterLink(registerLink(app));
 }

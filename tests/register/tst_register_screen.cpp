@@ -274,15 +274,21 @@ void RegisterScreenTest::hiddenAndTimer()
                           "&Reconcile...", "&Print", "Save as &PDF...", "&Exit"}));
     QCOMPARE(keys, (QStringList{"", "", "", "", "", "", "", "Ctrl+Shift+R", "Ctrl+P", "", "Ctrl+E"}));
     const QList<QAction *> edit = bar->actions().at(1)->menu()->actions();
-    QCOMPARE(edit.size(), 2);
-    QCOMPARE(edit[0]->objectName(), QStringLiteral("mnuUndo"));
+    QStringList editNames;
+    for (QAction *a : edit)
+        editNames << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    QCOMPARE(editNames, (QStringList{"mnuUndo", "mnuRedo", "-", "mnuRecompute", "-", "mnuFind", "mnuSuggest"}));
     QCOMPARE(edit[0]->text(), QStringLiteral("&Undo"));
     QCOMPARE(edit[0]->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
-    QCOMPARE(edit[1]->objectName(), QStringLiteral("mnuRedo"));
     QCOMPARE(edit[1]->text(), QStringLiteral("&Redo"));
     QCOMPARE(
         edit[1]->shortcuts(),
         (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
+    QCOMPARE(edit[3]->text(), QStringLiteral("&Recompute Balances"));
+    QCOMPARE(edit[5]->text(), QStringLiteral("&Find..."));
+    QCOMPARE(edit[5]->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    QCOMPARE(edit[6]->text(), QStringLiteral("Suggest &Descriptions"));
+    QVERIFY(edit[6]->isCheckable());
     QCOMPARE(bar->actions().last()->objectName(), QStringLiteral("mnuHelp"));
 }
 

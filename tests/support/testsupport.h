@@ -125,4 +125,4 @@ inline constexpr ScreenId DesignScreens[] = {ScreenId::Login,
                                              ScreenId::PagePrinterDialog,
                                              ScreenId::SheetPrinterDialog,
                                              ScreenId::FileEncryption};
-inline constexpr ScreenId LaterScreens[] = {ScreenId::Reconcile, ScreenId::ImportStatement};
+inline constexpr ScreenId LaterScreens[] = {ScreenId::Reconcile, ScreenId::ImportStatement, ScreenId::Find};

@@ -104,12 +104,16 @@ Q_SIGNALS:
     // File, "&Reconcile..." and "&Import Bank Statement...".
     void reconcileRequested();
     void importStatementRequested();
+    // Edit, "&Find...".
+    void findRequested();
     // The book was read afresh (book()).
     void bookRead();
 
 private:
     void buildCommands();
     void buildMenus();
+    // Edit, "&Find..." and "Suggest &Descriptions".
+    void buildBookItems(QMenu *edit);
     void wireModel();
     void refreshLastBalanceLabels();
     void onSavePromptTimer();

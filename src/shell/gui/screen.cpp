@@ -51,7 +51,8 @@ bool showsPaper(ScreenId id)
     case ScreenId::PagePrinterDialog:
     case ScreenId::SheetPrinterDialog:
     case ScreenId::Reconcile:
-    case ScreenId::ImportStatement: break;
+    case ScreenId::ImportStatement:
+    case ScreenId::Find: break;
     }
     return false;
 }

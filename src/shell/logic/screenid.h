@@ -20,6 +20,7 @@ enum class ScreenId {
     FileEncryption,     // FileEncryptionWindow, "frmmainFileEncript"
     Reconcile,          // ReconcileWindow, "frmReconcile"
     ImportStatement,    // ImportWindow, "frmImport"
+    Find,               // FindWindow, "frmFind"
 };
 
 // The screen's objectName ("frmCheck2", ...).
