@@ -149,6 +149,15 @@ void RegisterSuggestTest::theListFollowsTheTyping()
     QVERIFY(list()->geometry().top() >= cellRect.bottom());
     QCOMPARE(list()->geometry().left(), cellRect.left());
 
+    // Said to a screen reader through the cell, which keeps the focus.
+    QCOMPARE(description()->accessibleDescription(), QStringLiteral("4 suggestions: Down to choose one"));
+    QTest::keyClick(description(), Qt::Key_Down);
+    QCOMPARE(description()->accessibleDescription(),
+             QStringLiteral("Suggestion 1 of 4: groceries, 12/1/26, Payment 52.30, Enter to take it"));
+    QTest::keyClick(description(), Qt::Key_Up);
+    QCOMPARE(list()->selectionModel()->selectedRows().size(), 0);
+    QCOMPARE(description()->accessibleDescription(), QStringLiteral("4 suggestions: Down to choose one"));
+
     QTest::keyClicks(description(), QStringLiteral("oss"));
     QCOMPARE(listed(), QStringList{"Gross pay"});
     // Ignoring capitals and accents: what was typed on this page counts too.
@@ -157,6 +166,7 @@ void RegisterSuggestTest::theListFollowsTheTyping()
     QCOMPARE(listed(), QStringList{QStringLiteral("Café Roma")});
     QTest::keyClicks(description(), QStringLiteral("x"));
     QVERIFY(!list()->isVisible());
+    QCOMPARE(description()->accessibleDescription(), QString());
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(description(), Qt::Key_Backspace);
     QVERIFY(!list()->isVisible());

@@ -30,7 +30,7 @@ BookLine line(int page, int number, const QDate &date, const QString &descriptio
 }
 
 // Two pages of a book, and a third: the page on screen as it was read.
-Book::Contents fixture(const QLocale &locale = QLocale::c())
+std::shared_ptr<const Book::Contents> fixture(const QLocale &locale = QLocale::c())
 {
     Book::Contents book;
     book.pages.resize(3);
@@ -51,7 +51,7 @@ Book::Contents fixture(const QLocale &locale = QLocale::c())
         // The page on screen as it was read: it is given as it is now.
         line(2, 1, feb.addDays(20), QStringLiteral("Gross pay bonus"), {}, QStringLiteral("50"), locale),
     };
-    return book;
+    return std::make_shared<const Book::Contents>(std::move(book));
 }
 
 QStringList descriptions(const QList<Suggestion> &suggestions)

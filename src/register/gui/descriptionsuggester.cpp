@@ -76,18 +76,18 @@ DescriptionSuggester::~DescriptionSuggester()
         qApp->removeEventFilter(this);
 }
 
-void DescriptionSuggester::setBook(const Book::Contents &book, const QString &pageOnScreen)
+void DescriptionSuggester::setBook(std::shared_ptr<const Book::Contents> book, const QString &pageOnScreen)
 {
     int onScreen = -1;
-    for (qsizetype p = 0; p < book.pages.size(); ++p) {
-        if (book.pages[p].onScreen) {
+    for (qsizetype p = 0; book && p < book->pages.size(); ++p) {
+        if (book->pages[p].onScreen) {
             onScreen = int(p);
             break;
         }
     }
-    if (onScreen < 0 && !pageOnScreen.isEmpty())
-        onScreen = book.pageOf(pageOnScreen);
-    m_suggestions = DescriptionSuggestions(book, onScreen, m_page->locale());
+    if (book && onScreen < 0 && !pageOnScreen.isEmpty())
+        onScreen = book->pageOf(pageOnScreen);
+    m_suggestions = DescriptionSuggestions(std::move(book), onScreen, m_page->locale());
 }
 
 void DescriptionSuggester::setEnabled(bool on)
@@ -143,6 +143,8 @@ void DescriptionSuggester::typed(int line)
 
 void DescriptionSuggester::close()
 {
+    if (QWidget *box = descriptionBox())
+        box->setAccessibleDescription(QString());
     if (m_filtering) {
         qApp->removeEventFilter(this);
         m_filtering = false;
@@ -174,14 +176,32 @@ void DescriptionSuggester::place()
 void DescriptionSuggester::choose(int row)
 {
     m_chosen = row;
+    // A screen reader hears of the list through the cell, which keeps the
+    // focus.
+    QWidget *box = descriptionBox();
     if (row < 0) {
         m_list->selectionModel()->clearSelection();
         m_list->scrollToTop();
+        const int n = m_model->rowCount();
+        if (box)
+            box->setAccessibleDescription(n == 1 ? tr("1 suggestion: Down to choose it")
+                                                 : tr("%1 suggestions: Down to choose one").arg(n));
         return;
     }
     const QModelIndex index = m_model->index(row, 0);
     m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_list->scrollTo(index);
+    QStringList said;
+    for (int c = 0; c < SuggestionModel::ColumnCount; ++c) {
+        const QString part = m_model->index(row, c).data(Qt::AccessibleTextRole).toString();
+        if (!part.isEmpty())
+            said << part;
+    }
+    if (box)
+        box->setAccessibleDescription(tr("Suggestion %1 of %2: %3, Enter to take it")
+                                          .arg(row + 1)
+                                          .arg(m_model->rowCount())
+                                          .arg(said.join(QStringLiteral(", "))));
 }
 
 void DescriptionSuggester::take(int row)

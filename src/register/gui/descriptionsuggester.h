@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class PageModel;
 class QTreeView;
@@ -32,7 +33,7 @@ public:
 
     // The book to suggest from; its page `pageOnScreen` is the page on
     // screen, whose lines are taken as they are when the user types.
-    void setBook(const Book::Contents &book, const QString &pageOnScreen);
+    void setBook(std::shared_ptr<const Book::Contents> book, const QString &pageOnScreen);
     // Off: no list comes.
     void setEnabled(bool on);
     bool isEnabled() const { return m_enabled; }

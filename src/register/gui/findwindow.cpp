@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -29,7 +30,11 @@ FindWindow::FindWindow()
     setWindowTitle(tr("Find in Book"));
     m_reader = new BookReader(this);
     build();
-    resize(980, 560);
+    // Wide enough for every column, on a small screen too.
+    QSize size(980, 560);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(size);
 }
 
 FindWindow::~FindWindow() = default;

@@ -294,7 +294,7 @@ void RegisterPage::refreshBook()
                            m_grid->setPreviousPageEnd(before);
                            m_model->setCheckNumberBefore(lastCheck);
                            m_book = std::make_shared<const Book::Contents>(std::move(book));
-                           m_grid->suggester().setBook(*m_book, page);
+                           m_grid->suggester().setBook(m_book, page);
                            Q_EMIT bookRead();
                        });
 }

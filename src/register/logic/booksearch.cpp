@@ -5,6 +5,7 @@
 #include "platform/logic/number.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -330,18 +331,35 @@ Index::Index(std::shared_ptr<const Book::Contents> book)
     m_description.reserve(n);
     m_check.reserve(n);
     m_checkNumber.reserve(n);
+    m_flags.reserve(n);
+    // A book says the same things many times over: each text folded once.
+    QHash<QString, QString> folded;
+    auto foldOnce = [&folded](const QString &text) {
+        auto it = folded.constFind(text);
+        if (it == folded.cend())
+            it = folded.insert(text, fold(text));
+        return *it;
+    };
     for (const BookLine &line : m_book->lines) {
-        m_description.append(fold(line.description));
+        m_description.append(foldOnce(line.description));
         m_check.append(fold(line.checkNumber));
         m_checkNumber.append(checkNumberKey(line.checkNumber));
+        quint8 flags = 0;
+        if (!line.paymentText.trimmed().isEmpty())
+            flags |= Payment;
+        if (!line.depositText.trimmed().isEmpty())
+            flags |= Deposit;
+        if (line.isTransaction() && line.mark.state == LineMark::State::None)
+            flags |= Uncleared;
+        m_flags.append(flags);
     }
 }
 
 bool Index::matches(const Term &term, int i) const
 {
     const BookLine &line = m_book->lines[i];
-    const bool hasPayment = !line.paymentText.trimmed().isEmpty();
-    const bool hasDeposit = !line.depositText.trimmed().isEmpty();
+    const bool hasPayment = m_flags[i] & Payment;
+    const bool hasDeposit = m_flags[i] & Deposit;
     switch (term.kind) {
     case Term::Kind::Word: return m_description[i].contains(term.text) || m_check[i].contains(term.text);
     case Term::Kind::Number:
@@ -369,11 +387,8 @@ QList<int> Index::find(const QList<Term> &terms, bool unclearedOnly) const
         return found;
     const qsizetype n = m_book->lines.size();
     for (qsizetype i = 0; i < n; ++i) {
-        if (unclearedOnly) {
-            const BookLine &line = m_book->lines[i];
-            if (!line.isTransaction() || line.mark.state != LineMark::State::None)
-                continue;
-        }
+        if (unclearedOnly && !(m_flags[i] & Uncleared))
+            continue;
         if (std::all_of(terms.begin(), terms.end(), [&](const Term &t) { return matches(t, int(i)); }))
             found.append(int(i));
     }

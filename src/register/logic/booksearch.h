@@ -75,6 +75,8 @@ private:
     QList<QString> m_description; // folded, by line
     QList<QString> m_check;       // folded
     QList<QString> m_checkNumber; // as Term::checkNumber, or empty
+    enum Flag : quint8 { Payment = 1, Deposit = 2, Uncleared = 4 };
+    QList<quint8> m_flags; // which amounts a line holds; a transaction not cleared
 };
 
 // The check number a text stands for: its digits without a leading "#"

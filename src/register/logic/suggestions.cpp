@@ -16,13 +16,17 @@ qint64 positionOf(qint64 page, int line)
 
 } // namespace
 
-DescriptionSuggestions::DescriptionSuggestions(const Book::Contents &book, int pageOnScreen, const QLocale &locale)
-    : m_locale(locale)
+DescriptionSuggestions::DescriptionSuggestions(std::shared_ptr<const Book::Contents> book, int pageOnScreen,
+                                               const QLocale &locale)
+    : m_book(std::move(book))
+    , m_locale(locale)
 {
-    m_pagePosition = pageOnScreen >= 0 ? pageOnScreen : book.pages.size();
+    if (!m_book)
+        return;
+    m_pagePosition = pageOnScreen >= 0 ? pageOnScreen : m_book->pages.size();
     qint64 day = 0;
     bool beforePage = true;
-    for (const BookLine &line : book.lines) {
+    for (const BookLine &line : m_book->lines) {
         if (line.page == pageOnScreen) {
             if (beforePage)
                 m_dayBeforePage = day;
@@ -31,50 +35,56 @@ DescriptionSuggestions::DescriptionSuggestions(const Book::Contents &book, int p
         }
         if (line.date.isValid())
             day = line.date.toJulianDay();
-        add(m_entries, m_byKey, line, day, positionOf(line.page, line.line));
+        add(m_entries, line, day, positionOf(line.page, line.line));
     }
     if (beforePage)
         m_dayBeforePage = day;
 }
 
-void DescriptionSuggestions::add(QList<Entry> &entries, QHash<QString, qsizetype> &byKey, const BookLine &line,
-                                 qint64 day, qint64 position) const
+void DescriptionSuggestions::add(Entries &entries, const BookLine &line, qint64 day, qint64 position)
 {
     if (line.description.isEmpty())
         return;
-    QString key = BookSearch::fold(line.description);
-    if (key.isEmpty())
-        return;
-    qsizetype at = byKey.value(key, -1);
+    qsizetype at = entries.byText.value(line.description, -1);
     if (at < 0) {
-        at = entries.size();
-        byKey.insert(key, at);
-        entries.append({std::move(key), {}, -1, -1});
+        QString key = BookSearch::fold(line.description);
+        if (key.isEmpty())
+            return;
+        at = entries.byKey.value(key, -1);
+        if (at < 0) {
+            at = entries.list.size();
+            entries.byKey.insert(key, at);
+            entries.list.append({std::move(key), nullptr, 0, -1, -1});
+        }
+        entries.byText.insert(line.description, at);
     }
-    Entry &e = entries[at];
-    ++e.suggestion.uses;
-    if (std::pair(day, position) < std::pair(e.day, e.position))
-        return;
+    Entry &e = entries.list[at];
+    ++e.uses;
     // The latest use speaks for the description.
-    e.day = day;
-    e.position = position;
-    Suggestion &s = e.suggestion;
+    if (std::pair(day, position) >= std::pair(e.day, e.position)) {
+        e.day = day;
+        e.position = position;
+        e.last = &line;
+    }
+}
+
+Suggestion DescriptionSuggestions::suggestion(const Entry &entry) const
+{
+    const BookLine &line = *entry.last;
+    Suggestion s;
     s.description = line.description;
     s.date = line.date;
     s.dateText = line.dateText;
-    s.amount.reset();
-    s.amountText.clear();
-    s.deposit = false;
-    if (line.isTransaction()) {
+    s.uses = entry.uses;
+    if (line.isTransaction() && line.counted) {
         s.deposit = line.depositLine;
         const QString typed = (s.deposit ? line.depositText : line.paymentText).trimmed();
         const Cents amount = s.deposit ? line.deposit : line.payment;
-        if (line.counted) {
-            s.amount = amount;
-            const Number::Reading reading = Number::read(typed, m_locale);
-            s.amountText = reading.asWritten && Book::centsOf(typed, m_locale) == amount ? typed : amount.toString();
-        }
+        s.amount = amount;
+        const Number::Reading reading = Number::read(typed, m_locale);
+        s.amountText = reading.asWritten && Book::centsOf(typed, m_locale) == amount ? typed : amount.toString();
     }
+    return s;
 }
 
 QList<Suggestion> DescriptionSuggestions::suggest(const QString &typed, const QList<BookLine> &page, int most) const
@@ -87,13 +97,12 @@ QList<Suggestion> DescriptionSuggestions::suggest(const QString &typed, const QL
         query.append(u' ');
 
     // The page on screen as it is now.
-    QList<Entry> pageEntries;
-    QHash<QString, qsizetype> pageKeys;
+    Entries pageEntries;
     qint64 day = m_dayBeforePage;
     for (const BookLine &line : page) {
         if (line.date.isValid())
             day = line.date.toJulianDay();
-        add(pageEntries, pageKeys, line, day, positionOf(m_pagePosition, line.line));
+        add(pageEntries, line, day, positionOf(m_pagePosition, line.line));
     }
 
     struct Found {
@@ -102,25 +111,25 @@ QList<Suggestion> DescriptionSuggestions::suggest(const QString &typed, const QL
     };
     QList<Found> found;
     auto groupOf = [&query](const QString &key) { return key.startsWith(query) ? 0 : key.contains(query) ? 1 : -1; };
-    for (const Entry &e : m_entries) {
+    for (const Entry &e : m_entries.list) {
         const int group = groupOf(e.key);
         if (group < 0)
             continue;
         Entry merged = e;
-        if (const qsizetype at = pageKeys.value(e.key, -1); at >= 0) {
-            const Entry &p = pageEntries[at];
-            merged.suggestion.uses += p.suggestion.uses;
+        if (const qsizetype at = pageEntries.byKey.value(e.key, -1); at >= 0) {
+            const Entry &p = pageEntries.list[at];
+            merged.uses += p.uses;
             if (std::pair(p.day, p.position) > std::pair(e.day, e.position)) {
-                const int uses = merged.suggestion.uses;
-                merged = p;
-                merged.suggestion.uses = uses;
+                merged.day = p.day;
+                merged.position = p.position;
+                merged.last = p.last;
             }
         }
         found.append({group, std::move(merged)});
     }
-    for (const Entry &p : pageEntries) {
+    for (const Entry &p : pageEntries.list) {
         const int group = groupOf(p.key);
-        if (group >= 0 && !m_byKey.contains(p.key))
+        if (group >= 0 && !m_entries.byKey.contains(p.key))
             found.append({group, p});
     }
 
@@ -129,8 +138,8 @@ QList<Suggestion> DescriptionSuggestions::suggest(const QString &typed, const QL
             return a.group < b.group;
         if (a.entry.day != b.entry.day)
             return a.entry.day > b.entry.day;
-        if (a.entry.suggestion.uses != b.entry.suggestion.uses)
-            return a.entry.suggestion.uses > b.entry.suggestion.uses;
+        if (a.entry.uses != b.entry.uses)
+            return a.entry.uses > b.entry.uses;
         if (a.entry.position != b.entry.position)
             return a.entry.position > b.entry.position;
         return a.entry.key < b.entry.key;
@@ -140,7 +149,7 @@ QList<Suggestion> DescriptionSuggestions::suggest(const QString &typed, const QL
     QList<Suggestion> out;
     out.reserve(count);
     for (qsizetype i = 0; i < count; ++i)
-        out.append(found[i].entry.suggestion);
+        out.append(suggestion(found[i].entry));
     return out;
 }
 

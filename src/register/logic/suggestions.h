@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // A description written before, offered while the user types one, with
@@ -37,7 +38,7 @@ public:
     DescriptionSuggestions() = default;
     // The book's lines, less those of its page `pageOnScreen` (-1: none):
     // the page on screen is given to suggest() as it is at that moment.
-    DescriptionSuggestions(const Book::Contents &book, int pageOnScreen, const QLocale &locale);
+    DescriptionSuggestions(std::shared_ptr<const Book::Contents> book, int pageOnScreen, const QLocale &locale);
 
     // At most `most` suggestions for what is typed: first the descriptions
     // that begin with it, then those that hold it further on, ignoring
@@ -48,22 +49,28 @@ public:
     // being typed in.
     QList<Suggestion> suggest(const QString &typed, const QList<BookLine> &page, int most) const;
 
-    qsizetype size() const { return m_entries.size(); }
+    qsizetype size() const { return m_entries.list.size(); }
 
 private:
     struct Entry {
-        QString key; // folded
-        Suggestion suggestion;
-        qint64 day = 0; // of the last use (carried from above when undated); 0: none
-        qint64 position = 0;
+        QString key;                    // folded
+        const BookLine *last = nullptr; // the latest use
+        int uses = 0;
+        qint64 day = -1; // of the latest use (carried from above when undated); 0: none
+        qint64 position = -1;
     };
-    // Counts a line into `entries`.
-    void add(QList<Entry> &entries, QHash<QString, qsizetype> &byKey, const BookLine &line, qint64 day,
-             qint64 position) const;
+    struct Entries {
+        QList<Entry> list;
+        QHash<QString, qsizetype> byKey;
+        QHash<QString, qsizetype> byText; // the description as written: folded once
+    };
+    // Counts a line in.
+    static void add(Entries &entries, const BookLine &line, qint64 day, qint64 position);
+    Suggestion suggestion(const Entry &entry) const;
 
+    std::shared_ptr<const Book::Contents> m_book;
     QLocale m_locale;
-    QList<Entry> m_entries;
-    QHash<QString, qsizetype> m_byKey;
+    Entries m_entries;
     qint64 m_pagePosition = 0; // where the page on screen stands in the book
     qint64 m_dayBeforePage = 0;
 };
