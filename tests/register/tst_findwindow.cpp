@@ -197,6 +197,9 @@ void FindWindowTest::resultsFollowTheTyping()
     QCOMPARE(found(), QStringList{"cafe central"});
     find(QStringLiteral("zzz"));
     QCOMPARE(count(), QStringLiteral("0 lines"));
+    // Esc closes the window, as "Close" does.
+    QTest::keyClick(box(), Qt::Key_Escape);
+    QVERIFY(!window());
 }
 
 void FindWindowTest::enterShowsTheLine_data()
