@@ -72,7 +72,7 @@ void FindWindow::build()
     header->setStretchLastSection(false);
     const QFontMetrics metrics = m_list->fontMetrics();
     const QString samples[FindResults::ColumnCount] = {
-        QStringLiteral("OldPage100.cbk"),
+        QStringLiteral("Currentpage.cbk"),
         m_locale.toString(31),
         Clock::shortDateText(QDate(2026, 12, 28), m_locale),
         QStringLiteral("000000"),
