@@ -8,6 +8,7 @@
 #include "cardsafe/gui/cardsafepage.h"
 #include "cardsafe/gui/fileencryptionwindow.h"
 #include "register/gui/duewindow.h"
+#include "register/gui/findwindow.h"
 #include "register/gui/importwindow.h"
 #include "register/gui/reconcilewindow.h"
 #include "register/gui/recurringwindow.h"
@@ -39,6 +40,7 @@ QString screenName(ScreenId id)
     case ScreenId::ImportStatement: return QStringLiteral("frmImport");
     case ScreenId::Recurring: return QStringLiteral("frmRecurring");
     case ScreenId::DueLines: return QStringLiteral("frmDue");
+    case ScreenId::Find: return QStringLiteral("frmFind");
     }
     return {};
 }
@@ -63,6 +65,7 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::ImportStatement: return std::make_unique<ImportWindow>();
     case ScreenId::Recurring: return std::make_unique<RecurringWindow>();
     case ScreenId::DueLines: return std::make_unique<DueWindow>();
+    case ScreenId::Find: return std::make_unique<FindWindow>();
     default: return nullptr;
     }
 }
@@ -176,6 +179,12 @@ void wireRegister(App &app, RegisterPage &page)
             reconcile->start();
     });
     wireRecurring(app, page);
+    // Edit, "&Find...": the window again, with the book read afresh.
+    QObject::connect(&page, &RegisterPage::findRequested, &app, [&app] {
+        app.show(ScreenId::Find);
+        if (auto *find = app.find<FindWindow>())
+            find->start();
+    });
 }
 
 // An accepted statement is reconciled next, on its date and with its ending
@@ -223,4 +232,6 @@ void wireScreen(App &app, Screen &screen)
         wireRecurringWindow(app, *recurring);
     else if (auto *due = qobject_cast<DueWindow *>(&screen))
         due->setLink(registerLink(app));
+    else if (auto *find = qobject_cast<FindWindow *>(&screen))
+        find->setRegisterLink(registerLink(app));
 }

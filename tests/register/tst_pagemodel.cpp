@@ -56,6 +56,8 @@ private Q_SLOTS:
     void amountsAreReadInTheModelsLocale();
     void absorbKeepsTheFirstBeforeAndTheLastAfter();
     void postedLinesFollowTheLastLineInUse();
+    void autocompleteIsOneStep_data();
+    void autocompleteIsOneStep();
 };
 
 void PageModelTest::aPaymentIsOneStepWithItsSignAndBalance()
@@ -288,3 +290,53 @@ void PageModelTest::postedLinesFollowTheLastLineInUse()
 
 QTEST_GUILESS_MAIN(PageModelTest)
 #include "tst_pagemodel.moc"
+
+void PageModelTest::autocompleteIsOneStep_data()
+{
+    QTest::addColumn<LineMap::Column>("column");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("sign");
+    QTest::addColumn<QString>("balance");
+    QTest::newRow("payment") << LineMap::Payment << "45.10"
+                             << "-"
+                             << "454.9";
+    QTest::newRow("deposit") << LineMap::Deposit << "1200"
+                             << "+"
+                             << "1700";
+    QTest::newRow("description only") << LineMap::Description << "45.10"
+                                      << ""
+                                      << "";
+}
+
+void PageModelTest::autocompleteIsOneStep()
+{
+    QFETCH(LineMap::Column, column);
+    QFETCH(QString, amount);
+    QFETCH(QString, sign);
+    QFETCH(QString, balance);
+    PageModel page;
+    page.edit(1, QStringLiteral("500"));
+    page.edit(cell(1, LineMap::Check), QStringLiteral("1043"));
+    page.edit(cell(1, LineMap::Date), QStringLiteral("12/13/26"));
+    page.edit(cell(1, LineMap::Description), QStringLiteral("Gro"));
+    const RegisterFile::Texts before = page.texts();
+    Steps steps(page);
+    page.autocomplete(1, QStringLiteral("Groceries"), column, amount);
+
+    QCOMPARE(steps.all.size(), 1);
+    QCOMPARE(steps.all.first().name, QStringLiteral("Autocomplete"));
+    QCOMPARE(page.cellText(cell(1, LineMap::Description)), QStringLiteral("Groceries"));
+    const bool filled = column != LineMap::Description;
+    QCOMPARE(page.cellText(cell(1, LineMap::Payment)), column == LineMap::Payment ? amount : QString());
+    QCOMPARE(page.cellText(cell(1, LineMap::Deposit)), column == LineMap::Deposit ? amount : QString());
+    // The amount's rule ran within the same step.
+    QCOMPARE(page.cellText(cell(1, LineMap::Sign)), sign);
+    QCOMPARE(page.cellText(cell(1, LineMap::Balance)), balance);
+    QCOMPARE(steps.all.first().cells.size(), filled ? 4 : 1);
+    // The check number and date are the user's.
+    QCOMPARE(page.cellText(cell(1, LineMap::Check)), QStringLiteral("1043"));
+    QCOMPARE(page.cellText(cell(1, LineMap::Date)), QStringLiteral("12/13/26"));
+
+    page.undo(steps.all.first());
+    QCOMPARE(page.texts(), before);
+}

@@ -127,4 +127,4 @@ inline constexpr ScreenId DesignScreens[] = {ScreenId::Login,
                                              ScreenId::SheetPrinterDialog,
                                              ScreenId::FileEncryption};
 inline constexpr ScreenId LaterScreens[] = {ScreenId::Reconcile, ScreenId::ImportStatement, ScreenId::Recurring,
-                                            ScreenId::DueLines};
+                                            ScreenId::DueLines, ScreenId::Find};

@@ -5,6 +5,7 @@
 #include "platform/gui/messagebox.h"
 #include "platform/gui/twips.h"
 #include "platform/logic/number.h"
+#include "register/gui/descriptionsuggester.h"
 #include "register/logic/book.h"
 #include "register/logic/pagemodel.h"
 
@@ -46,6 +47,7 @@ PageGrid::PageGrid(QWidget &screen, PageModel &model)
     , m_model(&model)
 {
     buildGrid();
+    m_suggester = new DescriptionSuggester(screen, model, [this](int n) { return cell(n); });
     wire();
 }
 
@@ -221,6 +223,9 @@ void PageGrid::showCell(int n)
         Cell::setText(m_cells[n], m_model->cellText(n));
         m_showing = false;
         showReading(n);
+        // Not typed: what the list offered was for another text.
+        if (m_suggester->isOpen() && n == LineMap::cell(m_suggester->line(), LineMap::Description))
+            m_suggester->close();
     }
     const LineMap::Place place = LineMap::place(n);
     if (n == LineMap::OpeningBalance || place.column == LineMap::Payment || place.column == LineMap::Deposit
@@ -263,6 +268,9 @@ void PageGrid::onCellEdited(int n)
     m_model->edit(n, Cell::text(m_cells[n]));
     m_editingCell = outer;
     showReading(n);
+    const LineMap::Place place = LineMap::place(n);
+    if (place.line > 0 && place.column == LineMap::Description)
+        m_suggester->typed(place.line);
 }
 
 QColor PageGrid::designGround(int n)

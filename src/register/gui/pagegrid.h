@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 
+class DescriptionSuggester;
 class PageModel;
 class QAction;
 class QFrame;
@@ -55,6 +56,9 @@ public:
     // the opening balance says so when it differs. None: no page before.
     void setPreviousPageEnd(std::optional<Cents> closing);
 
+    // The descriptions offered while the user types one.
+    DescriptionSuggester &suggester() const { return *m_suggester; }
+
     // Cell n's own ground (white, or grey in shaded lines).
     static QColor designGround(int n);
 
@@ -85,6 +89,7 @@ private:
 
     QWidget *m_screen;
     PageModel *m_model;
+    DescriptionSuggester *m_suggester = nullptr;
     QAction *m_undoItem = nullptr;
     QAction *m_redoItem = nullptr;
     std::array<QWidget *, LineMap::CellCount + 1> m_cells{};

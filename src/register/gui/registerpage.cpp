@@ -8,6 +8,7 @@
 #include "platform/logic/backups.h"
 #include "platform/logic/clock.h"
 #include "platform/logic/safefile.h"
+#include "register/gui/descriptionsuggester.h"
 #include "register/gui/earlierversionsdialog.h"
 #include "register/gui/pagegrid.h"
 #include "register/logic/bookreader.h"
@@ -20,6 +21,7 @@
 #include "register/logic/registerxlsx.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
+#include "shell/logic/preferences.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -224,6 +226,7 @@ void RegisterPage::buildMenus()
     });
     QAction *toOpening = addMenuItem(edit, tr("Go to &Opening Balance"), QStringLiteral("mnuGoToOpening"));
     connect(toOpening, &QAction::triggered, this, [this] { m_grid->focusCell(LineMap::OpeningBalance); });
+    buildBookItems(edit);
 
     QAction *help = addMenuBarItem(QStringLiteral("Huh?"), QStringLiteral("mnuHelp"));
 
@@ -252,6 +255,27 @@ void RegisterPage::buildMenus()
         m_redoItem->setText(step.isEmpty() ? tr("Re&do") : tr("Re&do %1").arg(step));
     });
     refreshRecoverItem();
+}
+
+void RegisterPage::buildBookItems(QMenu *edit)
+{
+    static const QString SuggestKey = QStringLiteral("SuggestDescriptions");
+    edit->addSeparator();
+    QAction *find = addMenuItem(edit, tr("&Find..."), QStringLiteral("mnuFind"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(find, &QAction::triggered, this, [this] {
+        m_grid->endTyping();
+        Q_EMIT findRequested();
+    });
+    QAction *suggest = addMenuItem(edit, tr("Suggest &Descriptions"), QStringLiteral("mnuSuggest"));
+    suggest->setCheckable(true);
+    suggest->setChecked(Preferences::flag(SuggestKey, true));
+    m_grid->suggester().setEnabled(suggest->isChecked());
+    connect(suggest, &QAction::toggled, this, [this](bool on) {
+        m_grid->suggester().setEnabled(on);
+        if (Result kept = Preferences::setFlag(SuggestKey, on); !kept)
+            MessageBox::show(this, tr("The choice will not be remembered next time.\n\n") + kept.error,
+                             MessageBox::appTitle(), MessageBox::Icon::Warning);
+    });
 }
 
 QWidget *RegisterPage::cell(int n) const
@@ -297,6 +321,7 @@ void RegisterPage::refreshBook()
                            m_grid->setPreviousPageEnd(before);
                            m_model->setCheckNumberBefore(lastCheck);
                            m_book = std::make_shared<const Book::Contents>(std::move(book));
+                           m_grid->suggester().setBook(m_book, page);
                            Q_EMIT bookRead();
                        });
 }
@@ -407,6 +432,9 @@ void RegisterPage::showLine(const QString &pagePath, int line)
         openChosen(pagePath);
     if (QFileInfo(pagePath) == QFileInfo(m_recovery->pagePath()))
         m_grid->focusCell(LineMap::cell(std::clamp(line, 1, LineMap::LineCount), LineMap::Check));
+    // Asked from another window: the register comes to the front.
+    window()->raise();
+    window()->activateWindow();
 }
 
 void RegisterPage::onLoad()
@@ -807,6 +835,7 @@ void RegisterPage::switchPage(const RegisterFile::Texts &texts, const LineMarks 
 
 void RegisterPage::prepareForPaper(PaperChanges &changes, Paper)
 {
+    m_grid->suggester().close();
     const QList<QWidget *> offPaper = {m_bookletButton,    m_exitButton,     m_saveFullButton, m_clearButton,
                                        m_calculatorButton, m_cardSafeButton, m_instructions,   m_lastBalance};
     for (QWidget *widget : offPaper)

@@ -112,6 +112,8 @@ Q_SIGNALS:
     // File, "&Reconcile..." and "&Import Bank Statement...".
     void reconcileRequested();
     void importStatementRequested();
+    // Edit, "&Find...".
+    void findRequested();
     // The book was read afresh (book()).
     void bookRead();
     // File, "Recurring &Lines...", and "Make &Recurring..." in a line's own
@@ -125,6 +127,8 @@ Q_SIGNALS:
 private:
     void buildCommands();
     void buildMenus();
+    // Edit, "&Find..." and "Suggest &Descriptions".
+    void buildBookItems(QMenu *edit);
     void wireModel();
     void refreshLastBalanceLabels();
     void onSavePromptTimer();

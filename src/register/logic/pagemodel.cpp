@@ -406,6 +406,16 @@ int PageModel::postLines(const QList<NewLine> &lines, const QString &stepName)
     return posted;
 }
 
+void PageModel::autocomplete(int line, const QString &description, LineMap::Column amountColumn, const QString &amount)
+{
+    if (line < 1 || line > LineMap::LineCount)
+        return;
+    Recording step(*this, tr("Autocomplete"));
+    change(LineMap::cell(line, LineMap::Description), description);
+    if ((amountColumn == LineMap::Payment || amountColumn == LineMap::Deposit) && !amount.isEmpty())
+        change(LineMap::cell(line, amountColumn), amount);
+}
+
 void PageModel::replace(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName)
 {
     Recording step(*this, stepName);

@@ -131,6 +131,11 @@ public:
     // them would (their rules run, a payment on line 31 included), without
     // a mark; one step. How many fitted.
     int postLines(const QList<NewLine> &lines, const QString &stepName);
+    // A description taken from the suggestions into the line, and with it
+    // `amount` into its `amountColumn` (Payment or Deposit; any other column:
+    // no amount), as one step, "Autocomplete". The check number and the date
+    // stay as they are.
+    void autocomplete(int line, const QString &description, LineMap::Column amountColumn, const QString &amount);
     // Another page in place of this one (an open): every cell takes its
     // text, as if set in order, and every line its mark.
     void replace(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName);

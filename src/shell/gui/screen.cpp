@@ -53,7 +53,8 @@ bool showsPaper(ScreenId id)
     case ScreenId::Reconcile:
     case ScreenId::ImportStatement:
     case ScreenId::Recurring:
-    case ScreenId::DueLines: break;
+    case ScreenId::DueLines:
+    case ScreenId::Find: break;
     }
     return false;
 }

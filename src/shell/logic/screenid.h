@@ -22,6 +22,7 @@ enum class ScreenId {
     ImportStatement,    // ImportWindow, "frmImport"
     Recurring,          // RecurringWindow, "frmRecurring"
     DueLines,           // DueWindow, "frmDue"
+    Find,               // FindWindow, "frmFind"
 };
 
 // The screen's objectName ("frmCheck2", ...).
