@@ -12,7 +12,10 @@ fi
 # The X server picks a free display itself and says which (-displayfd), so
 # that tests started at the same moment never race for one.
 display_file=$(mktemp)
-Xvfb -displayfd 3 -noreset -screen 0 1600x1200x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+# The screen's size and its dots per inch may be set (VANTREL_XCB_SCREEN,
+# e.g. 1600x1000x24; VANTREL_XCB_DPI, e.g. 120).
+Xvfb -displayfd 3 -noreset -screen 0 "${VANTREL_XCB_SCREEN:-1600x1200x24}" -dpi "${VANTREL_XCB_DPI:-96}" \
+    -nolisten tcp 3>"$display_file" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null; rm -f "$display_file"' EXIT INT TERM
 i=0
