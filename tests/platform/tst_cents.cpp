@@ -18,6 +18,8 @@ private Q_SLOTS:
     void fromDouble();
     void text_data();
     void text();
+    void inTheLocale_data();
+    void inTheLocale();
     void sums_data();
     void sums();
 };
@@ -131,6 +133,27 @@ void CentsTest::text()
     QFETCH(QString, text);
     QCOMPARE(Cents::fromCents(cents).toString(), text);
     QCOMPARE(Cents::parse(text)->cents(), cents); // reads back
+}
+
+void CentsTest::inTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("C") << "C" << qint64(143218) << "1432.18";
+    QTest::newRow("en_US") << "en_US" << qint64(143218) << "1,432.18";
+    QTest::newRow("de_DE") << "de_DE" << qint64(143218) << "1.432,18";
+    QTest::newRow("fr_FR") << "fr_FR" << qint64(143218) << QStringLiteral("1\u202F432,18");
+    QTest::newRow("de_DE negative, small") << "de_DE" << qint64(-5) << "-0,05";
+    QTest::newRow("en_US millions") << "en_US" << qint64(-123456789) << "-1,234,567.89";
+}
+
+void CentsTest::inTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(qint64, cents);
+    QFETCH(QString, text);
+    QCOMPARE(Cents::fromCents(cents).toString(QLocale(locale)), text);
 }
 
 void CentsTest::sums_data()

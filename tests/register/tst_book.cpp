@@ -434,7 +434,7 @@ void BookTest::anAmountTooLargeIsNeverCounted()
     const int huge = r.listed()[1];
     const BookLine &e = r.book().lines[huge];
     QCOMPARE(e.countable(), countable);
-    ReconcileLines lines(r);
+    ReconcileLines lines(r, QLocale::c());
     QCOMPARE(lines.index(1, deposit.isEmpty() ? ReconcileLines::Payment : ReconcileLines::Deposit).data().toString(),
              shown);
     const bool startCounts = opening == u"0";

@@ -273,7 +273,7 @@ void CsvImportTest::rejectedRowsListedAndSaved()
     QCOMPARE(rejected->item(0)->text(),
              QStringLiteral("Line 4: the date \"31/02/2026\" is not a date (Day/Month/Year)."));
     QCOMPARE(p->preview()->model()->rowCount(), 5);
-    QCOMPARE(cell(p->preview()->model(), 0, CsvPreviewRows::Balance), QStringLiteral("2586.54"));
+    QCOMPARE(cell(p->preview()->model(), 0, CsvPreviewRows::Balance), QStringLiteral("2,586.54"));
 
     const QString saved = docs(QStringLiteral("rejected.txt"));
     {
@@ -295,7 +295,7 @@ void CsvImportTest::rejectedRowsListedAndSaved()
     QTest::mouseClick(child<QPushButton>(p, "cmdContinue"), Qt::LeftButton);
     QTRY_VERIFY(window() && window()->isVisible() && !window()->isWorking());
     // The balance after the newest row is the statement's ending balance.
-    QVERIFY(child<QLabel>(window(), "lblStatement")->text().contains(QStringLiteral("Ledger balance 2586.54")));
+    QVERIFY(child<QLabel>(window(), "lblStatement")->text().contains(QStringLiteral("Ledger balance 2,586.54")));
     window()->cancel();
     startImport(fixture("debit-credit-balance.csv"));
     QVERIFY(preview());

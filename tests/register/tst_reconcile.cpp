@@ -152,7 +152,7 @@ void ReconcileTest::theWindowListsTheBook()
     QCOMPARE(window()->objectName(), QStringLiteral("frmReconcile"));
     // No reconciliation yet: this month, from the first page's opening balance.
     QCOMPARE(control<QLineEdit>("txtStatementDate")->text(), QStringLiteral("12/31/26"));
-    QCOMPARE(control<QLabel>("lblStartingBalance")->text(), QStringLiteral("1000.00"));
+    QCOMPARE(control<QLabel>("lblStartingBalance")->text(), QStringLiteral("1,000.00"));
     // The ending balance is typed first.
     QCOMPARE(window()->focusWidget(), control<QLineEdit>("txtEndingBalance"));
     auto *list = control<QTreeView>("lstLines");
@@ -229,7 +229,7 @@ void ReconcileTest::finishReconcilesAcrossPages()
 
     // The next statement starts where this one ended.
     openWindow();
-    QCOMPARE(control<QLabel>("lblStartingBalance")->text(), QStringLiteral("1500.00"));
+    QCOMPARE(control<QLabel>("lblStartingBalance")->text(), QStringLiteral("1,500.00"));
     QCOMPARE(control<QLineEdit>("txtStatementDate")->text(), QStringLiteral("1/31/27"));
     QCOMPARE(control<QTreeView>("lstLines")->model()->rowCount(), 2); // rent and gift
 }
@@ -286,7 +286,7 @@ void ReconcileTest::undoLastReconciliation()
     QCOMPARE(RegisterFile::load(docs(QStringLiteral("OldPage1.cbk"))).marks[1].state, LineMark::State::Cleared);
     QVERIFY(Book::readRecord(documentsFolder()).reconciliations.isEmpty());
     QVERIFY(!control<QPushButton>("cmdUndoLast")->isEnabled());
-    QCOMPARE(control<QLabel>("lblStartingBalance")->text(), QStringLiteral("1000.00"));
+    QCOMPARE(control<QLabel>("lblStartingBalance")->text(), QStringLiteral("1,000.00"));
 }
 
 void ReconcileTest::aDoubleClickShowsTheLine()

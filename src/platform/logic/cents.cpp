@@ -129,3 +129,11 @@ std::optional<Cents> Cents::minus(Cents other) const
 {
     return plus(other.negated());
 }
+
+QString Cents::toString(const QLocale &locale) const
+{
+    const quint64 size = quint64(m_cents < 0 ? -m_cents : m_cents); // never the lowest qint64
+    const QString whole = locale.toString(qulonglong(size / 100));
+    const QString fraction = QStringLiteral("%1").arg(qulonglong(size % 100), 2, 10, QLatin1Char('0'));
+    return (m_cents < 0 ? locale.negativeSign() : QString()) + whole + locale.decimalPoint() + fraction;
+}

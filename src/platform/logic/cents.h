@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -54,6 +55,9 @@ public:
 
     // "1432.18", "-0.05", "0.00": always two decimals and a period.
     QString toString() const;
+    // As the locale writes money: "1,432.18" in English, "1.432,18" in
+    // German, "1 432,18" in French; "1432.18" in the C locale.
+    QString toString(const QLocale &locale) const;
 
     // No value when the result would leave the range.
     std::optional<Cents> plus(Cents other) const;

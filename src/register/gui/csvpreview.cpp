@@ -65,8 +65,8 @@ QVariant CsvPreviewRows::data(const QModelIndex &index, int role) const
         if (t.memo.isEmpty())
             return t.payee;
         return t.payee.isEmpty() ? t.memo : t.payee + QStringLiteral(" / ") + t.memo;
-    case Amount: return t.amount.toString();
-    case Balance: return row.balance ? row.balance->toString() : QString();
+    case Amount: return t.amount.toString(m_locale);
+    case Balance: return row.balance ? row.balance->toString(m_locale) : QString();
     case ColumnCount: break;
     }
     return {};

@@ -1,5 +1,7 @@
 #include "register/gui/earlierversionsdialog.h"
 
+#include "platform/logic/cents.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -16,6 +18,14 @@ Handler &handler()
 {
     static Handler h;
     return h;
+}
+
+// A balance as the register wrote it ("1432.18"), shown as the user's
+// locale writes money; a text that is no plain number stays as it is.
+QString balanceInLocale(const QString &written)
+{
+    const std::optional<Cents> cents = Cents::parse(written.trimmed());
+    return cents ? cents->toString(QLocale()) : written;
 }
 
 QString sizeInWords(qint64 bytes)
@@ -47,7 +57,7 @@ int choose(QWidget *parent, const QList<PageVersion> &versions)
     for (const PageVersion &v : versions) {
         const QString when = v.unsaved ? QStringLiteral("unsaved changes, ") + PageVersions::timeInWords(v.made)
                                        : PageVersions::timeInWords(v.made);
-        auto *item = new QTreeWidgetItem(list, {v.pageName, when, sizeInWords(v.size), v.lastBalance});
+        auto *item = new QTreeWidgetItem(list, {v.pageName, when, sizeInWords(v.size), balanceInLocale(v.lastBalance)});
         item->setToolTip(0, v.pagePath.isEmpty() ? v.pageName : v.pagePath);
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);

@@ -59,7 +59,7 @@ QString statementText(const StatementAccount &a, const QLocale &locale)
                     .arg(Clock::shortDateText(a.start, locale), Clock::shortDateText(a.end, locale));
     text += QStringLiteral(": %1.").arg(plural(a.transactions.size(), "transaction", "transactions"));
     if (a.ledgerBalance) {
-        text += QStringLiteral(" Ledger balance %1").arg(a.ledgerBalance->toString());
+        text += QStringLiteral(" Ledger balance %1").arg(a.ledgerBalance->toString(locale));
         if (a.ledgerDate.isValid())
             text += QStringLiteral(" on ") + Clock::shortDateText(a.ledgerDate, locale);
         text += u'.';

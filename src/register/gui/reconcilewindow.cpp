@@ -42,7 +42,8 @@ void ReconcileWindow::build()
     };
     m_statementDate = named(new QLineEdit(this), "txtStatementDate", "Statement date");
     m_ending = named(new QLineEdit(this), "txtEndingBalance", "Statement ending balance");
-    m_starting = named(new QLabel(this), "lblStartingBalance", "Starting balance");
+    m_starting = new QLabel(this);
+    m_starting->setObjectName(QStringLiteral("lblStartingBalance"));
     m_starting->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     auto *form = new QFormLayout;
@@ -65,10 +66,18 @@ void ReconcileWindow::build()
         m_link.showLine(e.pageFile, e.line);
     });
 
-    m_payments = named(new QLabel(this), "lblClearedPayments", "Cleared payments");
-    m_deposits = named(new QLabel(this), "lblClearedDeposits", "Cleared deposits");
-    m_balance = named(new QLabel(this), "lblClearedBalance", "Cleared balance");
-    m_difference = named(new QLabel(this), "lblDifference", "Difference");
+    // The figures are read with their numbers: a label without a name of
+    // its own is read by its text, and says so when it changes.
+    auto figure = [this](const char *name) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        return label;
+    };
+    m_payments = figure("lblClearedPayments");
+    m_deposits = figure("lblClearedDeposits");
+    m_balance = figure("lblClearedBalance");
+    m_difference = figure("lblDifference");
     QFont bold = m_difference->font();
     bold.setBold(true);
     m_difference->setFont(bold);
@@ -104,7 +113,14 @@ void ReconcileWindow::build()
 
 QString ReconcileWindow::money(Cents amount) const
 {
-    return amount.toString();
+    return amount.toString(m_locale);
+}
+
+void ReconcileWindow::showStarting(const QString &figure)
+{
+    m_starting->setText(figure);
+    // Read with its caption, which stands apart in the form.
+    m_starting->setAccessibleName(tr("Starting balance: %1").arg(figure));
 }
 
 void ReconcileWindow::readBook(std::function<void()> then)
@@ -132,7 +148,7 @@ void ReconcileWindow::adopt(Book::Contents book)
     } else {
         m_reconciling = std::move(next);
     }
-    auto lines = std::make_unique<ReconcileLines>(*m_reconciling);
+    auto lines = std::make_unique<ReconcileLines>(*m_reconciling, m_locale);
     connect(lines.get(), &ReconcileLines::totalsChanged, this, &ReconcileWindow::showTotals);
     QItemSelectionModel *oldSelection = m_list->selectionModel();
     m_list->setModel(lines.get());
@@ -193,13 +209,13 @@ void ReconcileWindow::startWith(const QDate &statementDate, std::optional<Cents>
     m_lines.reset();
     m_reconciling.reset();
     m_locale = QLocale();
-    m_starting->setText(tr("Reading the book..."));
+    showStarting(tr("Reading the book..."));
     readBook([this, statementDate, ending] {
         m_statementDate->setText(Clock::shortDateText(m_reconciling->statementDate(), m_locale));
         showDateRefused();
         m_ending->clear();
         const std::optional<Cents> starting = m_reconciling->startingBalance();
-        m_starting->setText(starting ? money(*starting) : tr("Too large to count"));
+        showStarting(starting ? money(*starting) : tr("Too large to count"));
         m_undoLast->setEnabled(m_reconciling->book().lastReconciliation() != nullptr);
         showTotals();
         if (m_lines->rowCount() > 0)
@@ -211,7 +227,7 @@ void ReconcileWindow::startWith(const QDate &statementDate, std::optional<Cents>
             onDateEdited();
         }
         if (ending) {
-            m_ending->setText(ending->toString());
+            m_ending->setText(money(*ending));
             onEndingEdited();
             // Filled in from the statement: what is left is ticking.
             m_list->setFocus();

@@ -71,7 +71,9 @@ private:
     void carryTicks(const Reconciling &from);
     // Writes what the ticks mean: all pages or none; true when written.
     bool write(const QList<Book::Change> &changes, const QString &step, bool finishing);
+    // An amount as the user's locale writes money ("1,432.18", "1.432,18").
     QString money(Cents amount) const;
+    void showStarting(const QString &figure);
 
     RegisterLink m_link;
     BookReader *m_reader = nullptr;

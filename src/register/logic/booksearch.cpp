@@ -267,11 +267,7 @@ QString checkNumberKey(QStringView text)
 
 QString money(Cents amount, const QLocale &locale)
 {
-    const qint64 cents = amount.cents();
-    const quint64 size = quint64(cents < 0 ? -cents : cents); // a Cents can always be negated
-    const QString whole = locale.toString(qulonglong(size / 100));
-    const QString fraction = QStringLiteral("%1").arg(qulonglong(size % 100), 2, 10, QLatin1Char('0'));
-    return (cents < 0 ? locale.negativeSign() : QString()) + whole + locale.decimalPoint() + fraction;
+    return amount.toString(locale);
 }
 
 QList<Term> parse(const QString &text, const QLocale &locale, const QDate &today)

@@ -165,9 +165,10 @@ QList<Book::Change> Reconciling::undoLast(const Book::Contents &book)
 
 // ----------------------------------------------------------- ReconcileLines
 
-ReconcileLines::ReconcileLines(Reconciling &reconciling, QObject *parent)
+ReconcileLines::ReconcileLines(Reconciling &reconciling, const QLocale &locale, QObject *parent)
     : QAbstractTableModel(parent)
     , m_reconciling(reconciling)
+    , m_locale(locale)
 { }
 
 void ReconcileLines::relist()
@@ -214,9 +215,13 @@ QVariant ReconcileLines::data(const QModelIndex &index, int role) const
     case Date: return e.dateText;
     case Description: return e.description;
     case Payment:
-        return e.paymentTooLarge ? e.paymentText.trimmed() : e.payment.isZero() ? QString() : e.payment.toString();
+        return e.paymentTooLarge ? e.paymentText.trimmed()
+            : e.payment.isZero() ? QString()
+                                 : e.payment.toString(m_locale);
     case Deposit:
-        return e.depositTooLarge ? e.depositText.trimmed() : e.deposit.isZero() ? QString() : e.deposit.toString();
+        return e.depositTooLarge ? e.depositText.trimmed()
+            : e.deposit.isZero() ? QString()
+                                 : e.deposit.toString(m_locale);
     case PageFile: return QFileInfo(m_reconciling.book().pages[e.page].path).fileName();
     case ColumnCount: break;
     }

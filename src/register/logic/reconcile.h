@@ -92,7 +92,8 @@ class ReconcileLines : public QAbstractTableModel
 public:
     enum Column { Check, Date, Description, Payment, Deposit, PageFile, ColumnCount };
 
-    explicit ReconcileLines(Reconciling &reconciling, QObject *parent = nullptr);
+    // Amounts written as `locale` writes money.
+    explicit ReconcileLines(Reconciling &reconciling, const QLocale &locale = QLocale(), QObject *parent = nullptr);
 
     // The listed lines changed (another statement date).
     void relist();
@@ -112,4 +113,5 @@ Q_SIGNALS:
 
 private:
     Reconciling &m_reconciling;
+    QLocale m_locale;
 };

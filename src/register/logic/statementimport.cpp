@@ -270,7 +270,7 @@ QVariant StatementRows::data(const QModelIndex &index, int role) const
         if (t.memo.isEmpty() || t.memo == t.payee)
             return t.payee;
         return t.payee.isEmpty() ? t.memo : t.payee + QStringLiteral(" / ") + t.memo;
-    case Amount: return t.amount.toString();
+    case Amount: return t.amount.toString(m_locale);
     case State: return stateText(state);
     case RegisterLine:
         if (const BookLine *e = m_import.entry(row))
