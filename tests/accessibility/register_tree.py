@@ -8,7 +8,11 @@ password is set) and walks the register's accessible tree: every line cell
 is named "Line N, Column", the header cells by their captions, the opening
 balance "Opening Balance", in that reading order; the balance cells are
 read-only and say so; the buttons and menu items are named; the
-print-request flag is not there.
+print-request flag is not there. Then the windows beyond the register:
+"Reconcile Statement" and "Find in Book" are opened from the menus, and each
+of their figures is read with its number (the starting balance, the cleared
+totals and the difference; the count of lines found), and heard anew when it
+changes (an ending balance given through AT-SPI changes the difference).
 
 Exit status: 0 when all holds, 1 with the faults on standard error, 77 when
 a tool it needs is missing.
@@ -173,6 +177,68 @@ def check_menus(app, faults):
         faults.append(f"menu items not found: {missing} (found {sorted(names)})")
 
 
+def menu_item(app, name):
+    bars = [acc for acc in descendants(app) if acc.getRole() == pyatspi.ROLE_MENU_BAR]
+    for acc in descendants(bars[0]) if bars else []:
+        if acc.getRole() == pyatspi.ROLE_MENU_ITEM and acc.name == name:
+            return acc
+    return None
+
+
+def window_named(title):
+    app = program_app()
+    if app is None:
+        return None
+    for acc in children(app):
+        if acc.name == title:
+            return acc
+    return None
+
+
+def labels(window):
+    return [acc.name for acc in descendants(window) if acc.getRole() == pyatspi.ROLE_LABEL]
+
+
+def check_reconcile(faults):
+    item = wait_for('the menu item "Reconcile..."', lambda: menu_item(program_app(), "Reconcile..."))
+    press(item)
+    window = wait_for('the window "Reconcile Statement"', lambda: window_named("Reconcile Statement"))
+    # The book is read beside the window: its figures come once it is read.
+    wait_for("the reconciliation's figures", lambda: True if any(
+        n.startswith("Difference: ") for n in labels(window)) else None)
+    names = labels(window)
+    for start in ("Starting balance: ", "Cleared payments: ", "Cleared deposits: ", "Cleared balance: ",
+                  "Difference: "):
+        read = [n for n in names if n.startswith(start)]
+        if not read:
+            faults.append(f"no figure of the reconciliation is read as {start!r}... (read: {names})")
+        elif start != "Difference: " and not any(ch.isdigit() for ch in read[0]):
+            faults.append(f"{read[0]!r} is read without its number")
+    entry = named(window, pyatspi.ROLE_TEXT, "Statement ending balance")
+    if entry is None:
+        faults.append("no text box named 'Statement ending balance'")
+        return
+    entry.queryEditableText().setTextContents("1234.5")
+    try:
+        # In whichever locale the program reads numbers: group marks aside.
+        wait_for("the difference after the ending balance", lambda: True if any(
+            n.startswith("Difference: ") and "1234" in n.replace(",", "").replace(".", "").replace("\u202f", "")
+            for n in labels(window)) else None)
+    except TimeoutError:
+        faults.append(f"the difference is not read anew with the ending balance (read: {labels(window)})")
+
+
+def check_find(faults):
+    item = wait_for('the menu item "Find..."', lambda: menu_item(program_app(), "Find..."))
+    press(item)
+    window = wait_for('the window "Find in Book"', lambda: window_named("Find in Book"))
+    try:
+        wait_for("the count of lines found", lambda: True if any(
+            n.endswith(" lines") or n.endswith(" line") for n in labels(window)) else None)
+    except TimeoutError:
+        faults.append(f"the count of lines found is not read with its number (read: {labels(window)})")
+
+
 def main():
     global pyatspi, program_process
     program = sys.argv[1]
@@ -189,6 +255,8 @@ def main():
         app = program_app()
         check_register(app, faults)
         check_menus(program_app(), faults)
+        check_reconcile(faults)
+        check_find(faults)
     except TimeoutError as error:
         faults.append(str(error))
     finally:
@@ -204,7 +272,8 @@ def main():
     for fault in faults:
         print(f"FAIL: {fault}", file=sys.stderr)
     if not faults:
-        print("PASS: the register's cells, headers, buttons and menu items are named, in reading order")
+        print("PASS: the register's cells, headers, buttons and menu items are named, in reading order; "
+              "the reconciliation's and the search's figures are read with their numbers")
     return 1 if faults else 0
 
 

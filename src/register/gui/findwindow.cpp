@@ -92,7 +92,9 @@ void FindWindow::build()
         header->resizeSection(c, width + 3 * metrics.averageCharWidth());
     }
 
-    m_count = named(new QLabel(this), "lblCount", tr("Lines found"));
+    // Read by its text, the number with it, and heard again when it changes.
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("lblCount"));
     m_close = named(new QPushButton(tr("Close"), this), "cmdClose", tr("Close"));
     setCancelButton(m_close);
 

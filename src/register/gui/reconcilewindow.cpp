@@ -103,8 +103,9 @@ void ReconcileWindow::build()
     layout->addLayout(totals);
     layout->addLayout(buttons);
 
-    connect(m_statementDate, &QLineEdit::textEdited, this, &ReconcileWindow::onDateEdited);
-    connect(m_ending, &QLineEdit::textEdited, this, &ReconcileWindow::onEndingEdited);
+    // Any change of the text, typed or given by assistive technology.
+    connect(m_statementDate, &QLineEdit::textChanged, this, &ReconcileWindow::onDateEdited);
+    connect(m_ending, &QLineEdit::textChanged, this, &ReconcileWindow::onEndingEdited);
     connect(m_finish, &QPushButton::clicked, this, &ReconcileWindow::finish);
     connect(m_postpone, &QPushButton::clicked, this, &ReconcileWindow::postpone);
     connect(m_cancel, &QPushButton::clicked, this, &ReconcileWindow::cancel);
