@@ -1,15 +1,15 @@
 #pragma once
 
-#include "platform/logic/helperthread.h"
-
+#include <QFutureWatcher>
 #include <QObject>
 
 #include <functional>
 #include <mutex>
 
-// Runs one piece of slow work (hashing a password, say) on a helper thread,
-// then its follow-up on the thread that owns the task, through the event
-// loop, so that the window that started it keeps painting meanwhile.
+// Runs one piece of slow work (hashing a password, say) off the thread that
+// owns the task, through QtConcurrent, then its follow-up on the owner's
+// thread, through the event loop, so that the window that started it keeps
+// painting meanwhile.
 //
 // One piece at a time: start() refuses while one runs. The follow-up runs
 // only while the task exists; destroying the task waits for the work to end
@@ -30,15 +30,14 @@ public:
     // From start() until the follow-up has run.
     bool busy() const { return bool(m_followUp); }
 
-Q_SIGNALS:
-    // Emitted on the helper thread; queued to the task's own thread.
-    void workDone(QPrivateSignal);
-
 private:
+    // On the pool's thread.
+    void runWork();
     void finish();
 
     std::function<void()> m_followUp;
     std::mutex m_lock;
-    bool m_done = false;   // under m_lock
-    HelperThread m_thread; // last: it ends before the rest goes
+    std::function<void()> m_work; // under m_lock
+    bool m_done = false;          // under m_lock
+    QFutureWatcher<void> m_watcher;
 };
