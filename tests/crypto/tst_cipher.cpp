@@ -8,8 +8,11 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <array>
 #include <atomic>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace CryptoTesting;
 Q_DECLARE_METATYPE(Cipher::Error)
@@ -190,6 +193,44 @@ private Q_SLOTS:
 
         Cipher::setBlockJobHookForTesting({});
         QCOMPARE(runOnce(), Cipher::Error::None);
+    }
+
+    // Operations on several threads at once share the helper thread, block
+    // by block: each still gets its own content back.
+    void operationsAtOnce()
+    {
+        const auto key = makeKey();
+        QVERIFY(key);
+        constexpr int Count = 4;
+        std::array<QByteArray, Count> contents;
+        std::array<Cipher::Output, Count> sealed;
+        for (int i = 0; i < Count; ++i) {
+            contents[i] = randomBytes(3 * Cipher::BlockSize + 1000 * i, 20 + i);
+            sealed[i] = Cipher::encryptFile(contents[i], *key);
+            QCOMPARE(sealed[i].error, Cipher::Error::None);
+        }
+        std::array<Cipher::Output, Count> opened;
+        std::array<QByteArray, Count> digests;
+        {
+            std::vector<std::thread> threads;
+            for (int i = 0; i < Count; ++i) {
+                threads.emplace_back([&, i] {
+                    opened[i] = Cipher::decryptFile(sealed[i].bytes, Password);
+                    QBuffer in(&contents[i]);
+                    in.open(QIODevice::ReadOnly);
+                    qint64 size = 0;
+                    if (Cipher::Image::hash(in, digests[i], size) != Cipher::Error::None)
+                        digests[i].clear();
+                });
+            }
+            for (std::thread &thread : threads)
+                thread.join();
+        }
+        for (int i = 0; i < Count; ++i) {
+            QCOMPARE(opened[i].error, Cipher::Error::None);
+            QVERIFY(opened[i].bytes == contents[i]);
+            QCOMPARE(digests[i], Cipher::Image::md5(contents[i]));
+        }
     }
 };
 

@@ -285,14 +285,15 @@ bool Key::checks(const Header &header) const
 // The jobs one operation hands to a helper thread: files go through the
 // cipher in blocks, and while the helper seals or hashes one block, the
 // calling thread reads the next and writes the last one, so both processors
-// work. Each job is a QtConcurrent run on a pool of one thread that the
-// operation owns; before the caller touches a block a job works on, it
-// waits for that job's future.
+// work. Each job is a QtConcurrent run on the cipher's pool of one thread;
+// before the caller touches a block a job works on, it waits for that job's
+// future. Operations that go at the same time (on different threads) share
+// the helper, block by block.
 //
-// The jobs run one after another, in the order given: each waits for its
-// turn first. The pool takes them in order, but a wait for a job that has
-// not started yet runs it on the waiting thread (QFuture does so), and the
-// job after it must not overtake it on the pool's thread.
+// An operation's jobs run one after another, in the order given: each waits
+// for its turn first. The pool takes them in order, but a wait for a job
+// that has not started yet runs it on the waiting thread (QFuture does so),
+// and the job after it must not overtake it on the pool's thread.
 //
 // A job that throws ends there, and the jobs after it do nothing: wait()
 // says so, and the caller turns it into a failure of its own. Nothing a job
@@ -306,13 +307,9 @@ bool Key::checks(const Header &header) const
 class BlockJobs
 {
 public:
-    BlockJobs() { m_pool.setMaxThreadCount(1); }
+    BlockJobs() = default;
     // Lets every job given run to its end, and sees what they wrote.
-    ~BlockJobs()
-    {
-        m_pool.waitForDone();
-        const std::lock_guard lock(m_lock);
-    }
+    ~BlockJobs() { waitForAll(); }
     BlockJobs(const BlockJobs &) = delete;
     BlockJobs &operator=(const BlockJobs &) = delete;
 
@@ -325,7 +322,7 @@ public:
             const std::lock_guard lock(m_lock);
             number = m_given++;
         }
-        return QtConcurrent::run(&m_pool, [this, number, job] { runInTurn(number, job); });
+        return QtConcurrent::run(&pool(), [this, number, job] { runInTurn(number, job); });
     }
     // Waits until `job` and every job before it have run; false when one of
     // them threw. True at once for no job (a default future).
@@ -362,8 +359,18 @@ private:
         lock.lock();
         m_failed = failed;
         ++m_ran;
-        lock.unlock();
+        // Under the lock: once it is let go, the jobs may be gone.
         m_turn.notify_all();
+    }
+    // One pool of one thread for every operation, kept between them:
+    // starting a thread for each would cost more than a small file takes.
+    static QThreadPool &pool()
+    {
+        struct OneThread : QThreadPool {
+            OneThread() { setMaxThreadCount(1); }
+        };
+        static OneThread shared;
+        return shared;
     }
 
     std::mutex m_lock;
@@ -371,7 +378,6 @@ private:
     qint64 m_given = 0;             // under m_lock
     qint64 m_ran = 0;               // under m_lock
     bool m_failed = false;          // under m_lock
-    QThreadPool m_pool;             // last: its jobs end before the rest goes
 };
 
 // -------------------------------------------------------------- Devices
