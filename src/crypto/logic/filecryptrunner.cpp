@@ -112,6 +112,8 @@ bool FileCryptRunner::cancel()
 
 void FileCryptRunner::waitUntilIdle()
 {
+    // The pool, not a run's future: a wait on a future whose run has not
+    // started runs it on the waiting thread, beside the one still going.
     m_pool.waitForDone();
 }
 

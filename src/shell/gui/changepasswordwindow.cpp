@@ -27,8 +27,8 @@ struct ChangePasswordWindow::Work {
     Result saved;
 
     // On the pool's thread: checks the current password, then stores the
-    // new one when both boxes agree. Work that throws refuses and changes
-    // nothing it had not changed already.
+    // new one when both boxes agree, and sets the answer. Work that throws
+    // refuses and changes nothing it had not changed already.
     void run()
     {
         QString given;
@@ -155,9 +155,6 @@ void ChangePasswordWindow::change()
         m_work->current = m_txtCurrent->text();
         m_work->wanted = m_txtChange->text();
         m_work->match = m_work->wanted == m_txtChange2->text();
-        m_work->good = false;
-        m_work->unreadable.clear();
-        m_work->saved = Result::failure(QStringLiteral("The password could not be checked."));
     }
     m_working = true;
     setCursor(Qt::BusyCursor);

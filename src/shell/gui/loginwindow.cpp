@@ -28,8 +28,8 @@ struct LoginWindow::Check {
     bool good = false;
     QString unreadable;
 
-    // On the pool's thread. A check that throws refuses, as a wrong
-    // password does.
+    // On the pool's thread: sets the answer. A check that throws refuses,
+    // as a wrong password does.
     void run()
     {
         QString password;
@@ -136,8 +136,6 @@ void LoginWindow::ok()
     {
         const std::lock_guard<std::mutex> hold(m_check->lock);
         m_check->typed = m_txtPassword->text();
-        m_check->good = false;
-        m_check->unreadable.clear();
     }
     m_checking = true;
     setCursor(Qt::BusyCursor);
