@@ -136,8 +136,8 @@ test)
     cmake --preset sanitize
     cmake --build --preset sanitize -j "$jobs"
     ctest --preset sanitize -j "$jobs"
-    # The tests of the crypto code and its helper thread under
-    # ThreadSanitizer.
+    # The tests of the crypto code and of the threads that encrypt files and
+    # check the login's password, under ThreadSanitizer.
     cmake --preset tsan
     cmake --build --preset tsan -j "$jobs"
     ctest --preset tsan -j "$jobs"

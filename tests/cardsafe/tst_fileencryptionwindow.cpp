@@ -999,7 +999,7 @@ private Q_SLOTS:
             gate.release();
             if (toldDuringQuestion) {
                 QVERIFY(QTest::qWaitFor([&] { return !worker->busy(); }, 120000));
-                QCoreApplication::sendPostedEvents(worker, QEvent::MetaCall);
+                worker->reportEnded();
             } else {
                 for (int i = 0; i < 24000 && worker->busy(); ++i)
                     QThread::msleep(5);

@@ -3,12 +3,16 @@
 #include "support/cryptotesting.h"
 
 #include "crypto/logic/cipher.h"
-#include "platform/logic/helperthread.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <array>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace CryptoTesting;
 Q_DECLARE_METATYPE(Cipher::Error)
@@ -138,24 +142,95 @@ private Q_SLOTS:
             QVERIFY(parsed.params == header.params);
     }
 
-    // A job that throws ends there: the thread goes on with the next one,
-    // the caller's waits return, and failed() tells it.
-    void helperJobThatThrows()
+    // A block job that throws (sealing, hashing) fails the operation it
+    // belongs to, wherever it comes in the file: the caller gets Failed and
+    // the program goes on; the next operation works.
+    void blockJobThatThrows_data()
     {
-        HelperThread helper;
-        int ran = 0;
-        helper.add([&ran] { ++ran; });
-        const qint64 throwing = helper.add([] { throw std::runtime_error("no memory"); });
-        helper.add([&ran] { ++ran; });
-        helper.waitUntilDone(throwing);
-        QVERIFY(helper.failed());
-        helper.waitForAll();
-        QCOMPARE(ran, 2);
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("throwing"); // which job throws, counted from 0
+        for (const char *operation : {"seal", "hash", "decrypt"}) {
+            QTest::addRow("%s, first job", operation) << QString::fromLatin1(operation) << 0;
+            QTest::addRow("%s, second job", operation) << QString::fromLatin1(operation) << 1;
+            QTest::addRow("%s, last job", operation) << QString::fromLatin1(operation) << 3;
+        }
+    }
 
-        HelperThread clean;
-        clean.add([&ran] { ++ran; });
-        clean.waitForAll();
-        QVERIFY(!clean.failed());
+    void blockJobThatThrows()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, throwing);
+        // Four blocks, the last one short: four jobs in each operation.
+        QByteArray content = randomBytes(3 * Cipher::BlockSize + 100, 9);
+        const auto key = makeKey();
+        QVERIFY(key);
+        const Cipher::Output sealed = Cipher::encryptFile(content, *key);
+        QCOMPARE(sealed.error, Cipher::Error::None);
+        const auto runOnce = [&]() -> Cipher::Error {
+            if (operation == u"decrypt")
+                return Cipher::decryptFile(sealed.bytes, Password).error;
+            QBuffer in(&content);
+            in.open(QIODevice::ReadOnly);
+            if (operation == u"hash") {
+                QByteArray digest;
+                qint64 size = 0;
+                return Cipher::Image::hash(in, digest, size);
+            }
+            QByteArray written;
+            QBuffer out(&written);
+            out.open(QIODevice::WriteOnly);
+            return Cipher::seal(*key, Cipher::Image::prefix(Cipher::Image::md5(content)), in, content.size(), out);
+        };
+
+        std::atomic<int> jobs{0};
+        Cipher::setBlockJobHookForTesting([&jobs, throwing] {
+            if (jobs.fetch_add(1) == throwing)
+                throw std::runtime_error("no memory");
+        });
+        const auto unhook = qScopeGuard([] { Cipher::setBlockJobHookForTesting({}); });
+        QCOMPARE(runOnce(), Cipher::Error::Failed);
+        QVERIFY(jobs.load() > throwing);
+
+        Cipher::setBlockJobHookForTesting({});
+        QCOMPARE(runOnce(), Cipher::Error::None);
+    }
+
+    // Operations on several threads at once share the helper thread, block
+    // by block: each still gets its own content back.
+    void operationsAtOnce()
+    {
+        const auto key = makeKey();
+        QVERIFY(key);
+        constexpr int Count = 4;
+        std::array<QByteArray, Count> contents;
+        std::array<Cipher::Output, Count> sealed;
+        for (int i = 0; i < Count; ++i) {
+            contents[i] = randomBytes(3 * Cipher::BlockSize + 1000 * i, 20 + i);
+            sealed[i] = Cipher::encryptFile(contents[i], *key);
+            QCOMPARE(sealed[i].error, Cipher::Error::None);
+        }
+        std::array<Cipher::Output, Count> opened;
+        std::array<QByteArray, Count> digests;
+        {
+            std::vector<std::thread> threads;
+            for (int i = 0; i < Count; ++i) {
+                threads.emplace_back([&, i] {
+                    opened[i] = Cipher::decryptFile(sealed[i].bytes, Password);
+                    QBuffer in(&contents[i]);
+                    in.open(QIODevice::ReadOnly);
+                    qint64 size = 0;
+                    if (Cipher::Image::hash(in, digests[i], size) != Cipher::Error::None)
+                        digests[i].clear();
+                });
+            }
+            for (std::thread &thread : threads)
+                thread.join();
+        }
+        for (int i = 0; i < Count; ++i) {
+            QCOMPARE(opened[i].error, Cipher::Error::None);
+            QVERIFY(opened[i].bytes == contents[i]);
+            QCOMPARE(digests[i], Cipher::Image::md5(contents[i]));
+        }
     }
 };
 

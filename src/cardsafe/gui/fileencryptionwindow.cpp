@@ -381,7 +381,7 @@ bool FileEncryptionWindow::mayUnload()
         WaitCursor cursor;
         m_runner->waitUntilIdle();
         m_asking = true;
-        QCoreApplication::sendPostedEvents(m_runner, QEvent::MetaCall);
+        m_runner->reportEnded();
         m_asking = false;
     }
     const std::optional<FileCrypt::Outcome> held = std::exchange(m_heldOutcome, std::nullopt);

@@ -4,12 +4,17 @@
 
 #include <QBuffer>
 #include <QIODevice>
+#include <QThreadPool>
+#include <QtConcurrentRun>
 #include <QtEndian>
 
 #include <sodium.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <type_traits>
 
 static_assert(Cipher::ChunkOverhead == crypto_secretstream_xchacha20poly1305_ABYTES);
 static_assert(Cipher::StreamHeaderSize == crypto_secretstream_xchacha20poly1305_HEADERBYTES);
@@ -38,6 +43,12 @@ KdfFunction &testKdf()
 {
     static KdfFunction kdf;
     return kdf;
+}
+
+std::function<void()> &blockJobHook()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 QByteArray checksum(QByteArrayView bytes)
@@ -124,6 +135,11 @@ void setWriteParamsForTesting(std::optional<KdfParams> params)
 void setKdfForTesting(KdfFunction kdf)
 {
     testKdf() = std::move(kdf);
+}
+
+void setBlockJobHookForTesting(std::function<void()> hook)
+{
+    blockJobHook() = std::move(hook);
 }
 
 Error argon2id(unsigned char *out, std::size_t size, QByteArrayView password, QByteArrayView salt,
@@ -263,6 +279,106 @@ bool Key::checks(const Header &header) const
 {
     return madeFor(header) && sodium_memcmp(header.keyCheck.data(), m_keyCheck.data(), KeyCheckSize) == 0;
 }
+
+// --------------------------------------------------------------- BlockJobs
+
+// The jobs one operation hands to a helper thread: files go through the
+// cipher in blocks, and while the helper seals or hashes one block, the
+// calling thread reads the next and writes the last one, so both processors
+// work. Each job is a QtConcurrent run on the cipher's pool of one thread;
+// before the caller touches a block a job works on, it waits for that job's
+// future. Operations that go at the same time (on different threads) share
+// the helper, block by block.
+//
+// An operation's jobs run one after another, in the order given: each waits
+// for its turn first. The pool takes them in order, but a wait for a job
+// that has not started yet runs it on the waiting thread (QFuture does so),
+// and the job after it must not overtake it on the pool's thread.
+//
+// A job that throws ends there, and the jobs after it do nothing: wait()
+// says so, and the caller turns it into a failure of its own. Nothing a job
+// does can end the program.
+//
+// What the caller and the jobs hand each other (the blocks, the hash or
+// stream state) passes the turn's mutex as well: the pool's own hand-over
+// happens inside Qt, where the thread sanitizer does not see it. For the
+// same reason a job holds only references and plain values, which the pool
+// copies as plain bytes.
+class BlockJobs
+{
+public:
+    BlockJobs() = default;
+    // Lets every job given run to its end, and sees what they wrote.
+    ~BlockJobs() { waitForAll(); }
+    BlockJobs(const BlockJobs &) = delete;
+    BlockJobs &operator=(const BlockJobs &) = delete;
+
+    // Queues a job: a function without arguments.
+    template <class Job> QFuture<void> add(Job job)
+    {
+        static_assert(std::is_trivially_copyable_v<Job>);
+        qint64 number = 0;
+        {
+            const std::lock_guard lock(m_lock);
+            number = m_given++;
+        }
+        return QtConcurrent::run(&pool(), [this, number, job] { runInTurn(number, job); });
+    }
+    // Waits until `job` and every job before it have run; false when one of
+    // them threw. True at once for no job (a default future).
+    bool wait(QFuture<void> job)
+    {
+        job.waitForFinished();
+        const std::lock_guard lock(m_lock);
+        return !m_failed;
+    }
+    // Waits until every job given has run; false when one of them threw.
+    bool waitForAll()
+    {
+        std::unique_lock lock(m_lock);
+        m_turn.wait(lock, [this] { return m_ran == m_given; });
+        return !m_failed;
+    }
+
+private:
+    template <class Job> void runInTurn(qint64 number, const Job &job) noexcept
+    {
+        std::unique_lock lock(m_lock);
+        m_turn.wait(lock, [this, number] { return m_ran == number; });
+        bool failed = m_failed;
+        lock.unlock();
+        if (!failed) {
+            try {
+                if (const std::function<void()> &hook = blockJobHook())
+                    hook();
+                job();
+            } catch (...) {
+                failed = true;
+            }
+        }
+        lock.lock();
+        m_failed = failed;
+        ++m_ran;
+        // Under the lock: once it is let go, the jobs may be gone.
+        m_turn.notify_all();
+    }
+    // One pool of one thread for every operation, kept between them:
+    // starting a thread for each would cost more than a small file takes.
+    static QThreadPool &pool()
+    {
+        struct OneThread : QThreadPool {
+            OneThread() { setMaxThreadCount(1); }
+        };
+        static OneThread shared;
+        return shared;
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_turn; // a job has run
+    qint64 m_given = 0;             // under m_lock
+    qint64 m_ran = 0;               // under m_lock
+    bool m_failed = false;          // under m_lock
+};
 
 // -------------------------------------------------------------- Devices
 
@@ -416,7 +532,7 @@ struct SealBlock {
     QByteArray sealed{SealedBlockSize, Qt::Uninitialized};
     qsizetype sealedSize = 0;
     Error error = Error::None;
-    qint64 job = -1; // the helper's sealing of this block
+    QFuture<void> job; // the helper's sealing of this block
 };
 
 // Two blocks would do: one read while the other is sealed and written. The
@@ -434,12 +550,10 @@ Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QI
         return e;
 
     std::array<SealBlock, SealBlocks> blocks;
-    HelperThread helper; // after the blocks: its jobs end before the blocks go
+    BlockJobs jobs; // after the blocks: its jobs end before the blocks go
     // Writes out a block once its sealing is done.
     const auto writeOut = [&](SealBlock &block) {
-        helper.waitUntilDone(block.job);
-        block.job = -1;
-        if (helper.failed())
+        if (!jobs.wait(block.job))
             return Error::Failed;
         if (block.error != Error::None)
             return block.error;
@@ -473,7 +587,7 @@ Error seal(const Key &key, QByteArrayView prefix, QIODevice &in, qint64 size, QI
             if (more != 0)
                 return more < 0 ? Error::ReadFailed : Error::Changed; // longer than when it was hashed
         }
-        block.job = helper.add([&sealer, &block, fill, last] {
+        block.job = jobs.add([&sealer, &block, fill, last] {
             block.error = sealer.sealBlock(block.plain.constData(), fill, block.sealed.data(), block.sealedSize, last);
         });
         // The block before is sealed by now, or nearly: out with it while
@@ -612,25 +726,25 @@ Error hash(QIODevice &in, QByteArray &digest, qint64 &size, Progress *progress)
     // to spare for a slow read.
     struct Block {
         QByteArray bytes{BlockSize, Qt::Uninitialized};
-        qint64 job = -1;
+        QFuture<void> job;
     };
     std::array<Block, 3> blocks;
-    HelperThread helper; // after the blocks: its jobs end before the blocks go
+    BlockJobs jobs; // after the blocks: its jobs end before the blocks go
     for (std::size_t i = 0;; i = (i + 1) % blocks.size()) {
         Block &block = blocks[i];
-        helper.waitUntilDone(block.job);
+        if (!jobs.wait(block.job))
+            return Error::Failed;
         const qint64 n = readFully(in, block.bytes.data(), BlockSize);
         if (n < 0)
             return Error::ReadFailed;
         if (progress && !progress->advance(n))
             return Error::Cancelled;
         size += n;
-        block.job = helper.add([&md5, &block, n] { md5.addData(QByteArrayView(block.bytes.constData(), n)); });
+        block.job = jobs.add([&md5, &block, n] { md5.addData(QByteArrayView(block.bytes.constData(), n)); });
         if (n < BlockSize)
             break;
     }
-    helper.waitForAll();
-    if (helper.failed())
+    if (!jobs.waitForAll())
         return Error::Failed;
     digest = md5.result();
     return Error::None;
@@ -638,6 +752,7 @@ Error hash(QIODevice &in, QByteArray &digest, qint64 &size, Progress *progress)
 
 Reader::Reader(QIODevice &out)
     : m_out(out)
+    , m_jobs(std::make_unique<BlockJobs>())
 { }
 
 Reader::~Reader() = default;
@@ -692,12 +807,13 @@ Error Reader::flush()
     const QByteArrayView content(block.bytes.constData() + m_start, m_fill - m_start);
     if (!content.isEmpty()) {
         // Hashed on the helper while this thread writes it and fills the next.
-        block.job = m_helper.add([this, content] { m_md5.addData(content); });
+        block.job = m_jobs->add([this, content] { m_md5.addData(content); });
         if (!writeFully(m_out, content.data(), content.size()))
             return Error::WriteFailed;
     }
     m_current = (m_current + 1) % m_blocks.size();
-    m_helper.waitUntilDone(m_blocks[m_current].job);
+    if (!m_jobs->wait(m_blocks[m_current].job))
+        return Error::Failed;
     m_start = 0;
     m_fill = 0;
     return Error::None;
@@ -709,8 +825,7 @@ Error Reader::finish()
         return Error::Damaged;
     if (const Error e = flush(); e != Error::None)
         return e;
-    m_helper.waitForAll();
-    if (m_helper.failed())
+    if (!m_jobs->waitForAll())
         return Error::Failed;
     return m_prefix.sliced(2) == m_md5.result() ? Error::None : Error::DigestMismatch;
 }

@@ -3,10 +3,10 @@
 #include "crypto/logic/md5.h"
 #include "crypto/logic/progress.h"
 #include "platform/logic/encryptedfile.h"
-#include "platform/logic/helperthread.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFuture>
 
 #include <array>
 #include <cstddef>
@@ -130,6 +130,14 @@ void setKdfForTesting(KdfFunction kdf);
 // The real Argon2id, for a test hook that wraps it.
 Error argon2id(unsigned char *out, std::size_t size, QByteArrayView password, QByteArrayView salt,
                const KdfParams &params);
+
+// For tests: called on the helper thread at the start of every block job
+// (sealing a block, hashing one); it may throw, as a job that fails would.
+// Set it while no file goes through; an empty function removes it.
+void setBlockJobHookForTesting(std::function<void()> hook);
+
+// The jobs one operation hands to its helper thread (cipher.cpp).
+class BlockJobs;
 
 // The fields of a header.
 struct Header {
@@ -329,7 +337,7 @@ public:
 private:
     struct Block {
         QByteArray bytes{BlockSize, Qt::Uninitialized};
-        qint64 job = -1; // the helper's last job on these bytes
+        QFuture<void> job; // the helper's last job on these bytes
     };
     // `size` more bytes are in the current block.
     Error advance(qsizetype size);
@@ -343,7 +351,7 @@ private:
     std::size_t m_current = 0;
     qsizetype m_start = 0; // where the current block's content starts (after the prefix)
     qsizetype m_fill = 0;
-    HelperThread m_helper; // last: its jobs end before the blocks go
+    std::unique_ptr<BlockJobs> m_jobs; // last: its jobs end before the blocks go
 };
 
 } // namespace Image

@@ -1,6 +1,8 @@
 #include "crypto/logic/filecryptrunner.h"
 
 #include <QDir>
+#include <QFutureWatcher>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
@@ -35,71 +37,120 @@ FileCrypt::Outcome runGuarded(Operation operation, const QString &path, const QS
 
 } // namespace
 
+struct FileCryptRunner::Run {
+    Operation operation = Operation::Encrypt;
+    QString path;
+    QString password;
+    std::shared_ptr<Cipher::Progress> progress = std::make_shared<Cipher::Progress>();
+};
+
 FileCryptRunner::FileCryptRunner(QObject *parent)
     : QObject(parent)
 {
-    connect(this, &FileCryptRunner::runEnded, this, &FileCryptRunner::takeEnded, Qt::QueuedConnection);
+    // One thread: the runs go one after another, in the order started.
+    m_pool.setMaxThreadCount(1);
 }
 
 FileCryptRunner::~FileCryptRunner()
 {
-    for (const std::shared_ptr<Cipher::Progress> &run : m_runs)
-        run->cancel();
-    m_worker.waitForAll();
+    for (const std::unique_ptr<Run> &run : m_runs)
+        run->progress->cancel();
+    m_pool.waitForDone();
 }
 
 std::shared_ptr<const Cipher::Progress> FileCryptRunner::start(Operation operation, const QString &path,
                                                                const QString &password)
 {
-    auto progress = std::make_shared<Cipher::Progress>();
-    m_runs.push_back(progress);
+    auto made = std::make_unique<Run>();
+    made->operation = operation;
+    made->path = path;
+    made->password = password;
+    Run *run = made.get();
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_runs.push_back(std::move(made));
+    }
     m_unfinished.fetch_add(1, std::memory_order_acq_rel);
-    m_worker.add([this, progress, operation, path, password] {
-        FileCrypt::Outcome outcome = runGuarded(operation, path, password, progress.get());
-        {
-            const std::lock_guard<std::mutex> lock(m_endedLock);
-            m_ended.emplace_back(progress, std::move(outcome));
-        }
-        m_unfinished.fetch_sub(1, std::memory_order_acq_rel);
-        // Told on the runner's thread (the destructor waits for this job, so
-        // the runner is still there to emit).
-        Q_EMIT runEnded(QPrivateSignal());
+    // Told on this thread once the run has ended. The watcher goes with the
+    // runner, and the runner waits for its runs: nothing is told to a runner
+    // that is gone.
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        takeEnded();
     });
-    return progress;
+    watcher->setFuture(QtConcurrent::run(&m_pool, [this, run] { work(*run); }));
+    return run->progress;
+}
+
+void FileCryptRunner::work(Run &run)
+{
+    Operation operation;
+    QString path;
+    QString password;
+    Cipher::Progress *progress = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        operation = run.operation;
+        path = run.path;
+        password = run.password;
+        progress = run.progress.get();
+    }
+    FileCrypt::Outcome outcome = runGuarded(operation, path, password, progress);
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_ended.emplace_back(&run, std::move(outcome));
+    }
+    // The last the run does: from here on it holds nothing.
+    m_unfinished.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 bool FileCryptRunner::cancel()
 {
-    return m_runs.empty() || m_runs.back()->cancel();
+    return m_runs.empty() || m_runs.back()->progress->cancel();
 }
 
 void FileCryptRunner::waitUntilIdle()
 {
-    m_worker.waitForAll();
+    // The pool, not a run's future: a wait on a future whose run has not
+    // started runs it on the waiting thread, beside the one still going.
+    m_pool.waitForDone();
 }
 
-// One run's outcome a call, oldest first: each run emits runEnded once.
-void FileCryptRunner::takeEnded()
+void FileCryptRunner::reportEnded()
 {
-    std::shared_ptr<Cipher::Progress> progress;
+    while (takeEnded()) { }
+}
+
+// Each run's watcher asks for one outcome, oldest first; what reportEnded()
+// took before leaves it nothing to do.
+bool FileCryptRunner::takeEnded()
+{
+    Run *run = nullptr;
     FileCrypt::Outcome outcome;
     {
-        const std::lock_guard<std::mutex> lock(m_endedLock);
+        const std::lock_guard<std::mutex> lock(m_lock);
         if (m_ended.empty())
-            return;
-        progress = std::move(m_ended.front().first);
+            return false;
+        run = m_ended.front().first;
         outcome = std::move(m_ended.front().second);
         m_ended.erase(m_ended.begin());
     }
-    ended(progress, outcome);
+    ended(*run, outcome);
+    return true;
 }
 
-void FileCryptRunner::ended(const std::shared_ptr<Cipher::Progress> &progress, const FileCrypt::Outcome &outcome)
+void FileCryptRunner::ended(const Run &run, const FileCrypt::Outcome &outcome)
 {
-    m_runs.erase(std::remove(m_runs.begin(), m_runs.end(), progress), m_runs.end());
     // A run cancelled in time is over for whoever started it: the file was
     // left as it was, whatever the run found before it saw the cancel.
-    if (!progress->cancelRequested())
+    const bool cancelled = run.progress->cancelRequested();
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_runs.erase(std::find_if(m_runs.begin(), m_runs.end(),
+                                  [&run](const std::unique_ptr<Run> &r) { return r.get() == &run; }));
+    }
+    if (!cancelled)
         Q_EMIT finished(outcome);
     if (!busy())
         Q_EMIT idle();

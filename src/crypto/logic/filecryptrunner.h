@@ -2,10 +2,10 @@
 
 #include "crypto/logic/filecrypt.h"
 #include "crypto/logic/progress.h"
-#include "platform/logic/helperthread.h"
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -14,9 +14,9 @@
 #include <vector>
 
 // Runs file encryptions and decryptions (FileCrypt) one after another on a
-// long-lived thread of its own, so that the thread that starts them stays
-// free. Each run has a Progress, which the starter may poll and cancel
-// through.
+// thread of its own (QtConcurrent runs on a pool of one thread), so that the
+// thread that starts them stays free. Each run has a Progress, which the
+// starter may poll and cancel through.
 //
 // A run started while an earlier one is still ending (one cancelled during
 // its key derivation, say) waits for it: it never works on a file the
@@ -42,30 +42,37 @@ public:
     // Whether a run still works or holds its file (a cancelled one may).
     bool busy() const { return m_unfinished.load(std::memory_order_acquire) > 0; }
     // Blocks until no run works or holds its file. What they report still
-    // comes through the event loop.
+    // comes through the event loop, or through reportEnded().
     void waitUntilIdle();
+    // Tells at once, rather than through the event loop, what the runs that
+    // have ended have to tell: finished() for each, oldest first, then
+    // idle(). Nothing told here is told again.
+    void reportEnded();
 
 Q_SIGNALS:
     // A run that was not cancelled has ended; on the runner's own thread.
     void finished(const FileCrypt::Outcome &outcome);
     // No run works or holds its file any longer.
     void idle();
-    // Emitted on the worker when a run's outcome waits in m_ended; queued to
-    // the runner's thread, which takes it from there.
-    void runEnded(QPrivateSignal);
 
 private:
-    void takeEnded();
-    void ended(const std::shared_ptr<Cipher::Progress> &progress, const FileCrypt::Outcome &outcome);
+    struct Run;
+    // The run itself, on the pool's thread.
+    void work(Run &run);
+    // Tells one ended run's outcome, the oldest; false when none is left.
+    bool takeEnded();
+    void ended(const Run &run, const FileCrypt::Outcome &outcome);
 
-    // The outcomes the worker handed over, not yet taken. The hand-over is
-    // a plain mutex, not data carried by the queued call, so that nothing
-    // the worker wrote is read without a lock that any checking tool sees.
-    std::mutex m_endedLock;
-    std::vector<std::pair<std::shared_ptr<Cipher::Progress>, FileCrypt::Outcome>> m_ended;
-
+    // What a run and this thread hand each other goes under a plain mutex:
+    // a run's input, and its outcome in m_ended. The pool's own hand-over
+    // happens inside Qt, where checking tools do not see it.
+    std::mutex m_lock;
     // The runs not yet ended, oldest first; the last one is the latest.
-    std::vector<std::shared_ptr<Cipher::Progress>> m_runs;
+    // Changed under m_lock, on this thread only.
+    std::vector<std::unique_ptr<Run>> m_runs;
+    // The runs that have ended and their outcomes, not yet told; under
+    // m_lock.
+    std::vector<std::pair<Run *, FileCrypt::Outcome>> m_ended;
     std::atomic<int> m_unfinished{0};
-    HelperThread m_worker; // last: it ends before the rest goes
+    QThreadPool m_pool; // last: its runs end before the rest goes
 };

@@ -3,14 +3,59 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/messagebox.h"
 #include "platform/gui/twips.h"
-#include "platform/logic/backgroundtask.h"
 #include "shell/gui/app.h"
 #include "shell/logic/passwordstore.h"
 #include "shell/logic/passwordtexts.h"
 
-#include <memory>
+#include <QFutureWatcher>
+#include <QtConcurrentRun>
+
+#include <mutex>
 
 const QString ChangePasswordWindow::MismatchText = PasswordTexts::Mismatch;
+
+// What the window hands the work and the work answers, under a plain mutex:
+// the future only tells when the work has ended (and its own hand-over,
+// inside Qt, is not seen by checking tools).
+struct ChangePasswordWindow::Work {
+    std::mutex lock;
+    QString current;
+    QString wanted;
+    bool match = false;
+    bool good = false;
+    QString unreadable;
+    Result saved;
+
+    // On the pool's thread: checks the current password, then stores the
+    // new one when both boxes agree, and sets the answer. Work that throws
+    // refuses and changes nothing it had not changed already.
+    void run()
+    {
+        QString given;
+        QString asked;
+        bool same = false;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            given = current;
+            asked = wanted;
+            same = match;
+        }
+        PasswordStore::Verdict verdict;
+        Result stored = Result::failure(QStringLiteral("The password could not be checked."));
+        try {
+            PasswordStore store;
+            verdict = store.verify(given);
+            if (verdict.accepted && same)
+                stored = store.save(asked);
+        } catch (...) {
+            // What was found so far is told.
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        good = verdict.accepted;
+        unreadable = verdict.unreadable;
+        saved = stored;
+    }
+};
 
 ChangePasswordWindow::ChangePasswordWindow()
     : Screen(Id, Kind::Window)
@@ -60,18 +105,16 @@ ChangePasswordWindow::ChangePasswordWindow()
     connect(cmdChange, &QPushButton::clicked, this, &ChangePasswordWindow::change);
     connect(cmdCancel, &QPushButton::clicked, this, &ChangePasswordWindow::cancel);
 
-    m_work = new BackgroundTask(this);
+    m_work = std::make_unique<Work>();
+    m_watcher = new QFutureWatcher<void>(this);
+    connect(m_watcher, &QFutureWatcherBase::finished, this, &ChangePasswordWindow::worked);
 }
 
-// Work still under way ends before the window goes; its answer is dropped.
+// Work still under way ends before the window goes; its answer is dropped
+// with the watcher.
 ChangePasswordWindow::~ChangePasswordWindow()
 {
-    delete m_work;
-}
-
-bool ChangePasswordWindow::isWorking() const
-{
-    return m_work->busy();
+    m_watcher->waitForFinished();
 }
 
 void ChangePasswordWindow::emptyBoxes()
@@ -107,30 +150,35 @@ void ChangePasswordWindow::change()
     // "Change" meanwhile adds nothing.
     if (isWorking())
         return;
-    struct Answer {
-        bool good = false;
-        QString unreadable;
-        bool match = false;
-        Result saved = Result::failure(QStringLiteral("The password could not be checked."));
-    };
-    auto answer = std::make_shared<Answer>();
-    const QString current = m_txtCurrent->text();
-    const QString wanted = m_txtChange->text();
-    answer->match = wanted == m_txtChange2->text();
+    {
+        const std::lock_guard<std::mutex> hold(m_work->lock);
+        m_work->current = m_txtCurrent->text();
+        m_work->wanted = m_txtChange->text();
+        m_work->match = m_work->wanted == m_txtChange2->text();
+    }
+    m_working = true;
     setCursor(Qt::BusyCursor);
-    m_work->start(
-        [answer, current, wanted] {
-            PasswordStore store;
-            const PasswordStore::Verdict verdict = store.verify(current);
-            answer->good = verdict.accepted;
-            answer->unreadable = verdict.unreadable;
-            if (answer->good && answer->match)
-                answer->saved = store.save(wanted);
-        },
-        [this, answer] {
-            unsetCursor();
-            answered(answer->good, answer->unreadable, answer->match, answer->saved);
-        });
+    m_watcher->setFuture(QtConcurrent::run([work = m_work.get()] { work->run(); }));
+}
+
+void ChangePasswordWindow::worked()
+{
+    bool good = false;
+    QString unreadable;
+    bool match = false;
+    Result saved;
+    {
+        const std::lock_guard<std::mutex> hold(m_work->lock);
+        good = m_work->good;
+        unreadable = m_work->unreadable;
+        match = m_work->match;
+        saved = m_work->saved;
+        m_work->current.clear();
+        m_work->wanted.clear();
+    }
+    m_working = false;
+    unsetCursor();
+    answered(good, unreadable, match, saved);
 }
 
 void ChangePasswordWindow::answered(bool good, const QString &unreadable, bool match, const Result &saved)

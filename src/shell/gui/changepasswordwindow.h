@@ -2,10 +2,12 @@
 
 #include "shell/gui/screen.h"
 
-class BackgroundTask;
+#include <memory>
+
 class CommandButton;
 class TextBox;
 struct Result;
+template <class T> class QFutureWatcher;
 
 // Sets, changes or removes the start-up password ("frmChangePass").
 class ChangePasswordWindow : public Screen
@@ -27,16 +29,21 @@ public:
 
     // Whether a change is being checked and made: from "Change" until its
     // answer (the hashing runs off the window's thread).
-    bool isWorking() const;
+    bool isWorking() const { return m_working; }
 
     static const QString MismatchText;
 
 private:
+    struct Work;
     void emptyBoxes();
+    // The work has ended: its answer is told.
+    void worked();
     void answered(bool good, const QString &unreadable, bool match, const Result &saved);
 
     TextBox *m_txtCurrent = nullptr;
     TextBox *m_txtChange = nullptr;
     TextBox *m_txtChange2 = nullptr;
-    BackgroundTask *m_work = nullptr;
+    std::unique_ptr<Work> m_work;
+    QFutureWatcher<void> *m_watcher = nullptr;
+    bool m_working = false;
 };

@@ -3,12 +3,14 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/messagebox.h"
 #include "platform/gui/twips.h"
-#include "platform/logic/backgroundtask.h"
 #include "shell/gui/app.h"
 #include "shell/logic/passwordstore.h"
 #include "shell/logic/passwordtexts.h"
 
-#include <memory>
+#include <QFutureWatcher>
+#include <QtConcurrentRun>
+
+#include <mutex>
 
 const QString LoginWindow::AlreadyRunningText = QStringLiteral("This Program is already Running !");
 const QString LoginWindow::AlreadyRunningTitle = QStringLiteral("Rozovad[]");
@@ -16,6 +18,36 @@ const QString LoginWindow::InvalidPasswordText = PasswordTexts::Invalid;
 const QString LoginWindow::ErrorTitle = PasswordTexts::ErrorTitle;
 const QString LoginWindow::LockProblemText = QStringLiteral(
     "Vantrel cannot make sure that it is not running already, so it does not start.\n\n");
+
+// What the window hands the check and the check answers, under a plain
+// mutex: the future only tells when the check has ended (and its own
+// hand-over, inside Qt, is not seen by checking tools).
+struct LoginWindow::Check {
+    std::mutex lock;
+    QString typed;
+    bool good = false;
+    QString unreadable;
+
+    // On the pool's thread: sets the answer. A check that throws refuses,
+    // as a wrong password does.
+    void run()
+    {
+        QString password;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            password = typed;
+        }
+        PasswordStore::Verdict verdict;
+        try {
+            verdict = PasswordStore().verify(password);
+        } catch (...) {
+            // The verdict stays a refusal.
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        good = verdict.accepted;
+        unreadable = verdict.unreadable;
+    }
+};
 
 LoginWindow::LoginWindow()
     : Screen(Id, Kind::Window)
@@ -60,19 +92,16 @@ LoginWindow::LoginWindow()
     connect(cmdCancel, &QPushButton::clicked, this, &LoginWindow::cancel);
     connect(cmdChangePass, &QPushButton::clicked, this, &LoginWindow::changePassword);
 
-    m_check = new BackgroundTask(this);
+    m_check = std::make_unique<Check>();
+    m_watcher = new QFutureWatcher<void>(this);
+    connect(m_watcher, &QFutureWatcherBase::finished, this, &LoginWindow::checked);
 }
 
-// The check still under way ends before the window goes; its answer is
-// dropped.
+// The check still under way ends before the window goes (it takes most of
+// a second); its answer is dropped with the watcher.
 LoginWindow::~LoginWindow()
 {
-    delete m_check;
-}
-
-bool LoginWindow::isChecking() const
-{
-    return m_check->busy();
+    m_watcher->waitForFinished();
 }
 
 void LoginWindow::onActivate()
@@ -104,24 +133,28 @@ void LoginWindow::ok()
     // keeps painting. A second OK meanwhile adds nothing.
     if (isChecking())
         return;
-    struct Answer {
-        bool good = false;
-        QString unreadable;
-    };
-    auto answer = std::make_shared<Answer>();
-    const QString typed = m_txtPassword->text();
+    {
+        const std::lock_guard<std::mutex> hold(m_check->lock);
+        m_check->typed = m_txtPassword->text();
+    }
+    m_checking = true;
     setCursor(Qt::BusyCursor);
-    m_check->start(
-        [answer, typed] {
-            PasswordStore store;
-            const PasswordStore::Verdict verdict = store.verify(typed);
-            answer->good = verdict.accepted;
-            answer->unreadable = verdict.unreadable;
-        },
-        [this, answer] {
-            unsetCursor();
-            answered(answer->good, answer->unreadable);
-        });
+    m_watcher->setFuture(QtConcurrent::run([check = m_check.get()] { check->run(); }));
+}
+
+void LoginWindow::checked()
+{
+    bool good = false;
+    QString unreadable;
+    {
+        const std::lock_guard<std::mutex> hold(m_check->lock);
+        good = m_check->good;
+        unreadable = m_check->unreadable;
+        m_check->typed.clear();
+    }
+    m_checking = false;
+    unsetCursor();
+    answered(good, unreadable);
 }
 
 void LoginWindow::answered(bool good, const QString &unreadable)

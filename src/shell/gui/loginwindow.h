@@ -2,10 +2,12 @@
 
 #include "shell/gui/screen.h"
 
-class BackgroundTask;
+#include <memory>
+
 class CommandButton;
 class Label;
 class TextBox;
+template <class T> class QFutureWatcher;
 
 // The start-up screen ("frmLogin"): the optional password in front of
 // everything else, and the refusal of a second running copy.
@@ -28,7 +30,7 @@ public:
 
     // Whether the password typed is being checked: from "OK" until its
     // answer (the check runs off the window's thread).
-    bool isChecking() const;
+    bool isChecking() const { return m_checking; }
 
     // A good password was given; closing the screen then leaves the program
     // running.
@@ -48,9 +50,14 @@ Q_SIGNALS:
     void passwordAccepted();
 
 private:
+    struct Check;
+    // The check has ended: its answer is told.
+    void checked();
     void answered(bool good, const QString &unreadable);
 
     TextBox *m_txtPassword = nullptr;
-    BackgroundTask *m_check = nullptr;
+    std::unique_ptr<Check> m_check;
+    QFutureWatcher<void> *m_watcher = nullptr;
+    bool m_checking = false;
     bool m_loginSucceeded = false;
 };
