@@ -7,6 +7,7 @@
 #include "register/logic/reconcile.h"
 #include "register/logic/registerfile.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -344,6 +345,7 @@ void BookTest::typedLinesInBookOrder()
     QCOMPARE(book.pages[1].closing, std::optional(Cents::fromCents(242000)));
     QCOMPARE(book.pages[2].opening, std::optional(Cents::fromCents(242000)));
     QCOMPARE(book.transactions.size(), 4);
+    QVERIFY(!gas.misread); // "45,10" is how German writes it
 }
 
 void BookTest::runningBalances_data()
@@ -435,6 +437,7 @@ void BookTest::anAmountTooLargeIsNeverCounted()
     const BookLine &e = r.book().lines[huge];
     QCOMPARE(e.countable(), countable);
     ReconcileLines lines(r, QLocale::c());
+    QAbstractItemModelTester tester(&lines, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(lines.index(1, deposit.isEmpty() ? ReconcileLines::Payment : ReconcileLines::Deposit).data().toString(),
              shown);
     const bool startCounts = opening == u"0";

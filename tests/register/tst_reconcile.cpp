@@ -14,6 +14,7 @@
 #include "shell/gui/mainframe.h"
 #include "support/testsupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -173,6 +174,8 @@ void ReconcileTest::theWindowListsTheBook()
 void ReconcileTest::ticksAndTheDifference()
 {
     openWindow();
+    QAbstractItemModelTester tester(control<QTreeView>("lstLines")->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto *difference = control<QLabel>("lblDifference");
     QCOMPARE(difference->text(), QStringLiteral("Difference: -"));
     typeEnding(QStringLiteral("1000.00"));

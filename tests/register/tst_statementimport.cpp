@@ -6,6 +6,7 @@
 #include "register/logic/registerfile.h"
 #include "register/logic/statementimport.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void accepting();
     void rejectionsOutliveAFreshMatch();
     void missingLines();
+    void aMisreadAmountIsProposedByItsCheckNumber();
     void changedBook_data();
     void changedBook();
     void statementDate_data();
@@ -204,6 +206,29 @@ void StatementImportTest::missingLines()
     QCOMPARE(lines[1].description, QStringLiteral("Bank fee"));
     QCOMPARE(lines[1].amount.toString(), QStringLiteral("-0.10"));
     QCOMPARE(lines[1].bankId, QStringLiteral("F3"));
+}
+
+// "$316.67" on the register reads as 0: the bank's check 1043 of 316.67 is
+// proposed for that line with the reason, not added a second time.
+void StatementImportTest::aMisreadAmountIsProposedByItsCheckNumber()
+{
+    writePage("a.cbk", {{1, "1043", "2026-12-02", "$316.67", ""}});
+    StatementAccount account;
+    account.transactions = {bank(dec(3), "-316.67", "F1", "1043", "Check 1043")};
+    StatementImport import(Statement{QStringLiteral("statement.ofx"), {account}}, book(), 0);
+    QCOMPARE(import.state(0), StatementMatch::State::Proposed);
+    QVERIFY(import.match(0).byCheckNumber);
+    QCOMPARE(import.entry(0)->line, 1);
+    QVERIFY(import.missing().isEmpty());
+    StatementRows rows(import, QLocale::c());
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    rows.toggle({0});
+    QVERIFY(!import.isAccepted(0));
+    rows.reset();
+    QCOMPARE(rows.index(0, StatementRows::State).data().toString(), QStringLiteral("Proposed: same check number"));
+    QCOMPARE(rows.index(0, StatementRows::State).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Check 1043 is on this line, but its amount \"$316.67\" was read as 0.00: look at the "
+                            "line before you accept."));
 }
 
 void StatementImportTest::changedBook_data()

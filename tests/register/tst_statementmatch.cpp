@@ -50,6 +50,15 @@ BookLine reconciled(const char *check, const QDate &date, const char *sum, const
     return line(check, date, sum, bankId, true);
 }
 
+// A payment typed so that it is not read as written ("$316.67" reads 0).
+BookLine misread(const char *check, const QDate &date, bool deposit = false)
+{
+    BookLine l = line(check, date, "0.00");
+    l.misread = true;
+    l.depositLine = deposit;
+    return l;
+}
+
 StatementTransaction bank(const QDate &date, const char *sum, const char *check = "", const char *fitid = "")
 {
     StatementTransaction t;
@@ -97,6 +106,18 @@ void StatementMatchTest::matching_data()
     QTest::newRow("same check number twice: the nearer date")
         << QList{bank(dec(10), "-10.00", "7")}
         << QList{line("7", dec(1), "-10.00"), line("7", dec(9), "-10.00"), line("7", dec(11), "-10.00")} << "M1";
+    // An amount the register misread: the check number alone proposes it.
+    QTest::newRow("check number, the line's amount misread: proposed")
+        << QList{bank(dec(5), "-316.67", "1043")} << QList{misread("1043", dec(5))} << "P0";
+    QTest::newRow("misread, and another check number: not in the register")
+        << QList{bank(dec(5), "-316.67", "1043")} << QList{misread("1044", dec(5))} << "N";
+    QTest::newRow("misread deposit line for a payment: not in the register")
+        << QList{bank(dec(5), "-316.67", "1043")} << QList{misread("1043", dec(5), true)} << "N";
+    QTest::newRow("misread without a check number: not in the register")
+        << QList{bank(dec(5), "-316.67")} << QList{misread("", dec(5))} << "N";
+    QTest::newRow("the right amount first, the misread line stays free")
+        << QList{bank(dec(5), "-316.67", "1043")} << QList{misread("1043", dec(5)), line("1043", dec(6), "-316.67")}
+        << "M1";
     QTest::newRow("a word is no check number")
         << QList{bank(dec(10), "200.00", "DEP")} << QList{line("DEP", dec(20), "200.00")} << "N";
     QTest::newRow("line without a date still matches by check number")

@@ -188,6 +188,8 @@ PageLines linesOf(const RegisterFile::Texts &texts, const LineMarks &marks, cons
         if (l.isTransaction()) {
             l.depositLine = !deposit.isEmpty();
             l.amount = l.depositLine ? l.deposit : l.payment.negated();
+            const int counted = LineMap::cell(line, l.depositLine ? LineMap::Deposit : LineMap::Payment);
+            l.misread = !LineRules::read(l.depositLine ? deposit : payment, locale, counted).asWritten;
         }
         l.balance = balances[std::size_t(line)];
         l.mark = marks[std::size_t(line)];

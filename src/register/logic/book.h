@@ -38,6 +38,10 @@ struct BookLine {
     // in no total and matches no bank transaction, and a reconciliation that
     // lists it cannot be finished; no running balance counts past it.
     bool paymentTooLarge = false, depositTooLarge = false;
+    // The amount that counts was not read as it is written ("$316.67" reads
+    // as 0, "12abc" as 12): its cell is marked, and matching does not trust
+    // it.
+    bool misread = false;
     // The running balance after this line: the page's opening balance, then
     // every amount above and this one; lines without amounts carry it on.
     // None once an amount on the page could not be counted.

@@ -230,6 +230,14 @@ void StatementRows::reset()
     Q_EMIT choicesChanged();
 }
 
+QString StatementRows::why(const BookLine &line) const
+{
+    const QString typed = (line.depositLine ? line.depositText : line.paymentText).trimmed();
+    return tr("Check %1 is on this line, but its amount \"%2\" was read as %3: look at the line before you "
+              "accept.")
+        .arg(line.checkNumber, typed, (line.depositLine ? line.deposit : line.payment).toString(m_locale));
+}
+
 QString StatementRows::stateText(StatementMatch::State state)
 {
     switch (state) {
@@ -260,6 +268,12 @@ QVariant StatementRows::data(const QModelIndex &index, int role) const
         return m_import.isAccepted(row) ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::TextAlignmentRole && index.column() == Amount)
         return int(Qt::AlignRight | Qt::AlignVCenter);
+    // Why a line is proposed whose amount differs: the same check number,
+    // its amount misread.
+    const BookLine *line = m_import.entry(row);
+    const bool byCheck = state == StatementMatch::State::Proposed && m_import.match(row).byCheckNumber && line;
+    if (role == Qt::ToolTipRole && byCheck && (index.column() == State || index.column() == RegisterLine))
+        return why(*line);
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     const StatementTransaction &t = m_import.transaction(row);
@@ -271,10 +285,13 @@ QVariant StatementRows::data(const QModelIndex &index, int role) const
             return t.payee;
         return t.payee.isEmpty() ? t.memo : t.payee + QStringLiteral(" / ") + t.memo;
     case Amount: return t.amount.toString(m_locale);
-    case State: return stateText(state);
+    case State: return byCheck ? tr("Proposed: same check number") : stateText(state);
     case RegisterLine:
-        if (const BookLine *e = m_import.entry(row))
-            return QStringLiteral("%1, line %2").arg(QFileInfo(m_import.page(row)->path).fileName()).arg(e->line);
+        if (const BookLine *e = m_import.entry(row)) {
+            const QString where
+                = QStringLiteral("%1, line %2").arg(QFileInfo(m_import.page(row)->path).fileName()).arg(e->line);
+            return byCheck && role == Qt::AccessibleTextRole ? where + QStringLiteral(". ") + why(*e) : where;
+        }
         return QString();
     case ColumnCount: break;
     }

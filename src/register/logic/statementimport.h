@@ -136,6 +136,9 @@ Q_SIGNALS:
     void choicesChanged();
 
 private:
+    // Why a line whose amount differs is proposed (Match::byCheckNumber).
+    QString why(const BookLine &line) const;
+
     StatementImport &m_import;
     QLocale m_locale;
 };

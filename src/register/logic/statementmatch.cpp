@@ -115,6 +115,37 @@ QList<Match> match(const QList<StatementTransaction> &transactions, const QList<
         }
     }
 
+    // 2b. The same check number on a line whose amount could not be read as
+    // written: its real amount is unknown, so the pair is only proposed.
+    QHash<QString, QList<int>> misreadChecks;
+    for (int k = 0; k < book.size(); ++k) {
+        const BookLine &l = book[k];
+        if (l.misread && !l.isReconciled() && l.mark.bankId.isEmpty())
+            if (const QString key = checkKey(l.checkNumber); !key.isEmpty())
+                misreadChecks[key].append(k);
+    }
+    for (qsizetype i = 0; i < transactions.size() && !misreadChecks.isEmpty(); ++i) {
+        const StatementTransaction &t = transactions[i];
+        const QString key = checkKey(t.checkNumber);
+        if (out[i].state != State::NotInRegister || key.isEmpty())
+            continue;
+        int best = -1;
+        for (int k : misreadChecks.value(key)) {
+            // A payment is never a deposit, whatever its amount reads as.
+            const bool payment = t.amount.cents() < 0;
+            if (used[std::size_t(k)] || payment == book[k].depositLine)
+                continue;
+            if (best < 0 || daysApart(t.date, book[k].date) < daysApart(t.date, book[best].date))
+                best = k;
+        }
+        if (best >= 0) {
+            out[i].state = State::Proposed;
+            out[i].bookIndex = best;
+            out[i].byCheckNumber = true;
+            used[std::size_t(best)] = true;
+        }
+    }
+
     // 3. The same amount a few days apart, nearest first over the whole
     // statement.
     std::vector<std::tuple<qint64, qsizetype, int>> pairs; // days apart, transaction, line

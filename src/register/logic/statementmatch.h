@@ -28,6 +28,9 @@ struct Match {
     // The line already carries bankId: it was matched or added on an earlier
     // import (it may be reconciled since). Accepting changes nothing on it.
     bool importedBefore = false;
+    // Proposed for the same check number alone: the line's amount was not
+    // read as it is written, so it could not be compared.
+    bool byCheckNumber = false;
 };
 
 // How far apart a proposed match's dates may be.
@@ -49,7 +52,9 @@ QList<QString> bankIds(const QList<StatementTransaction> &transactions);
 //  1. a transaction whose id a line carries is Matched to that line, also a
 //     reconciled one (imported before; never matched or added twice);
 //  2. otherwise the same check number (digits; leading zeros and "#" do not
-//     count) and the same amount is Matched, nearest date first;
+//     count) and the same amount is Matched, nearest date first; the same
+//     check number on a line whose amount was misread (BookLine::misread)
+//     is Proposed (byCheckNumber), the amount being unknown;
 //  3. otherwise the same amount dated at most kDateWindowDays apart is
 //     Proposed, the nearest dates first over the whole statement (ties: the
 //     earlier transaction, then the earlier line in the book).
