@@ -30,6 +30,7 @@ private Q_SLOTS:
     void theFocusStartsInTheFirstFreeLine();
     void tabGoesAlongTheLines();
     void enterAndArrows();
+    void clearAllAndTheOpeningBalance();
     void dateKeys_data();
     void dateKeys();
     void eachDateKeyIsAStep();
@@ -136,6 +137,17 @@ void RegisterKeysTest::tabGoesAlongTheLines()
     // Sign and balance are still a click away.
     QTest::mouseClick(box(cell(5, LineMap::Balance)), Qt::LeftButton);
     QCOMPARE(focused(), box(cell(5, LineMap::Balance)));
+}
+
+// After Clear All (Esc) the new page starts at line 1's check number; the
+// opening balance is in the Edit menu too.
+void RegisterKeysTest::clearAllAndTheOpeningBalance()
+{
+    box(cell(12, LineMap::Description))->setFocus();
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    QCOMPARE(focused(), box(cell(1, LineMap::Check)));
+    reg()->findChild<QAction *>(QStringLiteral("mnuGoToOpening"))->trigger();
+    QCOMPARE(focused(), box(LineMap::OpeningBalance));
 }
 
 void RegisterKeysTest::enterAndArrows()
