@@ -2,7 +2,10 @@
 // by day with their lowest point, the days ahead from the recurring lines
 // with the first one under the floor, and spending per month.
 #include "register/logic/forecast.h"
+#include "register/logic/linemap.h"
+#include "register/logic/registerfile.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Forecast;
@@ -59,6 +62,7 @@ private Q_SLOTS:
     void theSentenceInTheUsersLocale();
     void spendingPerMonth();
     void theTenLargestAndTheRest();
+    void theFiguresAreTheBooks();
 };
 
 void ForecastTest::balancesDayByDay()
@@ -271,6 +275,61 @@ void ForecastTest::theTenLargestAndTheRest()
     QCOMPARE(tie.rows[0].description, QStringLiteral("A"));
     QCOMPARE(tie.rows[1].description, QStringLiteral("b"));
     QCOMPARE(tie.rows[2].total, cents(100));
+}
+
+// Two pages of a book read as every window reads it: the balances, the
+// lowest point and the spending equal the book's own running balances and
+// payments, cent for cent.
+void ForecastTest::theFiguresAreTheBooks()
+{
+    QTemporaryDir dir;
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    struct Typed {
+        int line;
+        const char *date, *description, *payment, *deposit;
+    };
+    auto save = [&](const char *name, const char *opening, std::initializer_list<Typed> lines, LineMarks marks) {
+        RegisterFile::Texts texts;
+        texts[LineMap::OpeningBalance] = QString::fromLatin1(opening);
+        for (const Typed &t : lines) {
+            texts[LineMap::cell(t.line, LineMap::Date)] = QString::fromLatin1(t.date);
+            texts[LineMap::cell(t.line, LineMap::Description)] = QString::fromLatin1(t.description);
+            texts[LineMap::cell(t.line, LineMap::Payment)] = QString::fromLatin1(t.payment);
+            texts[LineMap::cell(t.line, LineMap::Deposit)] = QString::fromLatin1(t.deposit);
+        }
+        QVERIFY(RegisterFile::save(dir.filePath(QString::fromLatin1(name)), texts, marks).result.ok);
+    };
+    LineMarks cleared;
+    cleared[1].state = LineMark::State::Cleared;
+    cleared[3].state = LineMark::State::Reconciled;
+    save("OldPage1.cbk", "1000",
+         {{1, "1/3/27", "Rent", "800.10", ""},
+          {2, "", "Groceries", "45.37", ""}, // undated: with the line above
+          {3, "1/15/27", "Salary", "", "1500"},
+          {4, "1/20/27", "Groceries", "12.03", ""}},
+         cleared);
+    save("OldPage2.cbk", "1642.5", {{1, "2/3/27", "Rent", "800.10", ""}, {2, "2/4/27", "Note only", "", ""}}, {});
+    const Book::Contents book = Book::read(dir.path(), std::nullopt, english, Today);
+    const QList<LedgerLine> lines = ledger(book);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[1].date, QDate(2027, 1, 3));
+    const Balances b = balances(*book.firstOpeningBalance(), lines);
+    // The register's balance at the end is the book's own running balance.
+    QCOMPARE(b.book.points.last().balance, *book.pages.last().closing);
+    QCOMPARE(b.book.points.last().balance, cents(84240));
+    QCOMPARE(*b.book.lowest, (Point{QDate(2027, 1, 3), cents(15453), QStringLiteral("Groceries")}));
+    // Cleared: rent and salary.
+    QCOMPARE(b.cleared.points.last().balance, cents(100000 - 80010 + 150000));
+    Cents paid;
+    for (const BookLine &l : book.lines) {
+        if (l.isTransaction() && !l.depositLine)
+            paid = *paid.plus(l.payment);
+    }
+    const Spending spent = spending(lines);
+    Cents total;
+    for (const Spending::Row &row : spent.rows)
+        total = *total.plus(row.total);
+    QCOMPARE(total, paid);
 }
 
 QTEST_GUILESS_MAIN(ForecastTest)

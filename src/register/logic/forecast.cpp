@@ -8,6 +8,27 @@
 
 namespace Forecast {
 
+QList<LedgerLine> ledger(const Book::Contents &book)
+{
+    QList<LedgerLine> out;
+    out.reserve(book.transactions.size());
+    int page = -1;
+    QDate carried;
+    for (const BookLine &l : book.lines) {
+        if (l.page != page) {
+            page = l.page;
+            carried = QDate();
+        }
+        if (l.date.isValid())
+            carried = l.date;
+        if (!l.isTransaction() || !l.countable())
+            continue;
+        out.append(
+            {l.date.isValid() ? l.date : carried, l.description, l.amount, l.mark.state != LineMark::State::None});
+    }
+    return out;
+}
+
 namespace {
 
 // A sum that would leave the range of Cents stays at its end.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/logic/cents.h"
+#include "register/logic/book.h"
 #include "register/logic/recurring.h"
 
 #include <QDate>
@@ -37,6 +38,12 @@ struct Series {
     QList<Point> points;         // one per day with a line, in date order
     std::optional<Point> lowest; // the lowest balance; of equal ones, the earliest
 };
+
+// The book's transactions as ledger lines, in book order: an undated line
+// takes the date of the dated line above it (on its page), as the book
+// orders its lines; a line whose amount is too large to count is left
+// out. Cleared means cleared or reconciled.
+QList<LedgerLine> ledger(const Book::Contents &book);
 
 // The register balance (every line) and the cleared balance (cleared lines
 // alone), from the opening balance. Lines without a valid date are left
