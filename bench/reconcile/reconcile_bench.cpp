@@ -81,6 +81,9 @@ int main(int argc, char **argv)
         auto *window = app.find<ReconcileWindow>();
         window->setRegisterLink(link);
         window->startWith(QDate(), Cents::fromCents(0));
+        // The book is read beside the window: shown once it is listed.
+        while (window->isReading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
         opens.push_back(double(timer.nsecsElapsed()) / 1e6);
 

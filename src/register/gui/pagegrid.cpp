@@ -51,7 +51,11 @@ PageGrid::PageGrid(QWidget &screen, PageModel &model)
     wire();
 }
 
-PageGrid::~PageGrid() = default;
+// The suggestions ask the grid for its cells until they go: they go first.
+PageGrid::~PageGrid()
+{
+    delete m_suggester.data();
+}
 
 QWidget *PageGrid::cell(int n) const
 {

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 
 #include <array>
 #include <optional>
@@ -89,7 +90,7 @@ private:
 
     QWidget *m_screen;
     PageModel *m_model;
-    DescriptionSuggester *m_suggester = nullptr;
+    QPointer<DescriptionSuggester> m_suggester; // asks the grid for its cells: goes first
     QAction *m_undoItem = nullptr;
     QAction *m_redoItem = nullptr;
     std::array<QWidget *, LineMap::CellCount + 1> m_cells{};
