@@ -86,6 +86,9 @@ void PageCompareTest::compareAndMerge_data()
     QTest::newRow("each added one, both taken") << QStringList{pay, rent, food} << QStringList{pay, rent, gas} << "SSMT" << "MT" << QStringList{"Salary", "Rent", "Groceries", "Gas"} << "2124.9";
     QTest::newRow("each added one, mine kept")  << QStringList{pay, rent, food} << QStringList{pay, rent, gas} << "SSMT" << "MM" << QStringList{"Salary", "Rent", "Groceries"} << "2154.9";
     QTest::newRow("each added one, theirs kept") << QStringList{pay, rent, food} << QStringList{pay, rent, gas} << "SSMT" << "TT" << QStringList{"Salary", "Rent", "Gas"} << "2170";
+    QTest::newRow("each added one, in date order") << QStringList{pay, rent, gas} << QStringList{pay, rent, food} << "SSTM" << "TM" << QStringList{"Salary", "Rent", "Groceries", "Gas"} << "2124.9";
+    QTest::newRow("an undated line goes with the one above") << QStringList{pay, rent, gas, "||Tip|2|"} << QStringList{pay, rent, food} << "SSTMM" << "TMM" << QStringList{"Salary", "Rent", "Groceries", "Gas", "Tip"} << "2122.9";
+    QTest::newRow("a first line undated: as they stand") << QStringList{pay, rent, "||Tip|2|", gas} << QStringList{pay, rent, food} << "SSMMT" << "MMT" << QStringList{"Salary", "Rent", "Tip", "Gas", "Groceries"} << "2122.9";
     QTest::newRow("an amount corrected")      << QStringList{pay, food} << QStringList{pay, "|12/3/26|Groceries|45.01|"} << "SC" << "T" << QStringList{"Salary", "Groceries"} << "2954.99";
     QTest::newRow("a description corrected")  << QStringList{check} << QStringList{"1043|12/5/26|Plumber, kitchen|120|"} << "C" << "T" << QStringList{"Plumber, kitchen"} << "880";
     QTest::newRow("cleared on theirs")        << QStringList{pay, rent} << QStringList{pay, rent + "|c"} << "SC" << "T" << QStringList{"Salary", "Rent"} << "2200";
@@ -107,7 +110,7 @@ void PageCompareTest::compareAndMerge()
     QFETCH(QString, last);
     const Side a = side(QStringLiteral("1000"), mine);
     const Side b = side(QStringLiteral("1000"), theirs);
-    QList<Row> rows = compare(a, b);
+    QList<Row> rows = compare(a, b, English);
     QCOMPARE(::kinds(rows), kinds);
     int choice = 0;
     for (Row &row : rows) {
@@ -144,7 +147,7 @@ void PageCompareTest::allMineIsMineExactly()
     a.texts[cell(2, LineMap::Balance)] = QStringLiteral("1.5E+3"); // stale, as the user left it
     a.texts[LineMap::SignHeader] = QStringLiteral("±");
     const Side b = side(QStringLiteral("900"), {QStringLiteral("|12/2/26|Gas|30|")});
-    const QList<Row> rows = compare(a, b);
+    const QList<Row> rows = compare(a, b, English);
     const Merged page = merge(a, b, rows, English);
     QVERIFY(page.sameAsMine);
     QCOMPARE(page.texts, a.texts);
@@ -159,7 +162,7 @@ void PageCompareTest::tooManyLinesDoNotFit()
     other << QStringLiteral("|12/2/26|Theirs|5|");
     const Side a = side(QStringLiteral("1000"), full);
     const Side b = side(QStringLiteral("1000"), other);
-    QList<Row> rows = compare(a, b);
+    QList<Row> rows = compare(a, b, English);
     QCOMPARE(kinds(rows), QString(30, u'S') + QStringLiteral("MT"));
     for (Row &row : rows)
         row.take = Take::Theirs;
@@ -178,7 +181,7 @@ void PageCompareTest::headersAndOpeningBalance()
     Side a = side(QStringLiteral("1000"), {QStringLiteral("|12/1/26|Rent|800|")});
     Side b = side(QStringLiteral("1500"), {QStringLiteral("|12/1/26|Rent|800|")});
     b.texts[LineMap::HeaderTabOrder[2]] = QStringLiteral("What for");
-    QList<Row> rows = compare(a, b);
+    QList<Row> rows = compare(a, b, English);
     QCOMPARE(rows[0].part, Part::OpeningBalance);
     QCOMPARE(rows[0].kind, Kind::Changed);
     QCOMPARE(rows[1].part, Part::Headers);

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace SyncNames {
 
 namespace {
@@ -69,37 +71,39 @@ std::optional<Name> marked(const Parts &parts)
     static const QRegularExpression safeBackup(QStringLiteral("^(.+)-([^-]+)-safeBackup(?:-\\d{4})?$"));
 
     const QString &stem = parts.stem;
+    // Most names are plain: a look for each marker's words first.
+    const auto has = [&stem](QLatin1StringView marker) { return stem.contains(marker); };
     QRegularExpressionMatch m;
-    if ((m = syncthing.match(stem)).hasMatch()) {
+    if (has("sync-conflict-"_L1) && (m = syncthing.match(stem)).hasMatch()) {
         const QDate day = date(m.captured(2), m.captured(3), m.captured(4));
         const QTime at = time(m.capturedView(5));
         if (day.isValid() && at.isValid())
             return copy(Tool::Syncthing, m.captured(1), parts.extension, day, at, m.captured(6));
     }
-    if ((m = nextcloud.match(stem)).hasMatch()) {
+    if (has("conflicted copy"_L1) && (m = nextcloud.match(stem)).hasMatch()) {
         const QDate day = date(m.captured(3), m.captured(4), m.captured(5));
         const QTime at = time(m.capturedView(6));
         if (day.isValid() && at.isValid())
             return copy(Tool::Nextcloud, m.captured(1), parts.extension, day, at, m.captured(2));
     }
-    if ((m = owncloud.match(stem)).hasMatch()) {
+    if (has("_conflict-"_L1) && (m = owncloud.match(stem)).hasMatch()) {
         const QDate day = date(m.captured(3), m.captured(4), m.captured(5));
         const QTime at = time(m.capturedView(6));
         if (day.isValid() && at.isValid())
             return copy(Tool::Nextcloud, m.captured(1), parts.extension, day, at, m.captured(2));
     }
-    if ((m = dropbox.match(stem)).hasMatch()) {
+    if (has("conflicted copy"_L1) && (m = dropbox.match(stem)).hasMatch()) {
         const QDate day = date(m.captured(3), m.captured(4), m.captured(5));
         if (day.isValid())
             return copy(Tool::Dropbox, m.captured(1), parts.extension, day, QTime(), m.captured(2));
     }
-    if ((m = seafile.match(stem)).hasMatch()) {
+    if (has("SFConflict"_L1) && (m = seafile.match(stem)).hasMatch()) {
         const QDate day = date(m.captured(3), m.captured(4), m.captured(5));
         const QTime at(m.captured(6).toInt(), m.captured(7).toInt(), m.captured(8).toInt());
         if (day.isValid() && at.isValid())
             return copy(Tool::Seafile, m.captured(1), parts.extension, day, at, m.captured(2));
     }
-    if ((m = safeBackup.match(stem)).hasMatch())
+    if (has("-safeBackup"_L1) && (m = safeBackup.match(stem)).hasMatch())
         return copy(Tool::OneDrive, m.captured(1), parts.extension, QDate(), QTime(), m.captured(2));
     return std::nullopt;
 }
@@ -118,7 +122,7 @@ std::optional<Name> beside(const Parts &parts, const QStringList &folder)
 {
     static const QRegularExpression offline(QStringLiteral("^(.+) \\(([^()]+) v(\\d{1,4})\\)$"));
     const QString &stem = parts.stem;
-    if (const QRegularExpressionMatch m = offline.match(stem);
+    if (const QRegularExpressionMatch m = stem.endsWith(u')') ? offline.match(stem) : QRegularExpressionMatch();
         m.hasMatch() && inFolder(m.captured(1) + parts.extension, folder))
         return copy(Tool::OfflineFiles, m.captured(1), parts.extension, QDate(), QTime(), m.captured(2));
     // The shortest original first: computer names hold hyphens themselves.

@@ -2,6 +2,7 @@
 
 #include "platform/gui/messagebox.h"
 #include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -26,10 +27,19 @@ CompareWindow::CompareWindow()
     setWindowTitle(tr("Compare Pages"));
     setWindowModality(Qt::ApplicationModal);
     build();
-    QSize size(1100, 560);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
-    resize(size);
+    // Over the register, as wide as a page's two versions need, and whole
+    // on the screen however large its text.
+    const App *running = App::current();
+    centreWindow(16500, 8400, running ? running->frame() : nullptr);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        QRect place(pos(), size().boundedTo(area.size() * 9 / 10));
+        place.moveCenter(geometry().center());
+        place.moveLeft(std::clamp(place.left(), area.left(), area.right() - place.width()));
+        place.moveTop(std::clamp(place.top(), area.top(), area.bottom() - place.height()));
+        resize(place.size());
+        move(place.topLeft());
+    }
 }
 
 CompareWindow::~CompareWindow() = default;
@@ -112,7 +122,7 @@ void CompareWindow::start(const Versions &versions, const QLocale &locale)
 {
     m_versions = versions;
     m_locale = locale;
-    m_rows = compare(versions.mine, versions.theirs);
+    m_rows = compare(versions.mine, versions.theirs, locale);
     m_versionsLabel->setText(tr("Mine: %1.\nTheirs: %2.").arg(versions.mine.name, versions.theirs.name));
     fill();
     m_list->setFocus();

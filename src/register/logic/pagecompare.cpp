@@ -1,5 +1,7 @@
 #include "register/logic/pagecompare.h"
 
+#include "platform/logic/clock.h"
+#include "platform/logic/dates.h"
 #include "register/logic/book.h"
 #include "register/logic/pagemodel.h"
 
@@ -62,9 +64,11 @@ bool oneLineChanged(const Side &a, int la, const Side &b, int lb)
 }
 
 // The lines of a stretch where the two sides differ, paired where one is
-// the other changed.
-void differences(const Side &mine, const Side &theirs, int m0, int m1, int t0, int t1, QList<Row> &rows)
+// the other changed, in the order of their dates.
+void differences(const Side &mine, const Side &theirs, int m0, int m1, int t0, int t1, const QLocale &locale,
+                 QList<Row> &rows)
 {
+    const qsizetype first = rows.size();
     int t = t0;
     for (int m = m0; m < m1; ++m) {
         int partner = -1;
@@ -83,11 +87,42 @@ void differences(const Side &mine, const Side &theirs, int m0, int m1, int t0, i
     }
     for (; t < t1; ++t)
         rows.append({Part::Line, Kind::OnlyTheirs, 0, t});
+
+    struct Dated {
+        QDate date;
+        int side; // mine first on equal dates
+        int order;
+    };
+    std::vector<Dated> keys;
+    QDate carried;
+    const QDate today = Clock::today();
+    for (qsizetype r = first; r < rows.size(); ++r) {
+        const bool fromMine = rows[r].kind != Kind::OnlyTheirs;
+        const Side &side = fromMine ? mine : theirs;
+        const int line = fromMine ? rows[r].mine : rows[r].theirs;
+        const QString date = text(side, line, LineMap::Date).trimmed();
+        const QDate read = date.isEmpty() ? QDate() : Dates::fromRegisterText(date, locale, today);
+        if (read.isValid())
+            carried = read;
+        keys.push_back({read.isValid() ? read : carried, fromMine ? 0 : 1, int(r - first)});
+    }
+    // Only when every line has a date to go by: otherwise as they stand.
+    if (std::any_of(keys.begin(), keys.end(), [](const Dated &k) { return !k.date.isValid(); }))
+        return;
+    std::vector<Dated> sorted = keys;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Dated &a, const Dated &b) {
+        if (a.date != b.date)
+            return a.date < b.date;
+        return a.side < b.side;
+    });
+    const QList<Row> stretch = rows.mid(first);
+    for (std::size_t k = 0; k < sorted.size(); ++k)
+        rows[first + qsizetype(k)] = stretch[sorted[k].order];
 }
 
 } // namespace
 
-QList<Row> compare(const Side &mine, const Side &theirs)
+QList<Row> compare(const Side &mine, const Side &theirs, const QLocale &locale)
 {
     QList<Row> rows;
     const Kind opening = mine.texts[LineMap::OpeningBalance] == theirs.texts[LineMap::OpeningBalance] ? Kind::Same
@@ -110,7 +145,7 @@ QList<Row> compare(const Side &mine, const Side &theirs)
     int m = 1, t = 1, m0 = 1, t0 = 1;
     while (m <= nm && t <= nt) {
         if (alike(mine, m, theirs, t)) {
-            differences(mine, theirs, m0, m, t0, t, rows);
+            differences(mine, theirs, m0, m, t0, t, locale, rows);
             rows.append({Part::Line, same(mine, m, theirs, t) ? Kind::Same : Kind::Changed, m, t});
             m0 = ++m;
             t0 = ++t;
@@ -120,7 +155,7 @@ QList<Row> compare(const Side &mine, const Side &theirs)
             ++t;
         }
     }
-    differences(mine, theirs, m0, nm + 1, t0, nt + 1, rows);
+    differences(mine, theirs, m0, nm + 1, t0, nt + 1, locale, rows);
     return rows;
 }
 

@@ -20,7 +20,10 @@
 // cells with a line of the other (the same check number and amount, the
 // same date and description, ...), or an empty line standing where the
 // other side has one, is that line changed; every other line is only in
-// one version. The opening balance and the column headers are a row each.
+// one version; such a stretch is listed in the order of the lines' dates
+// (read in `locale`; an undated line stays after the line above it), mine
+// first on equal dates. The opening balance and the column headers are a
+// row each.
 namespace PageCompare {
 
 struct Side {
@@ -60,7 +63,7 @@ struct Row {
 
 // The rows in page order: the opening balance, the headers, then the lines
 // from line 1 to the last line in use on either side.
-QList<Row> compare(const Side &mine, const Side &theirs);
+QList<Row> compare(const Side &mine, const Side &theirs, const QLocale &locale);
 
 struct Merged {
     RegisterFile::Texts texts;
