@@ -15,6 +15,7 @@
 #include "register/logic/pageversions.h"
 #include "register/logic/registerfile.h"
 #include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void conflictCopyMergedIntoTheEarlierVersions();
     void reconcilingOffersTheBooksCopies();
     void compareWindow();
+    void compareByKeyboard();
 
 private:
     RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
@@ -575,6 +577,63 @@ void RegisterSyncTest::compareWindow()
     compare()->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
     QVERIFY(!compare());
     QCOMPARE((QStringList{onScreen(1), onScreen(2)}), before);
+}
+
+// The whole comparison without a mouse: the list has the focus at the first
+// difference, the arrows move, the access keys decide, Tab reaches every
+// control, Alt+A applies and Esc cancels.
+void RegisterSyncTest::compareByKeyboard()
+{
+    m_app->frame()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_app->frame()));
+    edit(3, QStringLiteral("mine"));
+    theirSave(working(), {QStringLiteral("salary:+500"), QStringLiteral("rent:400"), QStringLiteral("gas:30")});
+    m_boxes->queue(Answer::First);
+    reg()->checkPageOnDisk();
+    QVERIFY(compare());
+    QVERIFY(QTest::qWaitForWindowActive(compare()));
+    QTreeView *list = compare()->list();
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->currentIndex().row(), 4); // line 3, only mine
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 5); // gas, only theirs
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+    // An access key presses its button as a click would, a moment later.
+    QTRY_COMPARE(list->model()->index(5, 3).data().toString(), QStringLiteral("Added"));
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier); // mine left out
+    QTRY_COMPARE(list->model()->index(4, 3).data().toString(), QStringLiteral("Left out"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier); // and back
+    QTRY_COMPARE(list->model()->index(4, 3).data().toString(), QStringLiteral("Kept"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(compare()->findChild<QCheckBox *>(QStringLiteral("chkShowSame"))->isChecked());
+    // Tab goes round every control.
+    list->setFocus();
+    QStringList order;
+    QWidget *start = QApplication::focusWidget();
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+        if (QApplication::focusWidget() == start)
+            break;
+    }
+    QCOMPARE(order,
+             (QStringList{"cmdTakeMine", "cmdTakeTheirs", "cmdTakeAllTheirs", "chkShowSame", "cmdApply", "cmdCancel",
+                          "lstCompare"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(!compare());
+    QCOMPARE(onScreen(3), QStringLiteral("mine"));
+    QCOMPARE(onScreen(4), QStringLiteral("gas"));
+
+    // Esc changes nothing.
+    theirSave(working(), {QStringLiteral("salary:+500"), QStringLiteral("rent:400"), QStringLiteral("tolls:2")});
+    m_boxes->queue(Answer::First);
+    reg()->checkPageOnDisk();
+    QVERIFY(compare());
+    QVERIFY(QTest::qWaitForWindowActive(compare()));
+    QTest::keyClick(compare()->list(), Qt::Key_Escape);
+    QTRY_VERIFY(!compare());
+    QCOMPARE(onScreen(4), QStringLiteral("gas"));
 }
 
 VANTREL_TEST_MAIN(RegisterSyncTest)
