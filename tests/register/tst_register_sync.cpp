@@ -607,8 +607,9 @@ void RegisterSyncTest::compareByKeyboard()
     QTRY_COMPARE(list->model()->index(4, 3).data().toString(), QStringLiteral("Kept"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
     QTRY_VERIFY(compare()->findChild<QCheckBox *>(QStringLiteral("chkShowSame"))->isChecked());
-    // Tab goes round every control.
-    list->setFocus();
+    // Alt+D goes back to the list; Tab goes round every control.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), list);
     QStringList order;
     QWidget *start = QApplication::focusWidget();
     for (int i = 0; i < 8; ++i) {

@@ -74,7 +74,7 @@ void CompareWindow::build()
             width = std::max(width, metrics.horizontalAdvance(sample));
         header->resizeSection(c, width + 4 * metrics.averageCharWidth());
     }
-    auto *listLabel = new QLabel(tr("&Lines that differ:"), this);
+    auto *listLabel = new QLabel(tr("Lines that &differ:"), this);
     listLabel->setBuddy(m_list);
 
     m_showSame = named(new QCheckBox(tr("&Show lines that are the same"), this), "chkShowSame",
