@@ -7,6 +7,7 @@
 #include "booklet/gui/coversheet.h"
 #include "cardsafe/gui/cardsafepage.h"
 #include "cardsafe/gui/fileencryptionwindow.h"
+#include "register/gui/comparewindow.h"
 #include "register/gui/duewindow.h"
 #include "register/gui/findwindow.h"
 #include "register/gui/importwindow.h"
@@ -41,6 +42,7 @@ QString screenName(ScreenId id)
     case ScreenId::Recurring: return QStringLiteral("frmRecurring");
     case ScreenId::DueLines: return QStringLiteral("frmDue");
     case ScreenId::Find: return QStringLiteral("frmFind");
+    case ScreenId::Compare: return QStringLiteral("frmCompare");
     }
     return {};
 }
@@ -66,6 +68,7 @@ std::unique_ptr<Screen> createScreen(ScreenId id)
     case ScreenId::Recurring: return std::make_unique<RecurringWindow>();
     case ScreenId::DueLines: return std::make_unique<DueWindow>();
     case ScreenId::Find: return std::make_unique<FindWindow>();
+    case ScreenId::Compare: return std::make_unique<CompareWindow>();
     default: return nullptr;
     }
 }
@@ -130,6 +133,10 @@ RegisterLink registerLink(App &app)
         RegisterPage *page = app.find<RegisterPage>();
         return page ? page->postRecurringLines(lines, std::move(undone)) : 0;
     };
+    link.mayReplacePage = [&app] {
+        RegisterPage *page = app.find<RegisterPage>();
+        return !page || page->mayReplacePageFile();
+    };
     return link;
 }
 
@@ -179,6 +186,12 @@ void wireRegister(App &app, RegisterPage &page)
             reconcile->start();
     });
     wireRecurring(app, page);
+    // Two versions of the page side by side.
+    QObject::connect(&page, &RegisterPage::compareRequested, &app, [&app, &page](const PageCompare::Versions &v) {
+        app.show(ScreenId::Compare);
+        if (auto *compare = app.find<CompareWindow>())
+            compare->start(v, page.model().locale());
+    });
     // Edit, "&Find...": the window again, with the book read afresh.
     QObject::connect(&page, &RegisterPage::findRequested, &app, [&app] {
         app.show(ScreenId::Find);
@@ -234,4 +247,9 @@ void wireScreen(App &app, Screen &screen)
         due->setLink(registerLink(app));
     else if (auto *find = qobject_cast<FindWindow *>(&screen))
         find->setRegisterLink(registerLink(app));
+    else if (auto *compare = qobject_cast<CompareWindow *>(&screen))
+        compare->setApply([&app](const PageCompare::Versions &versions, const PageCompare::Merged &merged) {
+            RegisterPage *shown = app.find<RegisterPage>();
+            return shown ? shown->applyMerge(versions, merged) : Result::failure(QString());
+        });
 }

@@ -122,6 +122,8 @@ private Q_SLOTS:
     void anAmountTooLargeIsNeverCounted_data();
     void anAmountTooLargeIsNeverCounted();
     void aStatementDateThatIsNoDateIsRefused();
+    void conflictCopiesAreNeverPages_data();
+    void conflictCopiesAreNeverPages();
 };
 
 void BookTest::linesInDateOrderAcrossPages()
@@ -474,6 +476,63 @@ void BookTest::aStatementDateThatIsNoDateIsRefused()
     QVERIFY(!r.canFinish());
     r.setStatementDate(QDate(2026, 11, 30));
     QVERIFY(r.canFinish());
+}
+
+void BookTest::conflictCopiesAreNeverPages_data()
+{
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<QString>("page"); // the page it is a copy of; "" when it is no copy
+    QTest::addColumn<QString>("when");
+    // clang-format off
+    QTest::newRow("Nextcloud") << "OldPage2 (conflicted copy 2026-12-14 101500).cbk" << "OldPage2.cbk" << "2026-12-14 10:15";
+    QTest::newRow("ownCloud")  << "OldPage2_conflict-20261214-101500.cbk" << "OldPage2.cbk" << "2026-12-14 10:15";
+    QTest::newRow("Dropbox")   << "OldPage2 (Jane's conflicted copy 2026-12-14).cbk" << "OldPage2.cbk" << "2026-12-14 00:00";
+    QTest::newRow("Syncthing") << "OldPage2.sync-conflict-20261214-101500-ABCDEF7.cbk" << "OldPage2.cbk" << "2026-12-14 10:15";
+    QTest::newRow("Seafile")   << "OldPage2 (SFConflict jane@example.com 2026-12-14-10-15-00).cbk" << "OldPage2.cbk" << "2026-12-14 10:15";
+    QTest::newRow("OneDrive")  << "OldPage2-DESKTOP-ABC.cbk" << "OldPage2.cbk" << "file";
+    QTest::newRow("of the page on screen") << "Currentpage.sync-conflict-20261214-101500-ABCDEF7.cbk" << "Currentpage.cbk" << "2026-12-14 10:15";
+    QTest::newRow("an editor's backup") << "OldPage2~.cbk" << "" << "";
+    QTest::newRow("a merge tool's backup") << "OldPage2.orig.cbk" << "" << "";
+    // clang-format on
+}
+
+// A sync tool's copy of a page is listed apart, never read as a page: no
+// line of the book is there twice.
+void BookTest::conflictCopiesAreNeverPages()
+{
+    QFETCH(QString, copy);
+    QFETCH(QString, page);
+    QFETCH(QString, when);
+    ThreePages book;
+    const Book::Contents before = book.read();
+    QVERIFY(QFile::copy(book.dir.filePath(QStringLiteral("OldPage2.cbk")), book.dir.filePath(copy)));
+    QVERIFY(QFile(book.dir.filePath(copy)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const Book::Contents read = book.read();
+    QCOMPARE(read.pages.size(), before.pages.size());
+    QCOMPARE(read.lines.size(), before.lines.size());
+    QCOMPARE(read.transactions.size(), before.transactions.size());
+    QVERIFY(read.unreadable.isEmpty());
+    if (page.isEmpty()) {
+        QVERIFY(read.conflicts.isEmpty());
+        return;
+    }
+    QCOMPARE(read.conflicts.size(), 1);
+    const Book::ConflictCopy &c = read.conflicts.first();
+    QCOMPARE(c.path, book.dir.filePath(copy));
+    QCOMPARE(c.pagePath, book.dir.filePath(page));
+    const QDateTime expected = when == u"file" ? QFileInfo(c.path).lastModified()
+                                               : QDateTime::fromString(when, QStringLiteral("yyyy-MM-dd HH:mm"));
+    QCOMPARE(c.when, expected);
+    QCOMPARE(Book::list(book.dir.path()).conflicts.size(), 1);
+
+    // The copy on screen (opened to look at) is no page of the book either:
+    // the two pages on disk are.
+    Book::OnScreen shown = book.onScreen();
+    shown.path = c.path;
+    const Book::Contents looking = Book::read(book.dir.path(), shown, English, Today);
+    QCOMPARE(looking.pages.size(), 2);
+    for (const Book::Page &p : looking.pages)
+        QVERIFY(!p.onScreen);
 }
 
 QTEST_GUILESS_MAIN(BookTest)

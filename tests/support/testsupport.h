@@ -126,5 +126,6 @@ inline constexpr ScreenId DesignScreens[] = {ScreenId::Login,
                                              ScreenId::PagePrinterDialog,
                                              ScreenId::SheetPrinterDialog,
                                              ScreenId::FileEncryption};
-inline constexpr ScreenId LaterScreens[] = {ScreenId::Reconcile, ScreenId::ImportStatement, ScreenId::Recurring,
-                                            ScreenId::DueLines, ScreenId::Find};
+inline constexpr ScreenId LaterScreens[] = {ScreenId::Reconcile, ScreenId::ImportStatement,
+                                            ScreenId::Recurring, ScreenId::DueLines,
+                                            ScreenId::Find,      ScreenId::Compare};

@@ -271,7 +271,9 @@ QString freeName(const QString &dir, const QString &fileName, const QDateTime &w
     return candidate;
 }
 
-Copy copyEarlier(const QString &path, const QDateTime &when)
+// A copy of the file at `path`, named after `pageName` (its own file name
+// when empty).
+Copy copyEarlier(const QString &path, const QDateTime &when, const QString &pageName = QString())
 {
     struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
@@ -291,7 +293,7 @@ Copy copyEarlier(const QString &path, const QDateTime &when)
 
     if (Result made = makeFolder(); !made)
         return {made, {}};
-    const QString copyPath = freeName(folder(), QFileInfo(path).fileName(), when);
+    const QString copyPath = freeName(folder(), pageName.isEmpty() ? QFileInfo(path).fileName() : pageName, when);
     SafeFile::Writer copy;
     if (Result opened = copy.open(copyPath, UserOnlyFile); !opened)
         return {opened, {}};
@@ -350,7 +352,7 @@ Result checkFolder(const QString &target)
 // another page's of the same name, and stays. A record that cannot be read
 // whole is neither used nor written: nothing is removed, and the reason is
 // returned.
-Result keep(const QString &copyPath, const QString &page)
+Result recordCopy(const QString &copyPath, const QString &page)
 {
     const QString dir = folder();
     Record record = readRecord(dir);
@@ -452,9 +454,49 @@ Saved replace(const QString &path, const std::function<Result()> &save, const QD
         if (!copy.path.isEmpty())
             QFile::remove(copy.path);
     } else if (!copy.path.isEmpty()) {
-        saved.record = keep(copy.path, pageKey(path));
+        saved.record = recordCopy(copy.path, pageKey(path));
     }
     return saved;
+}
+
+Kept keep(const QString &path, const QString &pagePath, const QDateTime &when)
+{
+    const QString page = pageKey(pagePath.isEmpty() ? path : pagePath);
+    const Copy copy = copyEarlier(path, when, QFileInfo(page).fileName());
+    Kept kept;
+    kept.result = copy.result;
+    kept.copyPath = copy.path;
+    if (copy.result && !copy.path.isEmpty())
+        kept.record = recordCopy(copy.path, page);
+    return kept;
+}
+
+Kept keepContent(const QString &pagePath, const QByteArray &content, const QDateTime &when)
+{
+    Kept kept;
+    if (QFileInfo(pagePath).suffix().compare(QStringLiteral("ccf"), Qt::CaseInsensitive) == 0
+        || holdsCardData(content)) {
+        kept.result = Result::success(); // card data: never copied
+        return kept;
+    }
+    if (Result made = makeFolder(); !made) {
+        kept.result = made;
+        return kept;
+    }
+    const QString page = pageKey(pagePath);
+    const QString copyPath = freeName(folder(), QFileInfo(page).fileName(), when);
+    SafeFile::Writer copy;
+    if (Result opened = copy.open(copyPath, UserOnlyFile); !opened) {
+        kept.result = opened;
+        return kept;
+    }
+    copy.write(content.constData(), content.size()); // a failed write: commit() says why
+    kept.result = copy.commit();
+    if (!kept.result)
+        return kept;
+    kept.copyPath = copyPath;
+    kept.record = recordCopy(copyPath, page);
+    return kept;
 }
 
 } // namespace Backups

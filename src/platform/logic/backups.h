@@ -82,4 +82,22 @@ struct Saved {
 Saved replace(const QString &path, const std::function<Result()> &save,
               const QDateTime &when = QDateTime::currentDateTime());
 
+struct Kept {
+    Result result;                     // the copy
+    Result record = Result::success(); // its record, as Saved::record
+    QString copyPath;                  // the copy made; empty when none was (card data, a missing file)
+};
+
+// Keeps the file at `path` as it is now, as an earlier version of the page
+// at `pagePath` (of itself when empty), without replacing anything: the
+// version of a page that another program or computer wrote, or a sync
+// tool's copy of it, before the user puts another in its place. Card data
+// is never copied.
+Kept keep(const QString &path, const QString &pagePath = QString(),
+          const QDateTime &when = QDateTime::currentDateTime());
+// Keeps `content` as an earlier version of the page at `pagePath`: a page
+// that is on screen only, before another version takes its place.
+Kept keepContent(const QString &pagePath, const QByteArray &content,
+                 const QDateTime &when = QDateTime::currentDateTime());
+
 } // namespace Backups

@@ -57,6 +57,11 @@ PageGrid::~PageGrid()
     delete m_suggester.data();
 }
 
+DescriptionSuggester &PageGrid::suggester() const
+{
+    return *m_suggester;
+}
+
 QWidget *PageGrid::cell(int n) const
 {
     return n >= 1 && n <= LineMap::CellCount ? m_cells[std::size_t(n)] : nullptr;

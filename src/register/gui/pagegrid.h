@@ -58,7 +58,7 @@ public:
     void setPreviousPageEnd(std::optional<Cents> closing);
 
     // The descriptions offered while the user types one.
-    DescriptionSuggester &suggester() const { return *m_suggester; }
+    DescriptionSuggester &suggester() const;
 
     // Cell n's own ground (white, or grey in shaded lines).
     static QColor designGround(int n);

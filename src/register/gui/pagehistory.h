@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/logic/filestamp.h"
 #include "register/logic/pagemodel.h"
 
 #include <QUndoCommand>
@@ -40,6 +41,7 @@ public:
         QString pagePath;
         QString copyPath; // its recovery copy, if any
         QString caption;
+        FileStamp disk; // the page's file as the page on screen read or wrote it (PageOnDisk)
     };
     using Apply = std::function<void(const Identity &)>;
 

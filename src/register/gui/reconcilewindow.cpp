@@ -333,6 +333,9 @@ bool ReconcileWindow::write(const QList<Book::Change> &changes, const QString &s
             files.append(change);
         }
     }
+    // The page's file may have changed on disk since the register read it.
+    if (finishing && screenMarks && m_link.mayReplacePage && !m_link.mayReplacePage())
+        return false;
     if (Result written = Book::writePages(files); !written) {
         MessageBox::show(this,
                          (finishing ? tr("The reconciliation was not finished; no page was changed.\n\n")

@@ -94,6 +94,7 @@ RegisterPage::RegisterPage()
         if (state == Qt::ApplicationActive && m_dueCheckDay.isValid() && m_dueCheckDay != Clock::today())
             wantDueCheck();
     });
+    buildDiskWatch();
 }
 
 // While the widget underneath takes the page's children down, the history
@@ -239,7 +240,11 @@ void RegisterPage::buildMenus()
     connect(csv, &QAction::triggered, this, &RegisterPage::exportCsv);
     connect(xlsx, &QAction::triggered, this, &RegisterPage::exportSpreadsheet);
     connect(import, &QAction::triggered, this, &RegisterPage::importStatementRequested);
-    connect(reconcile, &QAction::triggered, this, &RegisterPage::reconcileRequested);
+    connect(reconcile, &QAction::triggered, this, [this] {
+        // The book's conflict copies first: reconciled, their lines would be missing.
+        if (!offerConflictCopies(true))
+            Q_EMIT reconcileRequested();
+    });
     connect(print, &QAction::triggered, this, &RegisterPage::print);
     connect(exit, &QAction::triggered, this, [this] { app().endProgram(); });
     connect(help, &QAction::triggered, this, &RegisterPage::showHelp);
@@ -394,8 +399,10 @@ Book::OnScreen RegisterPage::bookOnScreen() const
 void RegisterPage::setBookMarks(const LineMarks &marks, const QString &step, bool saved)
 {
     m_model->setMarks(marks, step);
-    if (saved)
+    if (saved) {
         m_history->setClean();
+        m_disk.setFile(pageFile(), stampWritten(pageFile()));
+    }
 }
 
 int RegisterPage::addStatementLines(const QList<NewLine> &lines)
@@ -451,6 +458,7 @@ void RegisterPage::onActivate()
     f.setSizeTwips(13900, 10710);
     f.setCaption(QStringLiteral("Vezaruzuv Ivovavad Erizode"));
     showUnsaved();
+    m_diskTimer->start(); // the page's file may have changed meanwhile
 }
 
 void RegisterPage::onUnload()
@@ -493,7 +501,7 @@ void RegisterPage::clearPage()
         return;
     }
     const PageSwitchCommand::Identity before = identity();
-    const PageSwitchCommand::Identity next{working, QString(), working};
+    const PageSwitchCommand::Identity next{working, QString(), working, PageOnDisk::now(working)};
     m_switching = true;
     applyIdentity(next);
     m_history->clear();
@@ -550,12 +558,14 @@ void RegisterPage::save()
         return;
     }
     m_grid->endTyping();
+    if (!mayReplace(page))
+        return;
     const Backups::Saved saved = RegisterFile::save(page, m_model->texts(), m_model->marks());
     if (!reportSave(saved, tr("The page")))
         return;
     m_history->setClean();
     // A copy on screen (a recovered page) is now the page itself.
-    applyIdentity({page, QString(), page});
+    applyIdentity({page, QString(), page, stampWritten(page)});
 }
 
 void RegisterPage::saveAs()
@@ -574,7 +584,7 @@ void RegisterPage::savePage(const QString &preset)
     dialog.fileName = preset;
     dialog.title = SaveTitle;
     dialog.filter = SaveFilter;
-    if (!dialog.showSave(this))
+    if (!dialog.showSave(this) || !mayReplace(dialog.fileName))
         return;
     const Backups::Saved saved = RegisterFile::save(dialog.fileName, m_model->texts(), m_model->marks());
     if (!reportSave(saved, tr("The page")))
@@ -582,7 +592,8 @@ void RegisterPage::savePage(const QString &preset)
     // What is on screen is on disk: no recovery copy needed. From now on the
     // page on screen is that file's.
     m_history->setClean();
-    applyIdentity({QFileInfo(dialog.fileName).absoluteFilePath(), QString(), dialog.fileName});
+    applyIdentity(
+        {QFileInfo(dialog.fileName).absoluteFilePath(), QString(), dialog.fileName, stampWritten(dialog.fileName)});
 }
 
 void RegisterPage::exportCsv()
@@ -657,7 +668,8 @@ void RegisterPage::openEarlierVersion()
     const QString page = !version.pagePath.isEmpty()
         ? version.pagePath
         : QDir(CommonDialog::documentsFolder()).absoluteFilePath(version.pageName);
-    switchPage(loaded.texts, loaded.marks, QStringLiteral("Open Page"), {page, QString(), caption}, false);
+    switchPage(loaded.texts, loaded.marks, QStringLiteral("Open Page"),
+               {page, QString(), caption, PageOnDisk::now(page)}, false);
 }
 
 void RegisterPage::refreshRecoverItem()
@@ -744,15 +756,21 @@ void RegisterPage::openRecoveryCopy(const Recovery::Copy &copy)
 {
     const QString caption = copy.pagePath + QStringLiteral(" (recovered unsaved changes of ") + inWords(copy.written)
         + u')';
-    switchPage(copy.texts, copy.marks, QStringLiteral("Recover Unsaved Changes"), {copy.pagePath, copy.path, caption},
-               false);
+    switchPage(copy.texts, copy.marks, QStringLiteral("Recover Unsaved Changes"),
+               {copy.pagePath, copy.path, caption, PageOnDisk::now(copy.pagePath)}, false);
     refreshRecoverItem();
 }
 
 void RegisterPage::openChosen(const QString &path)
 {
-    if (loadPageFile(path))
-        wantDueCheck();
+    if (!loadPageFile(path))
+        return;
+    wantDueCheck();
+    // Its conflict copies, once the page is on screen.
+    QTimer::singleShot(0, this, [this, page = pageFile()] {
+        if (page == pageFile())
+            offerConflictCopies(false);
+    });
 }
 
 void RegisterPage::openWorkingPage()
@@ -768,38 +786,45 @@ void RegisterPage::openWorkingPage()
     if (m_recovery->pagePath().isEmpty()) {
         m_recovery->setPage(QFileInfo(path).absoluteFilePath());
         m_caption = path;
+        m_disk.setFile(m_recovery->pagePath(), PageOnDisk::now(path));
+        watchPageFile();
     }
     // The program starts with an empty history.
     m_history->clear();
     refreshRecoverItem();
     m_grid->focusFirstFreeLine();
     wantDueCheck();
+    // After the offer of unsaved changes, which follows at once.
+    QTimer::singleShot(0, this, [this] { offerConflictCopies(false); });
 }
 
 bool RegisterPage::loadPageFile(const QString &path)
 {
     // Nothing changes unless the whole page was read, the caption neither,
     // and the user is told why.
-    const RegisterFile::Loaded loaded = RegisterFile::load(path);
+    const PageOnDisk::Read read = PageOnDisk::load(path);
+    const RegisterFile::Loaded &loaded = read.page;
     if (!loaded.result) {
         reportOpen(loaded.result, QStringLiteral("The page"));
         return false;
     }
     frame().setCaption(path);
     switchPage(loaded.texts, loaded.marks, QStringLiteral("Open Page"),
-               {QFileInfo(path).absoluteFilePath(), QString(), path}, true);
+               {QFileInfo(path).absoluteFilePath(), QString(), path, read.stamp}, true);
     return true;
 }
 
 PageSwitchCommand::Identity RegisterPage::identity() const
 {
-    return {m_recovery->pagePath(), m_recovery->copyPath(), m_caption};
+    return {m_recovery->pagePath(), m_recovery->copyPath(), m_caption, m_disk.stamp()};
 }
 
 void RegisterPage::applyIdentity(const PageSwitchCommand::Identity &identity)
 {
     const bool another = identity.pagePath != m_recovery->pagePath();
     m_recovery->setPage(identity.pagePath, identity.copyPath);
+    m_disk.setFile(identity.pagePath, identity.disk);
+    watchPageFile();
     m_caption = identity.caption;
     if (!identity.caption.isEmpty())
         frame().setCaption(identity.caption);

@@ -2,6 +2,8 @@
 
 #include "register/gui/pagehistory.h"
 #include "register/logic/book.h"
+#include "register/logic/pagecompare.h"
+#include "register/logic/pageondisk.h"
 #include "register/logic/recovery.h"
 #include "register/logic/registerlink.h"
 #include "shell/gui/paperchanges.h"
@@ -16,6 +18,7 @@ class Label;
 class PageGrid;
 class PageModel;
 class QAction;
+class QFileSystemWatcher;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -102,6 +105,32 @@ public:
     void print();             // File, "&Print"
     void showHelp();          // "Huh?"
 
+    // The page's file on disk, changed by another program or computer
+    // while it is open (registersync.cpp).
+    //
+    // Looks whether the file changed since the page on screen read or wrote
+    // it, and asks what to do: with no unsaved edits whether to load the new
+    // version, with unsaved edits "Compare...", "Keep Mine" or "Load
+    // Theirs" (the one not kept goes into the earlier versions). Each
+    // version on disk is asked about once. The watch on the file and its
+    // folder calls it, and so does the window's coming to the front:
+    // network and sync folders do not always say when a file changed.
+    void checkPageOnDisk();
+    const PageOnDisk &pageOnDisk() const { return m_disk; }
+    // Before anything but the register's own save replaces the page's file
+    // (a finished reconciliation): asks as a save does when the file
+    // changed; false when it must stay as it is.
+    bool mayReplacePageFile();
+    // Offers the sync tools' conflict copies of the page on screen (with
+    // `wholeBook`, of every page in its folder), oldest first: "Compare..."
+    // or "Later". True when the user chose to compare one.
+    bool offerConflictCopies(bool wholeBook);
+    // The page a comparison made, on screen as one undo step ("Merge
+    // Pages"); refused, with the reason, when the page on screen is no
+    // longer the one compared. A conflict copy merged goes into the earlier
+    // versions and out of the folder.
+    Result applyMerge(const PageCompare::Versions &versions, const PageCompare::Merged &merged);
+
     // The timer of the full page's save prompt ("Timer1").
     QTimer *savePromptTimer() const { return m_savePromptTimer; }
 
@@ -123,6 +152,8 @@ Q_SIGNALS:
     // Time to look for recurring lines due: a page was opened, or the
     // program came to the front on another day than the last look.
     void dueCheckWanted();
+    // Two versions of the page to be compared ("Compare...").
+    void compareRequested(const PageCompare::Versions &versions);
 
 private:
     void buildCommands();
@@ -154,6 +185,21 @@ private:
     void savePage(const QString &preset);
 
     void wantDueCheck();
+
+    // The page's file on disk (registersync.cpp).
+    void buildDiskWatch();
+    void watchPageFile();
+    // The file as the page on screen has just written it.
+    FileStamp stampWritten(const QString &path) const;
+    // Before a save to `path`: when it is the page's file, mayReplacePageFile().
+    bool mayReplace(const QString &path);
+    // Asks about the version on disk; whether a save may go on (`saving`).
+    bool askAboutDisk(const PageOnDisk::Look &look, PageOnDisk::Question question, bool saving);
+    // The version on disk on screen, as one undo step; with `keepMine` the
+    // page on screen is kept as an earlier version first.
+    bool loadTheirs(const FileStamp &disk, bool keepMine);
+    void compareWithDisk();
+    bool compareWithCopy(const Book::ConflictCopy &copy);
 
     // Undo and redo as the Edit menu, Ctrl+Z and a cell's own menu do them.
     void undo();
@@ -189,4 +235,8 @@ private:
     std::function<void(bool undone)> m_followStep; // for the step under way: what follows its undo
     QDate m_dueCheckDay;                           // of the last look for recurring lines due
     PaperChanges m_printChanges;                   // by the print command, until the request ends
+    PageOnDisk m_disk;                             // the page's file as the page on screen read or wrote it
+    QFileSystemWatcher *m_diskWatch = nullptr;     // the file and its folder
+    QTimer *m_diskTimer = nullptr;                 // a look soon after a report or an activation
+    bool m_askingDisk = false;                     // a question about the file is open
 };

@@ -243,6 +243,62 @@ Result writeRecord(const QString &folder, const QList<Reconciliation> &reconcili
     return PageFile::save(recordPath(folder), store);
 }
 
+// ------------------------------------------------------------------ Listing
+
+namespace {
+
+QStringList pageFileNames(const QDir &dir)
+{
+    return dir.entryList({QStringLiteral("*.cbk")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+} // namespace
+
+Listing list(const QString &folder)
+{
+    Listing listing;
+    const QDir dir(folder);
+    const QStringList names = pageFileNames(dir);
+    for (const QString &name : names) {
+        const SyncNames::Name read = SyncNames::read(name, names);
+        if (read.kind == SyncNames::Kind::Plain) {
+            listing.pages << dir.absoluteFilePath(name);
+            continue;
+        }
+        if (read.kind != SyncNames::Kind::ConflictCopy)
+            continue;
+        ConflictCopy copy;
+        copy.path = dir.absoluteFilePath(name);
+        // The page as the folder has it, whatever the capitals.
+        QString page = read.original;
+        for (const QString &other : names) {
+            if (other.compare(read.original, Qt::CaseInsensitive) == 0) {
+                page = other;
+                break;
+            }
+        }
+        copy.pagePath = dir.absoluteFilePath(page);
+        copy.name = read;
+        if (read.date.isValid()) {
+            copy.when = QDateTime(read.date, read.time.isValid() ? read.time : QTime(0, 0));
+            copy.timeKnown = read.time.isValid();
+        } else {
+            copy.when = QFileInfo(copy.path).lastModified();
+            copy.timeKnown = true;
+        }
+        listing.conflicts << copy;
+    }
+    std::stable_sort(listing.conflicts.begin(), listing.conflicts.end(),
+                     [](const ConflictCopy &a, const ConflictCopy &b) { return a.when < b.when; });
+    return listing;
+}
+
+bool isPageName(const QString &path)
+{
+    const QFileInfo file(path);
+    return SyncNames::read(file.fileName(), pageFileNames(file.absoluteDir())).kind == SyncNames::Kind::Plain;
+}
+
 // --------------------------------------------------------------------- Read
 
 Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, const QLocale &locale, const QDate &today,
@@ -256,14 +312,15 @@ Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, co
     else
         book.unreadable << record.result.error;
 
-    const QDir dir(folder);
     const QString screenPath = onScreen ? QFileInfo(onScreen->path).absoluteFilePath() : QString();
     const QFileInfo screenFile(screenPath);
-    bool screenListed = false;
+    // A conflict copy on screen is no page of the book either.
+    bool screenListed = onScreen && !isPageName(screenPath);
     // Each page's lines, typed (from the cache where it has them).
     std::vector<std::optional<PageLines>> typedFromCache;
-    for (const QString &name : dir.entryList({QStringLiteral("*.cbk")}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-        const QString path = dir.absoluteFilePath(name);
+    Listing listing = list(folder);
+    book.conflicts = std::move(listing.conflicts);
+    for (const QString &path : std::as_const(listing.pages)) {
         if (onScreen && (path == screenPath || QFileInfo(path) == screenFile)) {
             Page page;
             page.path = screenPath;

@@ -2,10 +2,12 @@
 
 #include "platform/logic/cents.h"
 #include "platform/logic/result.h"
+#include "platform/logic/syncnames.h"
 #include "register/logic/linemark.h"
 #include "register/logic/registerfile.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -81,6 +83,29 @@ struct Page {
     QDate firstDate; // of its first dated line; invalid when none is dated
 };
 
+// A sync tool's conflict copy of a page ("Currentpage.sync-conflict-
+// 20261214-101500-ABCDEF7.cbk", see SyncNames): never a page of the book,
+// so that no line is counted twice. Editors' backups ("Page~.cbk",
+// "Page.orig.cbk") are not pages either, and are not listed.
+struct ConflictCopy {
+    QString path;     // the copy, absolute
+    QString pagePath; // the page it is a copy of, absolute (it may be gone)
+    SyncNames::Name name;
+    QDateTime when;         // as its name says, else the copy's modification time
+    bool timeKnown = false; // false when the name gives the day alone
+};
+
+// The page files of a folder (its *.cbk files) sorted out: the pages, by
+// file name, and the conflict copies, oldest first.
+struct Listing {
+    QStringList pages; // absolute paths
+    QList<ConflictCopy> conflicts;
+};
+Listing list(const QString &folder);
+// Whether the file, by its name and the folder's other names, is a page of
+// the book (not a conflict copy or a backup).
+bool isPageName(const QString &path);
+
 struct Reconciliation {
     QDate statementDate;
     Cents ending;
@@ -102,6 +127,7 @@ struct Contents {
     QList<int> transactions;
     QList<Reconciliation> reconciliations; // oldest first
     QStringList unreadable;                // why a page file could not be read, one per file
+    QList<ConflictCopy> conflicts;         // of the folder's pages, oldest first; not in `pages`
 
     const BookLine &transaction(int k) const { return lines[transactions[k]]; }
     // The opening balance of the page that comes first in the book; no

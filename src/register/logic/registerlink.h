@@ -47,4 +47,8 @@ struct RegisterLink {
     // or redone (false); what it fails to do the register tells the user.
     std::function<int()> freeLines;
     std::function<int(const QList<NewLine> &lines, std::function<Result(bool undone)> undone)> postLines;
+    // Before the page on screen is written to its file by a window of the
+    // book (a finished reconciliation): false when the file changed on disk
+    // and the user would not have it replaced (the register asks).
+    std::function<bool()> mayReplacePage;
 };

@@ -54,7 +54,8 @@ bool showsPaper(ScreenId id)
     case ScreenId::ImportStatement:
     case ScreenId::Recurring:
     case ScreenId::DueLines:
-    case ScreenId::Find: break;
+    case ScreenId::Find:
+    case ScreenId::Compare: break;
     }
     return false;
 }

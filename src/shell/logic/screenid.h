@@ -23,6 +23,7 @@ enum class ScreenId {
     Recurring,          // RecurringWindow, "frmRecurring"
     DueLines,           // DueWindow, "frmDue"
     Find,               // FindWindow, "frmFind"
+    Compare,            // CompareWindow, "frmCompare"
 };
 
 // The screen's objectName ("frmCheck2", ...).
