@@ -252,12 +252,12 @@ void BookTest::pagesAreWrittenAllOrNone()
     // The second page cannot be replaced: the first stays as it was too.
     const QString blocked = book.dir.filePath(QStringLiteral("OldPage2.cbk"));
     QVERIFY(QFile::setPermissions(blocked, QFileDevice::ReadOwner));
-    QVERIFY(!Book::writePages(changes).ok);
+    QVERIFY(!Book::writePages(changes).result.ok);
     QCOMPARE(book.bytes(QStringLiteral("OldPage1.cbk")), first);
     QCOMPARE(book.bytes(QStringLiteral("OldPage2.cbk")), second);
     QVERIFY(QDir(book.dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(QFile::setPermissions(blocked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    QVERIFY(Book::writePages(changes).ok);
+    QVERIFY(Book::writePages(changes).result.ok);
     QCOMPARE(RegisterFile::load(blocked).marks[1].state, LineMark::State::Cleared);
 }
 

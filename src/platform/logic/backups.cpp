@@ -441,19 +441,31 @@ QList<Version> versions(const QString &pagePath)
     return of;
 }
 
-Saved replace(const QString &path, const std::function<Result()> &save, const QDateTime &when)
+Kept keepEarlier(const QString &path, const QDateTime &when)
 {
     const Copy copy = copyEarlier(path, when);
-    Saved saved;
-    saved.backup = copy.result;
-    saved.result = save();
-    if (!saved.result) {
-        // Nothing was replaced; the copy would only push out older ones.
-        if (!copy.path.isEmpty())
-            QFile::remove(copy.path);
-    } else if (!copy.path.isEmpty()) {
-        saved.record = keep(copy.path, pageKey(path));
+    return {copy.result, copy.path, pageKey(path)};
+}
+
+Result settle(const Kept &kept, bool replaced)
+{
+    if (kept.copyPath.isEmpty())
+        return Result::success();
+    // Nothing was replaced: the copy would only push out older ones.
+    if (!replaced) {
+        QFile::remove(kept.copyPath);
+        return Result::success();
     }
+    return keep(kept.copyPath, kept.pagePath);
+}
+
+Saved replace(const QString &path, const std::function<Result()> &save, const QDateTime &when)
+{
+    const Kept kept = keepEarlier(path, when);
+    Saved saved;
+    saved.backup = kept.result;
+    saved.result = save();
+    saved.record = settle(kept, saved.result.ok);
     return saved;
 }
 

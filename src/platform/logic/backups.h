@@ -82,4 +82,17 @@ struct Saved {
 Saved replace(const QString &path, const std::function<Result()> &save,
               const QDateTime &when = QDateTime::currentDateTime());
 
+// The same in two steps, for a save that replaces several files at once
+// (all or none): keepEarlier() before the save copies the file as it is;
+// settle() after it, for each file, keeps the copy and removes the page's
+// copies beyond the newest KeptPerPage when the file was replaced (the
+// result is `record` above), or removes the copy when it was not.
+struct Kept {
+    Result result;    // the copy; a success also when there was nothing to copy
+    QString copyPath; // empty when no copy was made
+    QString pagePath;
+};
+Kept keepEarlier(const QString &path, const QDateTime &when = QDateTime::currentDateTime());
+Result settle(const Kept &kept, bool replaced);
+
 } // namespace Backups

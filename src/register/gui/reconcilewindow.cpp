@@ -4,9 +4,11 @@
 #include "platform/logic/clock.h"
 #include "platform/logic/dates.h"
 #include "platform/logic/number.h"
+#include "register/logic/bookchanges.h"
 #include "register/logic/bookreader.h"
 #include "shell/gui/app.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -110,14 +112,31 @@ QString ReconcileWindow::money(Cents amount) const
 void ReconcileWindow::readBook(std::function<void()> then)
 {
     const Book::OnScreen onScreen = m_link.onScreen ? m_link.onScreen() : Book::OnScreen{};
-    const QString folder = QFileInfo(onScreen.path).absolutePath();
+    // A page with no file belongs to no book.
+    const QString folder = onScreen.path.isEmpty() ? QString() : QFileInfo(onScreen.path).absolutePath();
     setReading(true);
+    m_readAgain = false;
     m_reader->read({folder, onScreen, m_locale, Clock::today()}, [this, then = std::move(then)](Book::Contents book) {
         setReading(false);
         adopt(std::move(book));
         if (then)
             then();
+        // Written meanwhile: what was read may be older than the book.
+        if (std::exchange(m_readAgain, false) && !m_reading && isVisible())
+            readBook({});
     });
+}
+
+void ReconcileWindow::bookChanged(const QString &folder)
+{
+    if (!isVisible())
+        return; // read afresh when it is shown again
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    if (m_reconciling && BookChanges::sameFolder(folder, m_reconciling->book().folder))
+        readBook({});
 }
 
 void ReconcileWindow::adopt(Book::Contents book)
@@ -139,11 +158,23 @@ void ReconcileWindow::adopt(Book::Contents book)
     delete oldSelection; // the view makes a new one for each model and keeps the old
     m_lines = std::move(lines);
     m_list->header()->setSectionResizeMode(ReconcileLines::Description, QHeaderView::Stretch);
-    if (!m_reconciling->book().unreadable.isEmpty())
+    // Said once for each cause, not again at every read of the same book.
+    const Book::Contents &read = m_reconciling->book();
+    QStringList unreadable = read.unreadable;
+    unreadable.removeAll(read.record.error);
+    if (!read.record && read.record.error != m_recordSaid)
         MessageBox::show(this,
-                         tr("These files of the book could not be read and are left out:\n\n")
-                             + m_reconciling->book().unreadable.join(u'\n'),
+                         tr("The record of reconciliations could not be used, so the starting balance is not "
+                            "known: no reconciliation can be finished or undone until the record is mended or "
+                            "moved away. The lines keep the marks their pages give them.\n\n")
+                             + read.record.error,
                          MessageBox::appTitle(), MessageBox::Icon::Warning);
+    m_recordSaid = read.record.error;
+    if (!unreadable.isEmpty() && unreadable != m_unreadableSaid)
+        MessageBox::show(this,
+                         tr("These files of the book could not be read and are left out:\n\n") + unreadable.join(u'\n'),
+                         MessageBox::appTitle(), MessageBox::Icon::Warning);
+    m_unreadableSaid = unreadable;
 }
 
 void ReconcileWindow::setReading(bool reading)
@@ -199,7 +230,10 @@ void ReconcileWindow::startWith(const QDate &statementDate, std::optional<Cents>
         showDateRefused();
         m_ending->clear();
         const std::optional<Cents> starting = m_reconciling->startingBalance();
-        m_starting->setText(starting ? money(*starting) : tr("Too large to count"));
+        if (!m_reconciling->book().record)
+            m_starting->setText(tr("Not known: the record of reconciliations could not be used"));
+        else
+            m_starting->setText(starting ? money(*starting) : tr("Too large to count"));
         m_undoLast->setEnabled(m_reconciling->book().lastReconciliation() != nullptr);
         showTotals();
         if (m_lines->rowCount() > 0)
@@ -299,34 +333,63 @@ bool ReconcileWindow::eventFilter(QObject *watched, QEvent *event)
     return Screen::eventFilter(watched, event);
 }
 
-bool ReconcileWindow::write(const QList<Book::Change> &changes, const QString &step, bool finishing)
+namespace {
+
+// The pages a failed write left changed, one per line.
+QString pageList(const QStringList &paths)
+{
+    QStringList shown;
+    for (const QString &path : paths)
+        shown << QDir::toNativeSeparators(path);
+    return shown.join(u'\n');
+}
+
+} // namespace
+
+Book::Written ReconcileWindow::write(Book::Writing &writing, const QList<Book::Change> &changes, const QString &step,
+                                     bool withScreen)
 {
     const Book::OnScreen onScreen = m_link.onScreen ? m_link.onScreen() : Book::OnScreen{};
     const QFileInfo screenFile(onScreen.path);
     std::optional<LineMarks> screenMarks;
+    QString screenPath;
     QList<Book::Change> files;
     for (const Book::Change &change : changes) {
-        if (QFileInfo(change.path) == screenFile) {
+        if (!onScreen.path.isEmpty() && QFileInfo(change.path) == screenFile) {
             screenMarks = change.marks;
+            screenPath = change.path;
             // A finish records the page as it is on screen; a postpone
             // leaves it to be saved as the user's other changes are.
-            if (finishing)
-                files.append({change.path, onScreen.texts, change.marks});
+            if (withScreen)
+                files.append({change.path, onScreen.texts, change.marks, std::nullopt});
         } else {
             files.append(change);
         }
     }
-    if (Result written = Book::writePages(files); !written) {
-        MessageBox::show(this,
-                         (finishing ? tr("The reconciliation was not finished; no page was changed.\n\n")
-                                    : tr("The cleared marks were not kept; no page was changed.\n\n"))
-                             + written.error,
-                         MessageBox::appTitle(), MessageBox::Icon::Critical);
-        return false;
+    const Book::Written written = writing.writePages(files);
+    // The page on screen shows what its file holds, written or not.
+    if (screenMarks && m_link.setMarks) {
+        if (written.result)
+            m_link.setMarks(*screenMarks, step, withScreen);
+        else if (withScreen && written.changed.contains(screenPath))
+            m_link.setMarks(*screenMarks, step, true);
     }
-    if (screenMarks && m_link.setMarks)
-        m_link.setMarks(*screenMarks, step, finishing);
-    return true;
+    if (written.result && !written.versions)
+        MessageBox::show(this,
+                         tr("The pages were written, but an earlier version of one could not be kept.\n\n")
+                             + written.versions.error,
+                         MessageBox::appTitle(), MessageBox::Icon::Warning);
+    return written;
+}
+
+void ReconcileWindow::showBookChanged()
+{
+    readBook([this] {
+        MessageBox::show(this,
+                         tr("The book has changed while you reconciled. Check the lines and the difference, then "
+                            "finish again."),
+                         MessageBox::appTitle(), MessageBox::Icon::Warning);
+    });
 }
 
 void ReconcileWindow::finish()
@@ -344,15 +407,42 @@ void ReconcileWindow::finish()
                              MessageBox::appTitle(), MessageBox::Icon::Warning);
             return;
         }
-        if (!write(m_reconciling->finished(), tr("Reconcile"), true))
+        const Book::Contents &book = m_reconciling->book();
+        // One writer of the book: what was read is what is written over.
+        Book::Writing writing(book.folder);
+        const QList<Book::Change> changes = m_reconciling->finished();
+        Result same = writing.held();
+        if (same)
+            same = writing.unchanged(changes, book.reconciliations);
+        if (!same) {
+            if (!writing.held())
+                MessageBox::show(this, tr("The reconciliation was not finished; no page was changed.\n\n") + same.error,
+                                 MessageBox::appTitle(), MessageBox::Icon::Critical);
+            else
+                showBookChanged();
             return;
+        }
+        const Book::Written pages = write(writing, changes, tr("Reconcile"), true);
+        if (pages.bookChanged) {
+            showBookChanged();
+            return;
+        }
+        if (!pages.result) {
+            const QString what = pages.changed.isEmpty()
+                ? tr("The reconciliation was not finished; no page was changed.\n\n")
+                : tr("The reconciliation was not finished. These pages were written all the same and could not be "
+                     "put back as they were; their lines are cleared, not reconciled:\n\n%1\n\n")
+                      .arg(pageList(pages.changed));
+            MessageBox::show(this, what + pages.result.error, MessageBox::appTitle(), MessageBox::Icon::Critical);
+            return;
+        }
         // Last: the record is what makes the reconciliation count.
-        if (Result recorded = Book::writeRecord(m_reconciling->book().folder, m_reconciling->recordAfterFinish());
-            !recorded) {
+        const Book::Written recorded = writing.writeRecord(book.reconciliations, m_reconciling->recordAfterFinish());
+        if (!recorded.result) {
             MessageBox::show(this,
                              tr("The reconciliation was not finished: it could not be recorded. The lines "
                                 "stay cleared.\n\n")
-                                 + recorded.error,
+                                 + recorded.result.error,
                              MessageBox::appTitle(), MessageBox::Icon::Critical);
             return;
         }
@@ -365,8 +455,22 @@ void ReconcileWindow::postpone()
     if (!m_reconciling || m_reading)
         return;
     readBook([this] {
-        if (write(m_reconciling->postponed(), tr("Cleared Marks"), false))
-            app().unload(Id);
+        Book::Writing writing(m_reconciling->book().folder);
+        const Book::Written written = write(writing, m_reconciling->postponed(), tr("Cleared Marks"), false);
+        if (written.bookChanged) {
+            showBookChanged();
+            return;
+        }
+        if (!written.result) {
+            const QString what = written.changed.isEmpty()
+                ? tr("The cleared marks were not kept; no page was changed.\n\n")
+                : tr("The cleared marks were not kept in every page. These pages were written all the same and "
+                     "could not be put back as they were:\n\n%1\n\n")
+                      .arg(pageList(written.changed));
+            MessageBox::show(this, what + written.result.error, MessageBox::appTitle(), MessageBox::Icon::Critical);
+            return;
+        }
+        app().unload(Id);
     });
 }
 
@@ -380,7 +484,8 @@ void ReconcileWindow::undoLastReconciliation()
     if (!m_reconciling || m_reading)
         return;
     readBook([this] {
-        const Book::Reconciliation *last = m_reconciling->book().lastReconciliation();
+        const Book::Contents &book = m_reconciling->book();
+        const Book::Reconciliation *last = book.lastReconciliation();
         if (!last)
             return;
         const QString question = tr("Undo the reconciliation of the statement of %1? Its lines will be "
@@ -390,16 +495,48 @@ void ReconcileWindow::undoLastReconciliation()
                              MessageBox::Buttons::YesNo)
             != MessageBox::Answer::Yes)
             return;
-        QList<Book::Reconciliation> record = m_reconciling->book().reconciliations;
-        record.removeLast();
+        const QList<Book::Reconciliation> before = book.reconciliations;
+        QList<Book::Reconciliation> after = before;
+        after.removeLast();
+        const QList<Book::Change> changes = Reconciling::undoLast(book);
+        Book::Writing writing(book.folder);
+        Result same = writing.held();
+        if (same)
+            same = writing.unchanged(changes, before);
+        if (!same) {
+            if (!writing.held())
+                MessageBox::show(this, tr("The reconciliation was not undone.\n\n") + same.error,
+                                 MessageBox::appTitle(), MessageBox::Icon::Critical);
+            else
+                showBookChanged();
+            return;
+        }
         // The record first: without it, the statement's lines count as
         // cleared whatever their pages still say.
-        if (Result recorded = Book::writeRecord(m_reconciling->book().folder, record); !recorded) {
-            MessageBox::show(this, tr("The reconciliation was not undone.\n\n") + recorded.error,
+        if (const Book::Written recorded = writing.writeRecord(before, after); !recorded.result) {
+            MessageBox::show(this, tr("The reconciliation was not undone.\n\n") + recorded.result.error,
                              MessageBox::appTitle(), MessageBox::Icon::Critical);
             return;
         }
-        write(Reconciling::undoLast(m_reconciling->book()), tr("Undo Reconciliation"), true);
+        const Book::Written pages = write(writing, changes, tr("Undo Reconciliation"), true);
+        if (!pages.result) {
+            // Every page as it was: so is the record again, when it can be.
+            if (pages.changed.isEmpty() && writing.writeRecord(after, before).result) {
+                MessageBox::show(this,
+                                 tr("The reconciliation was not undone; nothing was changed.\n\n") + pages.result.error,
+                                 MessageBox::appTitle(), MessageBox::Icon::Critical);
+            } else {
+                const QString what = pages.changed.isEmpty()
+                    ? tr("The reconciliation was undone: it is no longer recorded, and its lines count as "
+                         "cleared. Its pages could not be written and still mark the lines reconciled, which "
+                         "counts as cleared too.\n\n")
+                    : tr("The reconciliation was undone: it is no longer recorded, and its lines count as "
+                         "cleared. Only these of its pages were written; the others still mark the lines "
+                         "reconciled, which counts as cleared too:\n\n%1\n\n")
+                          .arg(pageList(pages.changed));
+                MessageBox::show(this, what + pages.result.error, MessageBox::appTitle(), MessageBox::Icon::Warning);
+            }
+        }
         start();
     });
 }
