@@ -158,6 +158,8 @@ void ReconcileWindow::adopt(Book::Contents book)
     delete oldSelection; // the view makes a new one for each model and keeps the old
     m_lines = std::move(lines);
     m_list->header()->setSectionResizeMode(ReconcileLines::Description, QHeaderView::Stretch);
+    m_undoLast->setEnabled(!m_reading && m_reconciling->book().lastReconciliation());
+    showTotals();
     // Said once for each cause, not again at every read of the same book.
     const Book::Contents &read = m_reconciling->book();
     QStringList unreadable = read.unreadable;
@@ -198,10 +200,15 @@ void ReconcileWindow::waitForBook()
 
 void ReconcileWindow::carryTicks(const Reconciling &from)
 {
+    // Only the ticks the user changed: a line another writer marked since
+    // (a statement accepted) shows what the book says now.
     std::map<std::pair<QString, int>, bool> ticks;
     const Book::Contents &old = from.book();
-    for (int entry : from.listed())
-        ticks[{old.lines[entry].pageFile, old.lines[entry].line}] = from.isTicked(entry);
+    for (int entry : from.listed()) {
+        const bool marked = old.lines[entry].mark.state == LineMark::State::Cleared;
+        if (from.isTicked(entry) != marked)
+            ticks[{old.lines[entry].pageFile, old.lines[entry].line}] = from.isTicked(entry);
+    }
     const Book::Contents &book = m_reconciling->book();
     for (int i : book.transactions) {
         const auto it = ticks.find({book.lines[i].pageFile, book.lines[i].line});

@@ -72,7 +72,8 @@ private:
     void showDateRefused();
     void onEndingEdited();
     void showTotals();
-    // The ticks carried over to a book read again, by page and line.
+    // The ticks the user changed carried over to a book read again, by page
+    // and line.
     void carryTicks(const Reconciling &from);
     // Writes what the ticks mean under `writing`: all pages or none; the
     // page on screen is written as it is shown when `withScreen`, and gets
