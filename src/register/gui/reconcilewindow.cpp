@@ -353,6 +353,15 @@ QString pageList(const QStringList &paths)
 
 } // namespace
 
+// What a write of the book came to; said once the book is let go, never
+// while it is held.
+struct ReconcileWindow::Outcome {
+    enum class Next { Stay, Close, BookChanged, Restart };
+    Next next = Next::Stay;
+    QString message; // none: nothing to say
+    MessageBox::Icon icon = MessageBox::Icon::Critical;
+};
+
 Book::Written ReconcileWindow::write(Book::Writing &writing, const QList<Book::Change> &changes, const QString &step,
                                      bool withScreen)
 {
@@ -381,11 +390,6 @@ Book::Written ReconcileWindow::write(Book::Writing &writing, const QList<Book::C
         else if (withScreen && written.changed.contains(screenPath))
             m_link.setMarks(*screenMarks, step, true);
     }
-    if (written.result && !written.versions)
-        MessageBox::show(this,
-                         tr("The pages were written, but an earlier version of one could not be kept.\n\n")
-                             + written.versions.error,
-                         MessageBox::appTitle(), MessageBox::Icon::Warning);
     return written;
 }
 
@@ -397,6 +401,29 @@ void ReconcileWindow::showBookChanged()
                             "finish again."),
                          MessageBox::appTitle(), MessageBox::Icon::Warning);
     });
+}
+
+void ReconcileWindow::conclude(const Outcome &outcome)
+{
+    if (outcome.next == Outcome::Next::BookChanged) {
+        showBookChanged();
+        return;
+    }
+    if (!outcome.message.isEmpty())
+        MessageBox::show(this, outcome.message, MessageBox::appTitle(), outcome.icon);
+    if (outcome.next == Outcome::Next::Close)
+        app().unload(Id);
+    else if (outcome.next == Outcome::Next::Restart)
+        start();
+}
+
+// A written page's earlier version not kept: said, the write stands.
+static QString versionsNotKept(const Book::Written &written)
+{
+    return written.versions ? QString()
+                            : ReconcileWindow::tr("The pages were written, but an earlier version of one could not "
+                                                  "be kept.\n\n")
+            + written.versions.error;
 }
 
 void ReconcileWindow::finish()
@@ -415,45 +442,38 @@ void ReconcileWindow::finish()
             return;
         }
         const Book::Contents &book = m_reconciling->book();
-        // One writer of the book: what was read is what is written over.
-        Book::Writing writing(book.folder);
-        const QList<Book::Change> changes = m_reconciling->finished();
-        Result same = writing.held();
-        if (same)
-            same = writing.unchanged(changes, book.reconciliations);
-        if (!same) {
+        const Outcome outcome = [&] {
+            // One writer of the book: what was read is what is written over.
+            Book::Writing writing(book.folder);
+            const QList<Book::Change> changes = m_reconciling->finished();
             if (!writing.held())
-                MessageBox::show(this, tr("The reconciliation was not finished; no page was changed.\n\n") + same.error,
-                                 MessageBox::appTitle(), MessageBox::Icon::Critical);
-            else
-                showBookChanged();
-            return;
-        }
-        const Book::Written pages = write(writing, changes, tr("Reconcile"), true);
-        if (pages.bookChanged) {
-            showBookChanged();
-            return;
-        }
-        if (!pages.result) {
-            const QString what = pages.changed.isEmpty()
-                ? tr("The reconciliation was not finished; no page was changed.\n\n")
-                : tr("The reconciliation was not finished. These pages were written all the same and could not be "
-                     "put back as they were; their lines are cleared, not reconciled:\n\n%1\n\n")
-                      .arg(pageList(pages.changed));
-            MessageBox::show(this, what + pages.result.error, MessageBox::appTitle(), MessageBox::Icon::Critical);
-            return;
-        }
-        // Last: the record is what makes the reconciliation count.
-        const Book::Written recorded = writing.writeRecord(book.reconciliations, m_reconciling->recordAfterFinish());
-        if (!recorded.result) {
-            MessageBox::show(this,
-                             tr("The reconciliation was not finished: it could not be recorded. The lines "
-                                "stay cleared.\n\n")
-                                 + recorded.result.error,
-                             MessageBox::appTitle(), MessageBox::Icon::Critical);
-            return;
-        }
-        app().unload(Id);
+                return Outcome{Outcome::Next::Stay,
+                               tr("The reconciliation was not finished; no page was changed.\n\n")
+                                   + writing.held().error};
+            if (!writing.unchanged(changes, book.reconciliations))
+                return Outcome{Outcome::Next::BookChanged, {}, MessageBox::Icon::Warning};
+            const Book::Written pages = write(writing, changes, tr("Reconcile"), true);
+            if (pages.bookChanged)
+                return Outcome{Outcome::Next::BookChanged, {}, MessageBox::Icon::Warning};
+            if (!pages.result) {
+                const QString what = pages.changed.isEmpty()
+                    ? tr("The reconciliation was not finished; no page was changed.\n\n")
+                    : tr("The reconciliation was not finished. These pages were written all the same and could "
+                         "not be put back as they were; their lines are cleared, not reconciled:\n\n%1\n\n")
+                          .arg(pageList(pages.changed));
+                return Outcome{Outcome::Next::Stay, what + pages.result.error};
+            }
+            // Last: the record is what makes the reconciliation count.
+            const Book::Written recorded = writing.writeRecord(book.reconciliations,
+                                                               m_reconciling->recordAfterFinish());
+            if (!recorded.result)
+                return Outcome{Outcome::Next::Stay,
+                               tr("The reconciliation was not finished: it could not be recorded. The lines "
+                                  "stay cleared.\n\n")
+                                   + recorded.result.error};
+            return Outcome{Outcome::Next::Close, versionsNotKept(pages), MessageBox::Icon::Warning};
+        }();
+        conclude(outcome);
     });
 }
 
@@ -462,22 +482,22 @@ void ReconcileWindow::postpone()
     if (!m_reconciling || m_reading)
         return;
     readBook([this] {
-        Book::Writing writing(m_reconciling->book().folder);
-        const Book::Written written = write(writing, m_reconciling->postponed(), tr("Cleared Marks"), false);
-        if (written.bookChanged) {
-            showBookChanged();
-            return;
-        }
-        if (!written.result) {
-            const QString what = written.changed.isEmpty()
-                ? tr("The cleared marks were not kept; no page was changed.\n\n")
-                : tr("The cleared marks were not kept in every page. These pages were written all the same and "
-                     "could not be put back as they were:\n\n%1\n\n")
-                      .arg(pageList(written.changed));
-            MessageBox::show(this, what + written.result.error, MessageBox::appTitle(), MessageBox::Icon::Critical);
-            return;
-        }
-        app().unload(Id);
+        const Outcome outcome = [&] {
+            Book::Writing writing(m_reconciling->book().folder);
+            const Book::Written written = write(writing, m_reconciling->postponed(), tr("Cleared Marks"), false);
+            if (written.bookChanged)
+                return Outcome{Outcome::Next::BookChanged, {}, MessageBox::Icon::Warning};
+            if (!written.result) {
+                const QString what = written.changed.isEmpty()
+                    ? tr("The cleared marks were not kept; no page was changed.\n\n")
+                    : tr("The cleared marks were not kept in every page. These pages were written all the same "
+                         "and could not be put back as they were:\n\n%1\n\n")
+                          .arg(pageList(written.changed));
+                return Outcome{Outcome::Next::Stay, what + written.result.error};
+            }
+            return Outcome{Outcome::Next::Close, versionsNotKept(written), MessageBox::Icon::Warning};
+        }();
+        conclude(outcome);
     });
 }
 
@@ -502,48 +522,39 @@ void ReconcileWindow::undoLastReconciliation()
                              MessageBox::Buttons::YesNo)
             != MessageBox::Answer::Yes)
             return;
-        const QList<Book::Reconciliation> before = book.reconciliations;
-        QList<Book::Reconciliation> after = before;
-        after.removeLast();
-        const QList<Book::Change> changes = Reconciling::undoLast(book);
-        Book::Writing writing(book.folder);
-        Result same = writing.held();
-        if (same)
-            same = writing.unchanged(changes, before);
-        if (!same) {
+        const Outcome outcome = [&] {
+            const QList<Book::Reconciliation> before = book.reconciliations;
+            QList<Book::Reconciliation> after = before;
+            after.removeLast();
+            const QList<Book::Change> changes = Reconciling::undoLast(book);
+            Book::Writing writing(book.folder);
             if (!writing.held())
-                MessageBox::show(this, tr("The reconciliation was not undone.\n\n") + same.error,
-                                 MessageBox::appTitle(), MessageBox::Icon::Critical);
-            else
-                showBookChanged();
-            return;
-        }
-        // The record first: without it, the statement's lines count as
-        // cleared whatever their pages still say.
-        if (const Book::Written recorded = writing.writeRecord(before, after); !recorded.result) {
-            MessageBox::show(this, tr("The reconciliation was not undone.\n\n") + recorded.result.error,
-                             MessageBox::appTitle(), MessageBox::Icon::Critical);
-            return;
-        }
-        const Book::Written pages = write(writing, changes, tr("Undo Reconciliation"), true);
-        if (!pages.result) {
+                return Outcome{Outcome::Next::Stay,
+                               tr("The reconciliation was not undone.\n\n") + writing.held().error};
+            if (!writing.unchanged(changes, before))
+                return Outcome{Outcome::Next::BookChanged, {}, MessageBox::Icon::Warning};
+            // The record first: without it, the statement's lines count as
+            // cleared whatever their pages still say.
+            if (const Book::Written recorded = writing.writeRecord(before, after); !recorded.result)
+                return Outcome{Outcome::Next::Stay,
+                               tr("The reconciliation was not undone.\n\n") + recorded.result.error};
+            const Book::Written pages = write(writing, changes, tr("Undo Reconciliation"), true);
+            if (pages.result)
+                return Outcome{Outcome::Next::Restart, versionsNotKept(pages), MessageBox::Icon::Warning};
             // Every page as it was: so is the record again, when it can be.
-            if (pages.changed.isEmpty() && writing.writeRecord(after, before).result) {
-                MessageBox::show(this,
-                                 tr("The reconciliation was not undone; nothing was changed.\n\n") + pages.result.error,
-                                 MessageBox::appTitle(), MessageBox::Icon::Critical);
-            } else {
-                const QString what = pages.changed.isEmpty()
-                    ? tr("The reconciliation was undone: it is no longer recorded, and its lines count as "
-                         "cleared. Its pages could not be written and still mark the lines reconciled, which "
-                         "counts as cleared too.\n\n")
-                    : tr("The reconciliation was undone: it is no longer recorded, and its lines count as "
-                         "cleared. Only these of its pages were written; the others still mark the lines "
-                         "reconciled, which counts as cleared too:\n\n%1\n\n")
-                          .arg(pageList(pages.changed));
-                MessageBox::show(this, what + pages.result.error, MessageBox::appTitle(), MessageBox::Icon::Warning);
-            }
-        }
-        start();
+            if (pages.changed.isEmpty() && writing.writeRecord(after, before).result)
+                return Outcome{Outcome::Next::Restart,
+                               tr("The reconciliation was not undone; nothing was changed.\n\n") + pages.result.error};
+            const QString what = pages.changed.isEmpty()
+                ? tr("The reconciliation was undone: it is no longer recorded, and its lines count as "
+                     "cleared. Its pages could not be written and still mark the lines reconciled, which "
+                     "counts as cleared too.\n\n")
+                : tr("The reconciliation was undone: it is no longer recorded, and its lines count as "
+                     "cleared. Only these of its pages were written; the others still mark the lines "
+                     "reconciled, which counts as cleared too:\n\n%1\n\n")
+                      .arg(pageList(pages.changed));
+            return Outcome{Outcome::Next::Restart, what + pages.result.error, MessageBox::Icon::Warning};
+        }();
+        conclude(outcome);
     });
 }

@@ -83,6 +83,9 @@ private:
     // A write refused because the book changed since it was read: the book
     // read again, and the user told.
     void showBookChanged();
+    // What a write came to, said and done once the book is let go.
+    struct Outcome;
+    void conclude(const Outcome &outcome);
     QString money(Cents amount) const;
 
     RegisterLink m_link;
