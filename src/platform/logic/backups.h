@@ -94,5 +94,8 @@ struct Kept {
 };
 Kept keepEarlier(const QString &path, const QDateTime &when = QDateTime::currentDateTime());
 Result settle(const Kept &kept, bool replaced);
+// The same for the files of one save, with one reading and one writing of
+// the record: replaced[i] says whether kept[i]'s file was replaced.
+Result settle(const QList<Kept> &kept, const QList<bool> &replaced);
 
 } // namespace Backups

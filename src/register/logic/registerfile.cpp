@@ -126,21 +126,21 @@ SavedAll saveAll(const QList<Page> &pages)
     }
     // The earlier versions, taken when nothing can change the pages any more
     // but the renames.
-    std::vector<Backups::Kept> kept;
+    QList<Backups::Kept> kept;
     for (const Page &page : pages) {
-        kept.push_back(Backups::keepEarlier(page.path));
-        if (!kept.back().result && out.versions)
-            out.versions = kept.back().result;
+        kept.append(Backups::keepEarlier(page.path));
+        if (!kept.last().result && out.versions)
+            out.versions = kept.last().result;
     }
     const SafeFile::Committed committed = SafeFile::commitAll(order);
     out.result = committed.result;
-    for (int i : committed.changed)
+    QList<bool> replaced(pages.size(), false);
+    for (int i : committed.changed) {
         out.changed.append(pages[i].path);
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        const Result record = Backups::settle(kept[std::size_t(i)], committed.changed.contains(int(i)));
-        if (!record && out.versions)
-            out.versions = record;
+        replaced[i] = true;
     }
+    if (const Result record = Backups::settle(kept, replaced); !record && out.versions)
+        out.versions = record;
     if (!out.changed.isEmpty()) {
         for (const QString &folder : std::as_const(folders))
             BookChanges::instance().announce(folder);
