@@ -167,8 +167,7 @@ void ReconcileWindow::adopt(Book::Contents book)
     if (!read.record && read.record.error != m_recordSaid)
         MessageBox::show(this,
                          tr("The record of reconciliations could not be used, so the starting balance is not "
-                            "known: no reconciliation can be finished or undone until the record is mended or "
-                            "moved away. The lines keep the marks their pages give them.\n\n")
+                            "known. The lines keep the marks their pages give them.\n\n")
                              + read.record.error,
                          MessageBox::appTitle(), MessageBox::Icon::Warning);
     m_recordSaid = read.record.error;

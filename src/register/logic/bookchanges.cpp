@@ -1,12 +1,19 @@
 #include "register/logic/bookchanges.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 BookChanges &BookChanges::instance()
 {
-    static BookChanges changes;
-    return changes;
+    static BookChanges *const changes = [] {
+        auto *made = new BookChanges; // never destroyed: it outlives every window and writer
+        // The program's thread, whichever thread wrote first.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            made->moveToThread(application->thread());
+        return made;
+    }();
+    return *changes;
 }
 
 void BookChanges::announce(const QString &folder)
