@@ -17,7 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -155,6 +158,7 @@ private Q_SLOTS:
     void oneWriterAtATime();
     void aFailedRenamePutsEveryPageBack_data();
     void aFailedRenamePutsEveryPageBack();
+    void anotherUsersPageInASharedFolder();
 };
 
 void BookTest::linesInDateOrderAcrossPages()
@@ -766,6 +770,44 @@ void BookTest::aFailedRenamePutsEveryPageBack()
             QVERIFY(Backups::versions(path).isEmpty());
         }
     }
+    QVERIFY(QDir(book.dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// With no fault injected: in a shared folder with the sticky bit, the
+// second page is another user's, writable by all, and may not be replaced
+// by this user. The first page, this user's, is put back as it was.
+void BookTest::anotherUsersPageInASharedFolder()
+{
+    if (::geteuid() != 0)
+        QSKIP("pages of two users in a shared folder need root to set up");
+    const passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    ThreePages book;
+    const QString first = book.dir.filePath(QStringLiteral("OldPage1.cbk"));
+    const QString second = book.dir.filePath(QStringLiteral("OldPage2.cbk"));
+    QCOMPARE(::chmod(QFile::encodeName(book.dir.path()).constData(), 01777), 0);
+    QCOMPARE(::chown(QFile::encodeName(first).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    QCOMPARE(::chmod(QFile::encodeName(second).constData(), 0666), 0);
+    const QByteArray before[] = {bytesOf(first), bytesOf(second)};
+    const QList<Book::Change> changes = tickedUpTo(book.read(), QDate(2026, 11, 30)).finished();
+    QCOMPARE(changes.size(), 2);
+
+    // The write as the other user: 0 every page put back, 1 written, 2 a
+    // page left changed, 3 could not become that user.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            ::_exit(3);
+        const Book::Written written = Book::writePages(changes);
+        ::_exit(written.result.ok ? 1 : written.changed.isEmpty() ? 0 : 2);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(bytesOf(first), before[0]);
+    QCOMPARE(bytesOf(second), before[1]);
     QVERIFY(QDir(book.dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
