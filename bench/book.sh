@@ -10,4 +10,7 @@ set -eu
 cd "$(dirname "$0")/.."
 bench=build/release/bench/book_bench
 [ -x "$bench" ] || { echo "build the Release tree first" >&2; exit 2; }
-"$bench"
+# A home of its own: the saves keep earlier versions there.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+HOME="$home" XDG_DATA_HOME="$home/.local/share" "$bench"

@@ -3,7 +3,11 @@
 //
 //   cold     every page read from its file;
 //   again    read again, nothing changed;
-//   changed  read again after one page was saved anew.
+//   changed  read again after one page was saved anew;
+//   write20  a reconciliation's write of 20 pages, one mark changed on each:
+//            every page read again to see it unchanged, written in full
+//            beside its file, its earlier version kept, then all put in
+//            place together (Book::writePages).
 //
 // Prints one line per measure: <name> <median ms> <best ms>, then the
 // number of lines read.
@@ -78,9 +82,28 @@ int main(int argc, char **argv)
         (void)Book::read(dir.path(), std::nullopt, english, today, &cache);
         changed.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    std::vector<double> written;
+    for (int run = 0; run < kRuns; ++run) {
+        const Book::Contents book = Book::read(dir.path(), std::nullopt, english, today, &Book::PageCache::shared());
+        QList<Book::Change> changes;
+        for (int p = 0; p < 20; ++p) {
+            LineMarks marks = book.pages[p].marks;
+            marks[1 + run % LineMap::LineCount].state = LineMark::State::Cleared;
+            changes.append(Book::changeOf(book.pages[p], marks));
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const Book::Written done = Book::writePages(changes);
+        written.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (!done.result) {
+            std::fprintf(stderr, "cannot write the pages: %s\n", qPrintable(done.result.error));
+            return 1;
+        }
+    }
     report("cold", cold);
     report("again", again);
     report("changed", changed);
+    report("write20", written);
     std::printf("lines %lld\n", static_cast<long long>(lines));
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "register/gui/reconcilewindow.h"
 #include "register/gui/recurringwindow.h"
 #include "register/gui/registerpage.h"
+#include "register/logic/bookchanges.h"
 #include "shell/gui/changepasswordwindow.h"
 #include "shell/gui/framestrip.h"
 #include "shell/gui/loginwindow.h"
@@ -225,10 +226,26 @@ void wireLogin(App &app, LoginWindow &login)
     });
 }
 
+// The windows that show the book read it again when it is written, by
+// whichever window or thread wrote it.
+template <class Window> void listenToBook(Window &window)
+{
+    QObject::connect(&BookChanges::instance(), &BookChanges::bookChanged, &window, &Window::bookChanged);
+}
+
 } // namespace
 
 void wireScreen(App &app, Screen &screen)
 {
+    if (auto *page = qobject_cast<RegisterPage *>(&screen))
+        listenToBook(*page);
+    else if (auto *reconcile = qobject_cast<ReconcileWindow *>(&screen))
+        listenToBook(*reconcile);
+    else if (auto *import = qobject_cast<ImportWindow *>(&screen))
+        listenToBook(*import);
+    else if (auto *find = qobject_cast<FindWindow *>(&screen))
+        listenToBook(*find);
+
     if (auto *page = qobject_cast<RegisterPage *>(&screen))
         wireRegister(app, *page);
     else if (auto *reconcile = qobject_cast<ReconcileWindow *>(&screen))

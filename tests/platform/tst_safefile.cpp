@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -112,6 +113,9 @@ private Q_SLOTS:
     void killedWriterLeavesWhatTheNextSaveRemoves();
     void linksAndShortWrites_data();
     void linksAndShortWrites();
+    void aLinkIsRefusedWhereAsked();
+    void filesCommittedTogetherAreAllOrNone_data();
+    void filesCommittedTogetherAreAllOrNone();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -421,6 +425,84 @@ void SafeFileTest::linksAndShortWrites()
     QVERIFY(!QFileInfo::exists(victim + QStringLiteral("/new.txt")));
     QCOMPARE(entries(victim), victimBefore); // no temporary file left behind either
     QCOMPARE(entries(shared), sharedBefore);
+}
+
+// A record the program keeps beside the pages is never written through a
+// link in its place: the link stays, and so does what it leads to.
+void SafeFileTest::aLinkIsRefusedWhereAsked()
+{
+    const QString victim = path(QStringLiteral(".bashrc"));
+    QVERIFY(writeAll(victim, "export PATH\n"));
+    const QString record = path(QStringLiteral("Reconciliations.json"));
+    QVERIFY(QFile::link(victim, record));
+    const Result refused = SafeFile::write(record, "{}", {}, SafeFile::Link::Refuse);
+    QVERIFY(!refused.ok);
+    QVERIFY2(refused.error.contains(QStringLiteral("symbolic link")), qPrintable(refused.error));
+    QCOMPARE(readAll(victim), QByteArray("export PATH\n"));
+    QVERIFY(QFileInfo(record).isSymLink());
+    QCOMPARE(entries(m_dir->path()), (QStringList{QStringLiteral(".bashrc"), QStringLiteral("Reconciliations.json")}));
+}
+
+void SafeFileTest::filesCommittedTogetherAreAllOrNone_data()
+{
+    QTest::addColumn<bool>("firstExists");
+    QTest::addColumn<int>("failAt"); // the rename that fails: 0 none, 1 the first, 2 the second
+
+    QTest::newRow("both in place") << true << 0;
+    QTest::newRow("the second fails: the first put back") << true << 2;
+    QTest::newRow("the second fails: a new first removed again") << false << 2;
+    QTest::newRow("the first fails") << true << 1;
+}
+
+// Files replaced as one: all in place, or each as it was, the very file
+// (its inode, mode bits and content) put back; nothing left behind.
+void SafeFileTest::filesCommittedTogetherAreAllOrNone()
+{
+    QFETCH(bool, firstExists);
+    QFETCH(int, failAt);
+    const QString first = path(QStringLiteral("first"));
+    const QString second = path(QStringLiteral("second"));
+    if (firstExists) {
+        QVERIFY(writeAll(first, "first as it was"));
+        QCOMPARE(::chmod(QFile::encodeName(first).constData(), 0640), 0);
+    }
+    QVERIFY(writeAll(second, "second as it was"));
+    const struct stat before = statOf(first);
+    const QStringList names = entries(m_dir->path());
+
+    int places = 0;
+    SafeFile::Testing::setFault([&](SafeFile::Testing::Step step, const QString &) {
+        return step == SafeFile::Testing::Step::Place && ++places == failAt ? EIO : 0;
+    });
+    const auto noFault = qScopeGuard([] { SafeFile::Testing::setFault({}); });
+    SafeFile::Writer one, two;
+    QVERIFY(one.open(first).ok);
+    QVERIFY(two.open(second).ok);
+    QVERIFY(one.write("first anew", 10));
+    QVERIFY(two.write("second anew", 11));
+    const SafeFile::Committed committed = SafeFile::commitAll({&one, &two});
+
+    if (failAt == 0) {
+        QVERIFY2(committed.result.ok, qPrintable(committed.result.error));
+        QCOMPARE(committed.changed, (QList<int>{0, 1}));
+        QCOMPARE(readAll(first), QByteArray("first anew"));
+        QCOMPARE(readAll(second), QByteArray("second anew"));
+        if (firstExists)
+            QCOMPARE(statOf(first).st_mode & 07777, 0640u); // kept as a save keeps it
+        QCOMPARE(entries(m_dir->path()), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        return;
+    }
+    QVERIFY(!committed.result.ok);
+    QVERIFY2(committed.result.error.contains(QDir::toNativeSeparators(failAt == 1 ? first : second)),
+             qPrintable(committed.result.error));
+    QVERIFY(committed.changed.isEmpty());
+    if (firstExists) {
+        QCOMPARE(readAll(first), QByteArray("first as it was"));
+        QCOMPARE(statOf(first).st_ino, before.st_ino);
+        QCOMPARE(statOf(first).st_mode, before.st_mode);
+    }
+    QCOMPARE(readAll(second), QByteArray("second as it was"));
+    QCOMPARE(entries(m_dir->path()), names);
 }
 
 int main(int argc, char **argv)

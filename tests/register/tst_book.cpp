@@ -1,6 +1,9 @@
 // The book of a folder's register pages, and reconciling it: which lines
 // are listed and in what order, totals exact to the cent, and pages
 // written all or none.
+#include "platform/logic/backups.h"
+#include "platform/logic/folderlock.h"
+#include "platform/logic/pagestore.h"
 #include "platform/logic/safefile.h"
 #include "register/logic/book.h"
 #include "register/logic/linemap.h"
@@ -11,10 +14,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
 
 using LineMap::cell;
 
@@ -91,6 +102,22 @@ public:
     QTemporaryDir dir;
 };
 
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every line listed up to the statement's date, ticked.
+Reconciling tickedUpTo(const Book::Contents &book, const QDate &date)
+{
+    Reconciling r(book, Today);
+    r.setStatementDate(date);
+    for (int e : r.listed())
+        r.setTicked(e, true);
+    return r;
+}
+
 QStringList descriptions(const Book::Contents &book, const std::vector<int> &entries)
 {
     QStringList out;
@@ -124,6 +151,17 @@ private Q_SLOTS:
     void aStatementDateThatIsNoDateIsRefused();
     void conflictCopiesAreNeverPages_data();
     void conflictCopiesAreNeverPages();
+
+    // Every write of the book is a page save, whole and honest.
+    void aPageWriteKeepsEarlierVersions();
+    void aPageBeyondThePageSizeIsNeverWritten();
+    void aDamagedOrLinkedRecordIsRefused_data();
+    void aDamagedOrLinkedRecordIsRefused();
+    void aWriteOverAChangedBookIsRefused();
+    void oneWriterAtATime();
+    void aFailedRenamePutsEveryPageBack_data();
+    void aFailedRenamePutsEveryPageBack();
+    void anotherUsersPageInASharedFolder();
 };
 
 void BookTest::linesInDateOrderAcrossPages()
@@ -255,12 +293,12 @@ void BookTest::pagesAreWrittenAllOrNone()
     // The second page cannot be replaced: the first stays as it was too.
     const QString blocked = book.dir.filePath(QStringLiteral("OldPage2.cbk"));
     QVERIFY(QFile::setPermissions(blocked, QFileDevice::ReadOwner));
-    QVERIFY(!Book::writePages(changes).ok);
+    QVERIFY(!Book::writePages(changes).result.ok);
     QCOMPARE(book.bytes(QStringLiteral("OldPage1.cbk")), first);
     QCOMPARE(book.bytes(QStringLiteral("OldPage2.cbk")), second);
     QVERIFY(QDir(book.dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(QFile::setPermissions(blocked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    QVERIFY(Book::writePages(changes).ok);
+    QVERIFY(Book::writePages(changes).result.ok);
     QCOMPARE(RegisterFile::load(blocked).marks[1].state, LineMark::State::Cleared);
 }
 
@@ -533,6 +571,306 @@ void BookTest::conflictCopiesAreNeverPages()
     QCOMPARE(looking.pages.size(), 2);
     for (const Book::Page &p : looking.pages)
         QVERIFY(!p.onScreen);
+}
+
+// Accept, Finish and Undo Last write pages as a save does: the page as it
+// was is kept as an earlier version.
+void BookTest::aPageWriteKeepsEarlierVersions()
+{
+    ThreePages book;
+    const QString first = book.dir.filePath(QStringLiteral("OldPage1.cbk"));
+    const QString second = book.dir.filePath(QStringLiteral("OldPage2.cbk"));
+    const QByteArray before = bytesOf(first);
+    QVERIFY(Backups::versions(first).isEmpty());
+    const Book::Written written = Book::writePages(tickedUpTo(book.read(), QDate(2026, 11, 30)).finished());
+    QVERIFY2(written.result.ok, qPrintable(written.result.error));
+    QCOMPARE(written.changed, (QStringList{first, second}));
+    QVERIFY2(written.versions.ok, qPrintable(written.versions.error));
+    const QList<Backups::Version> kept = Backups::versions(first);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(bytesOf(kept[0].copyPath), before);
+    QCOMPARE(Backups::versions(second).size(), 1);
+}
+
+// A page just under the page file's limit, its marks written, would be
+// past it and could never be opened again: it is not written.
+void BookTest::aPageBeyondThePageSizeIsNeverWritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Big.cbk"));
+    RegisterFile::Texts texts = page(QStringLiteral("100"), {{1, "11/3/26", "101", "rent", "40", ""}});
+    const qsizetype small = RegisterFile::toStore(texts, {}).contents().size();
+    texts[cell(2, LineMap::Description)] = QString(PageFile::MaxSize - small - 8, u'x');
+    QVERIFY(RegisterFile::save(path, texts, {}).result.ok);
+    const QByteArray before = bytesOf(path);
+    QCOMPARE(before.size(), PageFile::MaxSize - 8);
+
+    const Book::Written written = Book::writePages(
+        tickedUpTo(Book::read(dir.path(), std::nullopt, English, Today), QDate(2026, 11, 30)).postponed());
+    QVERIFY(!written.result.ok);
+    QVERIFY2(written.result.error.contains(QDir::toNativeSeparators(path)), qPrintable(written.result.error));
+    QVERIFY2(written.result.error.contains(QStringLiteral("could never be opened again")),
+             qPrintable(written.result.error));
+    QVERIFY(written.changed.isEmpty());
+    QCOMPARE(bytesOf(path), before);
+    QVERIFY(Backups::versions(path).isEmpty());
+    QVERIFY(RegisterFile::load(path).result.ok);
+}
+
+void BookTest::aDamagedOrLinkedRecordIsRefused_data()
+{
+    QTest::addColumn<QString>("kind"); // what is in the record's place
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("key"); // named in the message
+
+    const QByteArray statement = R"("Statement1Date": "2026-10-31", "Statement1Ending": "1500")";
+    QTest::newRow("without its count") << "file"
+                                       << "{" + statement + "}"
+                                       << "Count";
+    QTest::newRow("a count that is no number") << "file"
+                                               << R"({"Count": "1x", )" + statement + "}"
+                                               << "Count";
+    QTest::newRow("more than its count says") << "file"
+                                              << R"({"Count": "0", )" + statement + "}"
+                                              << "Count";
+    QTest::newRow("a date that does not read")
+        << "file" << QByteArray(R"({"Count": "1", "Statement1Date": "2026-02-30", "Statement1Ending": "1500"})")
+        << "Statement1Date";
+    QTest::newRow("cut short") << "file"
+                               << R"({"Count": "1", )" + statement.left(20) << "";
+    QTest::newRow("not a keyed page") << "file" << QByteArray("[1, 2]") << "";
+    QTest::newRow("a link to a file of the user's") << "link" << QByteArray("export PATH=\"$HOME/bin:$PATH\"\n") << "";
+    QTest::newRow("a link to a record") << "link"
+                                        << R"({"Count": "1", )" + statement + "}"
+                                        << "";
+    QTest::newRow("a folder") << "folder" << QByteArray() << "";
+}
+
+// Only a missing record means "no reconciliation yet". A record that is
+// there and not read whole leaves the reconciled lines reconciled, no
+// starting balance and no finish, and is never written over, nor is what a
+// link in its place leads to.
+void BookTest::aDamagedOrLinkedRecordIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, key);
+    ThreePages book;
+    const QString folder = book.dir.path();
+    const QString path = book.dir.filePath(QString(Book::RecordName));
+    QVERIFY(QFile::remove(path));
+    const Book::Record none = Book::readRecord(folder);
+    QVERIFY(none.result.ok && none.missing && none.reconciliations.isEmpty());
+
+    QTemporaryDir elsewhere;
+    QString victim = path; // what must stay as it is
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(path));
+        victim.clear();
+    } else {
+        if (kind == u"link")
+            victim = elsewhere.filePath(QStringLiteral(".bashrc"));
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        if (kind == u"link")
+            QVERIFY(QFile::link(victim, path));
+    }
+
+    const Book::Record record = Book::readRecord(folder);
+    QVERIFY(!record.result.ok);
+    QVERIFY(!record.missing);
+    QVERIFY(record.reconciliations.isEmpty());
+    QVERIFY2(record.result.error.contains(QDir::toNativeSeparators(path)), qPrintable(record.result.error));
+    if (!key.isEmpty())
+        QVERIFY2(record.result.error.contains(u'"' + key + u'"'), qPrintable(record.result.error));
+
+    const Book::Contents read = book.read();
+    QCOMPARE(read.record.error, record.result.error);
+    const auto salary = std::find_if(read.lines.begin(), read.lines.end(),
+                                     [](const BookLine &l) { return l.description == u"salary"; });
+    QVERIFY(salary != read.lines.end());
+    QVERIFY(salary->isReconciled());
+    Reconciling r(read, Today);
+    QVERIFY(!descriptions(read, r.listed()).contains(QStringLiteral("salary")));
+    QVERIFY(!r.startingBalance());
+    r.setEnding(Cents());
+    QVERIFY(!r.canFinish());
+
+    QVERIFY(!Book::writeRecord(folder, {}).ok);
+    Book::Writing writing(folder);
+    QVERIFY(!writing.writeRecord({}, {{QDate(2026, 11, 30), Cents()}}).result.ok);
+    if (!victim.isEmpty())
+        QCOMPARE(bytesOf(victim), contents);
+    QCOMPARE(QFileInfo(path).isSymLink(), kind == u"link");
+}
+
+// A write made from the book as it was read never writes over what another
+// wrote since (a statement accepted while a reconciliation is finished).
+void BookTest::aWriteOverAChangedBookIsRefused()
+{
+    ThreePages book;
+    const Book::Contents first = book.read();
+    const QList<Book::Change> finish = tickedUpTo(first, QDate(2026, 11, 30)).finished();
+
+    const QString second = book.dir.filePath(QStringLiteral("OldPage2.cbk"));
+    const Book::Contents meanwhile = book.read();
+    const Book::Page &page = meanwhile.pages[meanwhile.pageOf(second)];
+    LineMarks accepted = page.marks;
+    accepted[1] = {LineMark::State::Cleared, {}, QStringLiteral("FITID-1")};
+    QVERIFY(Book::writePages({Book::changeOf(page, accepted)}).result.ok);
+    const QByteArray pages[] = {book.bytes(QStringLiteral("OldPage1.cbk")), book.bytes(QStringLiteral("OldPage2.cbk"))};
+
+    const Book::Written stale = Book::writePages(finish);
+    QVERIFY(!stale.result.ok);
+    QVERIFY(stale.bookChanged);
+    QVERIFY(stale.changed.isEmpty());
+    QVERIFY2(stale.result.error.contains(QDir::toNativeSeparators(second)), qPrintable(stale.result.error));
+    QCOMPARE(book.bytes(QStringLiteral("OldPage1.cbk")), pages[0]);
+    QCOMPARE(book.bytes(QStringLiteral("OldPage2.cbk")), pages[1]);
+    QCOMPARE(RegisterFile::load(second).marks[1].bankId, QStringLiteral("FITID-1"));
+
+    // The record alike: written only over what was read.
+    QVERIFY(Book::writeRecord(book.dir.path(), {}).ok);
+    Book::Writing writing(book.dir.path());
+    const Book::Written record = writing.writeRecord(first.reconciliations, {});
+    QVERIFY(!record.result.ok);
+    QVERIFY(record.bookChanged);
+}
+
+// Two writers of one page at once (a statement's Accept beside the window
+// thread): each change is made from the page as read and written under the
+// book's lock, read again when the page changed meanwhile; none is lost.
+void BookTest::oneWriterAtATime()
+{
+    ThreePages book;
+    const QString path = book.dir.filePath(QStringLiteral("OldPage2.cbk"));
+    std::atomic<int> failures{0};
+    const auto giveIds = [&](int from, int to) {
+        for (int line = from; line <= to; ++line) {
+            for (;;) {
+                const Book::Contents now = Book::read(book.dir.path(), std::nullopt, English, Today);
+                const Book::Page &page = now.pages[now.pageOf(path)];
+                LineMarks marks = page.marks;
+                marks[line].bankId = QStringLiteral("ID") + QString::number(line);
+                const Book::Written written = Book::writePages({Book::changeOf(page, marks)});
+                if (written.bookChanged)
+                    continue;
+                if (!written.result)
+                    ++failures;
+                break;
+            }
+        }
+    };
+    std::thread one(giveIds, 1, 15);
+    std::thread two(giveIds, 16, LineMap::LineCount);
+    one.join();
+    two.join();
+    QCOMPARE(failures.load(), 0);
+    QVERIFY(!FolderLock::isHeld(book.dir.path()));
+    const LineMarks marks = RegisterFile::load(path).marks;
+    for (int line = 1; line <= LineMap::LineCount; ++line)
+        QCOMPARE(marks[line].bankId, QStringLiteral("ID") + QString::number(line));
+}
+
+void BookTest::aFailedRenamePutsEveryPageBack_data()
+{
+    QTest::addColumn<int>("failingPlace"); // the page whose rename fails, 1 or 2
+    QTest::addColumn<bool>("putBackFails");
+    QTest::addColumn<QStringList>("changed"); // the pages left changed
+
+    QTest::newRow("the first page cannot be put in place") << 1 << false << QStringList();
+    QTest::newRow("the second page cannot be put in place") << 2 << false << QStringList();
+    QTest::newRow("... nor the first put back") << 2 << true << QStringList{QStringLiteral("OldPage1.cbk")};
+}
+
+// The second page's rename fails (an I/O error): the first, already in
+// place, is put back as it was; when even that fails, the result names it.
+void BookTest::aFailedRenamePutsEveryPageBack()
+{
+    QFETCH(int, failingPlace);
+    QFETCH(bool, putBackFails);
+    QFETCH(QStringList, changed);
+    ThreePages book;
+    const QStringList names{QStringLiteral("OldPage1.cbk"), QStringLiteral("OldPage2.cbk")};
+    QList<QByteArray> before;
+    for (const QString &name : names)
+        before << book.bytes(name);
+    const QList<Book::Change> changes = tickedUpTo(book.read(), QDate(2026, 11, 30)).finished();
+    QCOMPARE(changes.size(), 2);
+
+    int places = 0;
+    SafeFile::Testing::setFault([&](SafeFile::Testing::Step step, const QString &target) {
+        if (!target.endsWith(QStringLiteral(".cbk")))
+            return 0; // the earlier versions' copies and record
+        if (step == SafeFile::Testing::Step::PutBack)
+            return putBackFails ? EIO : 0;
+        return ++places == failingPlace ? EIO : 0;
+    });
+    const auto noFault = qScopeGuard([] { SafeFile::Testing::setFault({}); });
+    const Book::Written written = Book::writePages(changes);
+    SafeFile::Testing::setFault({});
+
+    QVERIFY(!written.result.ok);
+    QVERIFY(!written.bookChanged);
+    const QString failed = book.dir.filePath(names[failingPlace - 1]);
+    QVERIFY2(written.result.error.contains(QDir::toNativeSeparators(failed)), qPrintable(written.result.error));
+    QVERIFY2(written.result.error.contains(QStringLiteral("input/output error")), qPrintable(written.result.error));
+    QStringList left;
+    for (const QString &path : written.changed)
+        left << QFileInfo(path).fileName();
+    QCOMPARE(left, changed);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString path = book.dir.filePath(names[i]);
+        if (changed.contains(names[i])) {
+            // Written all the same: the new marks, and the page as it was kept.
+            QCOMPARE(RegisterFile::load(path).marks, changes[i].marks);
+            QCOMPARE(Backups::versions(path).size(), 1);
+        } else {
+            QCOMPARE(book.bytes(names[i]), before[i]);
+            QVERIFY(Backups::versions(path).isEmpty());
+        }
+    }
+    QVERIFY(QDir(book.dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// With no fault injected: in a shared folder with the sticky bit, the
+// second page is another user's, writable by all, and may not be replaced
+// by this user. The first page, this user's, is put back as it was.
+void BookTest::anotherUsersPageInASharedFolder()
+{
+    if (::geteuid() != 0)
+        QSKIP("pages of two users in a shared folder need root to set up");
+    const passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    ThreePages book;
+    const QString first = book.dir.filePath(QStringLiteral("OldPage1.cbk"));
+    const QString second = book.dir.filePath(QStringLiteral("OldPage2.cbk"));
+    QCOMPARE(::chmod(QFile::encodeName(book.dir.path()).constData(), 01777), 0);
+    QCOMPARE(::chown(QFile::encodeName(first).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    QCOMPARE(::chmod(QFile::encodeName(second).constData(), 0666), 0);
+    const QByteArray before[] = {bytesOf(first), bytesOf(second)};
+    const QList<Book::Change> changes = tickedUpTo(book.read(), QDate(2026, 11, 30)).finished();
+    QCOMPARE(changes.size(), 2);
+
+    // The write as the other user: 0 every page put back, 1 written, 2 a
+    // page left changed, 3 could not become that user.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            ::_exit(3);
+        const Book::Written written = Book::writePages(changes);
+        ::_exit(written.result.ok ? 1 : written.changed.isEmpty() ? 0 : 2);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(bytesOf(first), before[0]);
+    QCOMPARE(bytesOf(second), before[1]);
+    QVERIFY(QDir(book.dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(BookTest)

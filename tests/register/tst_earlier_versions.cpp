@@ -7,9 +7,11 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/screeninfo.h"
 #include "platform/logic/backups.h"
+#include "platform/logic/clock.h"
 #include "platform/logic/pagestore.h"
 #include "platform/logic/safefile.h"
 #include "register/gui/earlierversionsdialog.h"
+#include "register/gui/reconcilewindow.h"
 #include "register/gui/registerpage.h"
 #include "register/logic/linemap.h"
 #include "register/logic/recovery.h"
@@ -22,9 +24,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QTreeView>
 #include <QUndoStack>
 
 using namespace TestSupport;
@@ -40,6 +44,7 @@ private Q_SLOTS:
     void failedCopyIsReportedOnceAndThePageIsSaved();
     void calibrationSaveKeepsTheEarlierFile();
     void cardSafeSavesAreNeverCopied();
+    void aVersionOnScreenStandsForItsPage();
 
 private:
     RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
@@ -224,6 +229,57 @@ void EarlierVersionsTest::cardSafeSavesAreNeverCopied()
     QCOMPARE(CardSafeFile::load(docs(QStringLiteral("cards.ccf"))).texts[1], QStringLiteral("5500 0000 0000 0004"));
     QVERIFY(Backups::list().isEmpty());
     QVERIFY(QDir(Backups::folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A version opened from the list stands for its page: a reconciliation
+// finished over it writes the page and the book's record, never the copy,
+// and nothing of the book lands in the versions folder.
+void EarlierVersionsTest::aVersionOnScreenStandsForItsPage()
+{
+    Clock::setToday(QDate(2026, 12, 13));
+    const auto today = qScopeGuard([] { Clock::setToday({}); });
+    MessageBoxSpy boxes(MessageBox::Answer::Yes);
+    FileDialogStub dialogs;
+    const QString page = docs(QStringLiteral("Currentpage.cbk"));
+    reg()->setCellText(LineMap::OpeningBalance, QStringLiteral("100"));
+    reg()->setCellText(LineMap::cell(1, LineMap::Date), QStringLiteral("11/3/26"));
+    reg()->setCellText(LineMap::cell(1, LineMap::Payment), QStringLiteral("40"));
+    reg()->savePromptTimer()->stop();
+    dialogs.accept(page);
+    menu(reg(), "mnuSave")->trigger();
+    reg()->setCellText(LineMap::cell(2, LineMap::Description), QStringLiteral("later"));
+    menu(reg(), "mnuSaveFile")->trigger();
+    const QList<Backups::Version> versions = Backups::versions(page);
+    QCOMPARE(versions.size(), 1);
+    EarlierVersionsDialog::setHandler([](const QList<PageVersion> &) { return 0; });
+    const auto restore = qScopeGuard([] { EarlierVersionsDialog::setHandler({}); });
+    menu(reg(), "mnuOpenBackup")->trigger();
+    QCOMPARE(reg()->pageFile(), page);
+    QFile copy(versions[0].copyPath);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    const QByteArray kept = copy.readAll();
+    copy.close();
+
+    menu(reg(), "mnuReconcile")->trigger();
+    auto *window = m_app->find<ReconcileWindow>();
+    QVERIFY(window);
+    QTRY_VERIFY(!window->isReading());
+    auto *list = window->findChild<QTreeView *>(QStringLiteral("lstLines"));
+    QCOMPARE(list->model()->rowCount(), 1);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Space);
+    auto *ending = window->findChild<QLineEdit *>(QStringLiteral("txtEndingBalance"));
+    ending->setText(QStringLiteral("60"));
+    Q_EMIT ending->textEdited(ending->text());
+    window->findChild<QPushButton *>(QStringLiteral("cmdFinish"))->click();
+    QTRY_VERIFY(!m_app->find<ReconcileWindow>());
+
+    QCOMPARE(RegisterFile::load(page).marks[1].state, LineMark::State::Reconciled);
+    QVERIFY(Book::readRecord(documentsFolder()).reconciliations.size() == 1);
+    QVERIFY(!QFileInfo::exists(QDir(Backups::folder()).filePath(QString(Book::RecordName))));
+    QVERIFY(QDir(Backups::folder()).entryList({QStringLiteral("*.cbk")}, QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), kept);
 }
 
 VANTREL_TEST_MAIN(EarlierVersionsTest)

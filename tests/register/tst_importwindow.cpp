@@ -44,6 +44,7 @@ private Q_SLOTS:
     void acceptWritesAllPagesOrNone();
     void lineReconciledSinceAnEarlierImport();
     void registerChangedUnderTheList();
+    void anotherWriterOfTheBookIsShown();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void badFiles_data();
@@ -399,6 +400,25 @@ void ImportWindowTest::registerChangedUnderTheList()
     QCOMPARE(screenMarks(), marks);
     QVERIFY(window() && window()->isVisible());
     QCOMPARE(states().at(1), QStringLiteral("Not in the register "));
+}
+
+// A page of the book written by another window (or another thread): the
+// list is matched again at once, and the user told when it changed.
+void ImportWindowTest::anotherWriterOfTheBookIsShown()
+{
+    ImportWindow *w = import(fixture("checking-sgml.ofx"));
+    QVERIFY(w);
+    QCOMPARE(states().at(3), QStringLiteral("Not in the register "));
+    MessageBoxSpy boxes;
+    RegisterFile::Texts fee;
+    fee[LineMap::OpeningBalance] = QStringLiteral("500.00");
+    fee[LineMap::cell(1, LineMap::Date)] = QStringLiteral("2026-12-14");
+    fee[LineMap::cell(1, LineMap::Description)] = QStringLiteral("Fee");
+    fee[LineMap::cell(1, LineMap::Payment)] = QStringLiteral("0.10");
+    QVERIFY(RegisterFile::save(docs(QStringLiteral("OldPage3.cbk")), fee).result.ok);
+    QTRY_COMPARE(boxes.count(), 1);
+    QVERIFY(boxes.last().text.startsWith(QStringLiteral("The register has changed")));
+    QCOMPARE(states().at(3), QStringLiteral("[x] Proposed OldPage3.cbk, line 1"));
 }
 
 void ImportWindowTest::cancelChangesNothing_data()

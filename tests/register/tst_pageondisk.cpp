@@ -202,14 +202,14 @@ void PageOnDiskTest::aFileChangedRightAfterTheSave()
 void PageOnDiskTest::theVersionNotKeptIsKept()
 {
     m_laptop.save(QStringLiteral("laptop"));
-    const Backups::Kept theirs = Backups::keep(m_desktop.path, QString(), Noon);
+    const Backups::Copied theirs = Backups::keepVersion(m_desktop.path, QString(), Noon);
     QVERIFY2(theirs.result.ok, qPrintable(theirs.result.error));
     QVERIFY(theirs.record.ok);
-    const Backups::Kept mine = Backups::keepContent(m_desktop.path, bytes(page(QStringLiteral("desktop"))), Noon);
+    const Backups::Copied mine = Backups::keepContent(m_desktop.path, bytes(page(QStringLiteral("desktop"))), Noon);
     QVERIFY(mine.result.ok);
     const QString copy = m_folder->filePath(QStringLiteral("Currentpage.sync-conflict-20261214-101500-ABCDEF7.cbk"));
     QVERIFY(RegisterFile::save(copy, page(QStringLiteral("conflict"))).result.ok);
-    const Backups::Kept conflict = Backups::keep(copy, m_desktop.path, Noon);
+    const Backups::Copied conflict = Backups::keepVersion(copy, m_desktop.path, Noon);
     QVERIFY(conflict.result.ok);
 
     const QList<Backups::Version> versions = Backups::versions(m_desktop.path);

@@ -4,6 +4,7 @@
 // before a reconciled line changes.
 #include "platform/gui/controls.h"
 #include "platform/logic/clock.h"
+#include "platform/logic/safefile.h"
 #include "register/gui/reconcilewindow.h"
 #include "register/gui/registerpage.h"
 #include "register/logic/book.h"
@@ -24,6 +25,10 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QUndoStack>
+
+#include <cerrno>
+#include <memory>
+#include <thread>
 
 using namespace TestSupport;
 using LineMap::cell;
@@ -47,6 +52,12 @@ private Q_SLOTS:
     void aReconciledLineAsksBeforeItChanges();
     void aStatementDateThatIsNoDateIsRefused();
     void aLineTooLargeToCountKeepsFinishOff();
+    void aDamagedRecordIsNeverReplaced();
+    void aFinishCutShortSaysWhichPagesChanged_data();
+    void aFinishCutShortSaysWhichPagesChanged();
+    void undoLastWithAFailingPageSaysWhatHappened_data();
+    void undoLastWithAFailingPageSaysWhatHappened();
+    void theWindowReadsTheBookAgainWhenItIsWritten();
 
 private:
     RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
@@ -108,6 +119,24 @@ private:
         }
         return texts;
     }
+    QByteArray bytes(const QString &name) const
+    {
+        QFile f(docs(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The renames of these files fail (an I/O error) from the nth on; put
+    // backs too when asked.
+    static void failRenames(const QString &fileSuffix, int from, bool putBacks = false)
+    {
+        auto count = std::make_shared<int>(0);
+        SafeFile::Testing::setFault([=](SafeFile::Testing::Step step, const QString &target) {
+            if (!target.endsWith(fileSuffix))
+                return 0;
+            if (step == SafeFile::Testing::Step::PutBack)
+                return putBacks ? EIO : 0;
+            return ++*count >= from ? EIO : 0;
+        });
+    }
     std::unique_ptr<App> m_app;
 };
 
@@ -142,6 +171,7 @@ void ReconcileTest::init()
 
 void ReconcileTest::cleanup()
 {
+    SafeFile::Testing::setFault({});
     m_app.reset();
     Clock::setToday({});
 }
@@ -397,6 +427,170 @@ void ReconcileTest::aLineTooLargeToCountKeepsFinishOff()
     QTest::keyClicks(date, QStringLiteral("12/4/26"));
     QCOMPARE(control<QLabel>("lblDifference")->text(), QStringLiteral("Difference: 0.00"));
     QVERIFY(control<QPushButton>("cmdFinish")->isEnabled());
+}
+
+// A record that is there but damaged is not "no reconciliation yet": the
+// reconciled lines stay reconciled, the starting balance is not known,
+// nothing can be finished or undone, and the record is never written over.
+void ReconcileTest::aDamagedRecordIsNeverReplaced()
+{
+    LineMarks marks;
+    marks[1] = {LineMark::State::Reconciled, QDate(2026, 11, 30), {}};
+    const RegisterFile::Loaded first = RegisterFile::load(docs(QStringLiteral("OldPage1.cbk")));
+    QVERIFY(RegisterFile::save(docs(QStringLiteral("OldPage1.cbk")), first.texts, marks).result.ok);
+    const QString record = docs(QString(Book::RecordName));
+    const QByteArray damaged = R"({"Statement1Date": "2026-11-30", "Statement1Ending": "1500"})";
+    {
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    MessageBoxSpy boxes;
+    openWindow();
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().icon, MessageBox::Icon::Warning);
+    QVERIFY2(boxes.last().text.contains(QDir::toNativeSeparators(record)), qPrintable(boxes.last().text));
+    QVERIFY2(boxes.last().text.contains(QStringLiteral("\"Count\"")), qPrintable(boxes.last().text));
+    QCOMPARE(control<QLabel>("lblStartingBalance")->text(),
+             QStringLiteral("Not known: the record of reconciliations could not be used"));
+    QCOMPARE(control<QTreeView>("lstLines")->model()->rowCount(), 5); // the salary stays reconciled
+    typeEnding(QStringLiteral("1000.00"));
+    QVERIFY(!control<QPushButton>("cmdFinish")->isEnabled());
+    QVERIFY(!control<QPushButton>("cmdUndoLast")->isEnabled());
+    window()->finish();
+    QTRY_VERIFY(!window()->isReading());
+    QCOMPARE(bytes(QString(Book::RecordName)), damaged);
+    QCOMPARE(boxes.count(), 2); // the finish refused: the book cannot be finished
+}
+
+void ReconcileTest::aFinishCutShortSaysWhichPagesChanged_data()
+{
+    QTest::addColumn<bool>("putBackFails");
+    QTest::newRow("every page put back") << false;
+    QTest::newRow("the first page not put back") << true;
+}
+
+// The second page's rename fails: the first is put back and the message
+// says no page changed; when it cannot be put back, the message names it.
+void ReconcileTest::aFinishCutShortSaysWhichPagesChanged()
+{
+    QFETCH(bool, putBackFails);
+    const QStringList names{QStringLiteral("OldPage1.cbk"), QStringLiteral("OldPage2.cbk"),
+                            QStringLiteral("Currentpage.cbk")};
+    QList<QByteArray> before;
+    for (const QString &name : names)
+        before << bytes(name);
+    openWindow();
+    typeEnding(QStringLiteral("1500.00"));
+    for (const char *line : {"salary", "refund", "gas", "tolls"})
+        tick(QString::fromLatin1(line));
+    failRenames(QStringLiteral(".cbk"), 2, putBackFails);
+    MessageBoxSpy boxes;
+    press("cmdFinish");
+    SafeFile::Testing::setFault({});
+
+    QVERIFY(window());
+    QCOMPARE(boxes.count(), 1);
+    const QString text = boxes.last().text;
+    QCOMPARE(boxes.last().icon, MessageBox::Icon::Critical);
+    QVERIFY2(text.contains(QDir::toNativeSeparators(docs(names[1]))), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("input/output error")), qPrintable(text));
+    if (!putBackFails) {
+        QVERIFY2(text.startsWith(QStringLiteral("The reconciliation was not finished; no page was changed.")),
+                 qPrintable(text));
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QCOMPARE(bytes(names[i]), before[i]);
+    } else {
+        QVERIFY2(text.startsWith(QStringLiteral("The reconciliation was not finished. These pages were written all "
+                                                "the same and could not be put back as they were; their lines "
+                                                "are cleared, not reconciled:\n\n")
+                                 + QDir::toNativeSeparators(docs(names[0])) + QStringLiteral("\n\n")),
+                 qPrintable(text));
+        QCOMPARE(RegisterFile::load(docs(names[0])).marks[1].state, LineMark::State::Reconciled);
+        QCOMPARE(bytes(names[1]), before[1]);
+        QCOMPARE(bytes(names[2]), before[2]);
+    }
+    // Not recorded: nothing counts as reconciled.
+    QVERIFY(!QFileInfo::exists(docs(QString(Book::RecordName))));
+}
+
+void ReconcileTest::undoLastWithAFailingPageSaysWhatHappened_data()
+{
+    QTest::addColumn<bool>("recordBackFails");
+    QTest::newRow("the record put back") << false;
+    QTest::newRow("the record not put back") << true;
+}
+
+// Undo Last writes the record first, then the pages. A page that cannot be
+// written puts the record back, and the message says nothing changed; when
+// the record cannot be put back, it says the reconciliation is undone.
+void ReconcileTest::undoLastWithAFailingPageSaysWhatHappened()
+{
+    QFETCH(bool, recordBackFails);
+    openWindow();
+    typeEnding(QStringLiteral("1500"));
+    tick(QStringLiteral("salary"));
+    press("cmdFinish");
+    const QByteArray page = bytes(QStringLiteral("OldPage1.cbk"));
+    const QByteArray record = bytes(QString(Book::RecordName));
+
+    openWindow();
+    MessageBoxSpy boxes(MessageBox::Answer::Yes);
+    failRenames(QStringLiteral(".cbk"), 1);
+    if (recordBackFails) {
+        // The page's rename fails, and so does the record's second write.
+        auto records = std::make_shared<int>(0);
+        SafeFile::Testing::setFault([records](SafeFile::Testing::Step step, const QString &target) {
+            if (step != SafeFile::Testing::Step::Place)
+                return 0;
+            if (target.endsWith(QStringLiteral(".cbk")))
+                return EIO;
+            return target.endsWith(QString(Book::RecordName)) && ++*records == 2 ? EIO : 0;
+        });
+    }
+    press("cmdUndoLast");
+    SafeFile::Testing::setFault({});
+
+    QCOMPARE(boxes.count(), 2); // the question, then what happened
+    const QString text = boxes.last().text;
+    QVERIFY2(text.contains(QStringLiteral("input/output error")), qPrintable(text));
+    QCOMPARE(bytes(QStringLiteral("OldPage1.cbk")), page);
+    const Book::Contents book = Book::read(documentsFolder(), std::nullopt, QLocale(), Clock::today());
+    const BookLine &salary = *std::find_if(book.lines.begin(), book.lines.end(),
+                                           [](const BookLine &l) { return l.description == u"salary"; });
+    if (!recordBackFails) {
+        QVERIFY2(text.startsWith(QStringLiteral("The reconciliation was not undone; nothing was changed.")),
+                 qPrintable(text));
+        QCOMPARE(bytes(QString(Book::RecordName)), record);
+        QVERIFY(salary.isReconciled());
+    } else {
+        QVERIFY2(text.startsWith(QStringLiteral("The reconciliation was undone: it is no longer recorded, and its "
+                                                "lines count as cleared.")),
+                 qPrintable(text));
+        QVERIFY(Book::readRecord(documentsFolder()).reconciliations.isEmpty());
+        QCOMPARE(salary.mark.state, LineMark::State::Cleared);
+    }
+}
+
+// Another writer of the book (a statement accepted, on its worker thread):
+// the open window reads the book again and shows the line cleared.
+void ReconcileTest::theWindowReadsTheBookAgainWhenItIsWritten()
+{
+    openWindow();
+    tick(QStringLiteral("salary"));
+    QCOMPARE(control<QLabel>("lblClearedPayments")->text(), QStringLiteral("Cleared payments: 0.00"));
+    std::thread accept([this] {
+        const Book::Contents book = Book::read(documentsFolder(), std::nullopt, QLocale(), Clock::today());
+        const Book::Page &page = book.pages[book.pageOf(docs(QStringLiteral("OldPage2.cbk")))];
+        LineMarks marks = page.marks;
+        marks[1] = {LineMark::State::Cleared, {}, QStringLiteral("FITID-7")};
+        QVERIFY(Book::writePages({Book::changeOf(page, marks)}).result.ok);
+    });
+    accept.join();
+    QTRY_COMPARE(control<QLabel>("lblClearedPayments")->text(), QStringLiteral("Cleared payments: 0.10"));
+    QTRY_VERIFY(!window()->isReading());
+    // The tick made in the window is kept.
+    QCOMPARE(control<QLabel>("lblClearedDeposits")->text(), QStringLiteral("Cleared deposits: 500.00"));
 }
 
 VANTREL_TEST_MAIN(ReconcileTest)

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using LineMap::cell;
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void listIsNewestFirstAndSkipsWhatIsNoCopy();
     void lastBalance_data();
     void lastBalance();
+    void aCopyStandsOnlyForAPageOfTheUsersOwn_data();
+    void aCopyStandsOnlyForAPageOfTheUsersOwn();
 
 private:
     QString folder() const { return Backups::folder(); }
@@ -319,6 +322,63 @@ void RecoveryTest::lastBalance()
                                                                              : QStringLiteral("1");
     }
     QCOMPARE(Recovery::lastBalance(texts), expected);
+}
+
+void RecoveryTest::aCopyStandsOnlyForAPageOfTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("recorded"); // in the folder "pages"; a leading '/' keeps it as it is
+    QTest::addColumn<QString>("refusal");  // empty: trusted
+    QTest::addColumn<bool>("needsRoot");
+
+    // clang-format off
+    QTest::newRow("a page")                      << "Currentpage.cbk"     << ""                                << false;
+    QTest::newRow("a page not saved yet")        << "New.CBK"             << ""                                << false;
+    QTest::newRow("a link to a page")            << "link-to-page.cbk"    << ""                                << false;
+    QTest::newRow("another file of the user's")  << "notes.txt"           << "not a register page"             << false;
+    QTest::newRow("a page's name, linked to it") << "link-to-notes.cbk"   << "not a register page"             << false;
+    QTest::newRow("a link that leads nowhere")   << "dangling.cbk"        << "leads nowhere"                   << false;
+    QTest::newRow("a folder")                    << "folder.cbk"          << "not a regular file"              << false;
+    QTest::newRow("a folder that is not there")  << "gone/Currentpage.cbk" << "folder does not exist"          << false;
+    QTest::newRow("no full path")                << "/Currentpage.cbk"    << "not a full path"                 << false;
+    QTest::newRow("another user's folder")       << "theirs/Currentpage.cbk" << "belongs to another user (nobody)" << true;
+    // clang-format on
+}
+
+// What a recovery copy records as its page is trusted only when it is a
+// register page in a folder of the user's own: a copy planted, or one
+// recording another file (~/notes.txt), would lead a save there.
+void RecoveryTest::aCopyStandsOnlyForAPageOfTheUsersOwn()
+{
+    QFETCH(QString, recorded);
+    QFETCH(QString, refusal);
+    QFETCH(bool, needsRoot);
+    if (needsRoot && ::geteuid() != 0)
+        QSKIP("giving a folder to another user needs root");
+    QTemporaryDir pages;
+    const QDir dir(pages.path());
+    PageModel page;
+    QVERIFY(RegisterFile::save(dir.filePath(QStringLiteral("Currentpage.cbk")), page.texts()).result.ok);
+    QFile notes(dir.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("the user's notes\n");
+    notes.close();
+    QVERIFY(
+        QFile::link(dir.filePath(QStringLiteral("Currentpage.cbk")), dir.filePath(QStringLiteral("link-to-page.cbk"))));
+    QVERIFY(QFile::link(notes.fileName(), dir.filePath(QStringLiteral("link-to-notes.cbk"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nothing")), dir.filePath(QStringLiteral("dangling.cbk"))));
+    QVERIFY(dir.mkdir(QStringLiteral("folder.cbk")));
+    QVERIFY(dir.mkdir(QStringLiteral("theirs")));
+    if (needsRoot) {
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        QCOMPARE(::chown(QFile::encodeName(dir.filePath(QStringLiteral("theirs"))).constData(), nobody->pw_uid,
+                         nobody->pw_gid),
+                 0);
+    }
+    const QString pagePath = recorded.startsWith(u'/') ? recorded.mid(1) : dir.filePath(recorded);
+    const Result trusted = Recovery::trustPage(pagePath);
+    QCOMPARE(trusted.ok, refusal.isEmpty());
+    QVERIFY2(trusted.error.contains(refusal), qPrintable(trusted.error));
 }
 
 QTEST_GUILESS_MAIN(RecoveryTest)

@@ -370,14 +370,20 @@ void RecurringTest::aLinkedFile()
     const QString path = filePath(dir.path());
     QVERIFY(write(dir.path(), {monthly("Rent", 120000, "2027-01-01", 1)}).ok);
 
-    // A symbolic link to the file is followed, and keeps pointing at it.
+    // A symbolic link in its place is refused, named, and never written
+    // through: it could lead the write to any file of the user's.
     QTemporaryDir other;
     const QString linkPath = filePath(other.path());
     QVERIFY(QFile::link(path, linkPath));
-    QVERIFY(read(other.path()).result.ok);
-    QVERIFY(update(other.path(), [](QList<Rule> &rules) { rules.append(monthly("Gym", 3000, "2027-01-01", 1)); }).ok);
+    const QByteArray kept = bytesOf(path);
+    const Record throughLink = read(other.path());
+    QVERIFY(!throughLink.result.ok);
+    QVERIFY2(throughLink.result.error.contains(QDir::toNativeSeparators(linkPath)),
+             qPrintable(throughLink.result.error));
+    QVERIFY(!update(other.path(), [](QList<Rule> &rules) { rules.append(monthly("Gym", 3000, "2027-01-01", 1)); }).ok);
+    QVERIFY(!write(other.path(), {monthly("Gym", 3000, "2027-01-01", 1)}).ok);
     QVERIFY(QFileInfo(linkPath).isSymLink());
-    QCOMPARE(read(dir.path()).rules.size(), 2);
+    QCOMPARE(bytesOf(path), kept);
 
     // A link that leads nowhere is named.
     QTemporaryDir dangling;

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void recoverOneCopy_data();
     void recoverOneCopy();
     void recoverAmongSeveralCopies();
+    void aCopyOfAnotherFileOpensWithoutAFile();
     void aMisreadAmountSaysSo();
     void aSurprisingAmountSaysWhy_data();
     void aSurprisingAmountSaysWhy();
@@ -418,6 +419,45 @@ void RegisterHistoryTest::recoverOneCopy()
     dialogs.accept(QStringLiteral("Currentpage.cbk"));
     reg()->saveAs();
     QVERIFY(copies().isEmpty());
+}
+
+// A copy that records another file than a page of the user's (here the
+// user's notes) is recovered as a page with no file: nothing is ever
+// written to that file, and Save asks for a name.
+void RegisterHistoryTest::aCopyOfAnotherFileOpensWithoutAFile()
+{
+    const QString notes = QDir::home().filePath(QStringLiteral("notes.txt"));
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("the user's notes\n");
+    file.close();
+    const auto removeNotes = qScopeGuard([&] { QFile::remove(notes); });
+    RegisterFile::Texts lost = reg()->model().texts();
+    lost[LineMap::OpeningBalance] = QStringLiteral("600");
+    QVERIFY(Recovery::write({}, notes, lost, {}, QDateTime(QDate(2026, 12, 13), QTime(23, 45))).result.ok);
+    m_app.reset();
+    startProgram();
+
+    MessageBoxSpy boxes;
+    boxes.queue(MessageBox::Answer::First); // Recover
+    item("mnuRecover")->trigger();
+    QCOMPARE(reg()->model().texts(), lost);
+    QCOMPARE(reg()->pageFile(), QString());
+    QVERIFY(reg()->bookOnScreen().path.isEmpty());
+    QVERIFY(!m_app->frame()->caption().contains(notes));
+    QCOMPARE(boxes.count(), 2);
+    QCOMPARE(boxes.last().icon, MessageBox::Icon::Warning);
+    QVERIFY2(boxes.last().text.startsWith(QStringLiteral("The unsaved changes were recovered, but not as the page \"")
+                                          + QDir::toNativeSeparators(notes)
+                                          + QStringLiteral("\": it is not a register page")),
+             qPrintable(boxes.last().text));
+
+    FileDialogStub dialogs;
+    dialogs.cancel();
+    item("mnuSave")->trigger();
+    QCOMPARE(dialogs.count(), 1); // Save asks where, as Save As does
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("the user's notes\n"));
 }
 
 void RegisterHistoryTest::recoverAmongSeveralCopies()

@@ -344,27 +344,48 @@ Result checkFolder(const QString &target)
     return Result::success();
 }
 
-// Records the copy just made for its page and removes the page's copies
-// beyond the newest KeptPerPage; the copy just made is never one of them.
-// Only copies known to be the page's are removed: those the record names
-// for it, and those named the earlier way (made before there was a record)
-// with its file name. A numbered copy the record does not name could be
-// another page's of the same name, and stays. A record that cannot be read
-// whole is neither used nor written: nothing is removed, and the reason is
-// returned.
-Result recordCopy(const QString &copyPath, const QString &page)
+// Records the copies just made for their pages and removes each page's
+// copies beyond the newest KeptPerPage; a copy just made is never one of
+// them. Only copies known to be the page's are removed: those the record
+// names for it, and those named the earlier way (made before there was a
+// record) with its file name. A numbered copy the record does not name
+// could be another page's of the same name, and stays. A record that
+// cannot be read whole is neither used nor written: nothing is removed, and
+// the reason is returned. One reading and one writing of the record for
+// all the copies.
+struct Made {
+    QString copyPath;
+    QString page;
+};
+
+Result keep(const QList<Made> &made)
 {
     const QString dir = folder();
     Record record = readRecord(dir);
     if (!record.result)
         return record.result;
-    record.pages.insert(QFileInfo(copyPath).fileName(), page);
-    int kept = 1; // the one just made
+    QSet<QString> justMade;
+    for (const Made &m : made) {
+        record.pages.insert(QFileInfo(m.copyPath).fileName(), m.page);
+        justMade.insert(m.copyPath);
+    }
+    QHash<QString, int> kept; // by page: the copies kept so far, the ones just made first
+    for (const Made &m : made)
+        ++kept[m.page];
+    QSet<QString> pages;
+    for (const Made &m : made)
+        pages.insert(m.page);
     QSet<QString> present;
     for (const Found &f : scan(dir, record.pages, Detail::Order)) {
         const QString name = QFileInfo(f.version.copyPath).fileName();
-        const bool known = f.version.pagePath == page || (f.number == 0 && belongsTo(f.version, page));
-        if (!known || f.version.copyPath == copyPath || kept++ < KeptPerPage)
+        QString owner; // the page just saved this copy is known to be of, if any
+        for (const QString &page : std::as_const(pages)) {
+            if (f.version.pagePath == page || (f.number == 0 && belongsTo(f.version, page))) {
+                owner = page;
+                break;
+            }
+        }
+        if (owner.isEmpty() || justMade.contains(f.version.copyPath) || kept[owner]++ < KeptPerPage)
             present.insert(name);
         else if (!QFile::remove(f.version.copyPath))
             present.insert(name);
@@ -376,8 +397,8 @@ Result recordCopy(const QString &copyPath, const QString &page)
         else
             it = record.pages.erase(it);
     }
-    // Should it fail, the copies are still there; the new one counts by its
-    // file name until a record names it.
+    // Should it fail, the copies are still there; the new ones count by
+    // their file names until a record names them.
     return writeRecord(dir, record.pages);
 }
 
@@ -443,37 +464,57 @@ QList<Version> versions(const QString &pagePath)
     return of;
 }
 
-Saved replace(const QString &path, const std::function<Result()> &save, const QDateTime &when)
+Kept keepEarlier(const QString &path, const QDateTime &when)
 {
     const Copy copy = copyEarlier(path, when);
-    Saved saved;
-    saved.backup = copy.result;
-    saved.result = save();
-    if (!saved.result) {
-        // Nothing was replaced; the copy would only push out older ones.
-        if (!copy.path.isEmpty())
-            QFile::remove(copy.path);
-    } else if (!copy.path.isEmpty()) {
-        saved.record = recordCopy(copy.path, pageKey(path));
+    return {copy.result, copy.path, pageKey(path)};
+}
+
+Result settle(const Kept &kept, bool replaced)
+{
+    return settle(QList<Kept>{kept}, QList<bool>{replaced});
+}
+
+Result settle(const QList<Kept> &kept, const QList<bool> &replaced)
+{
+    QList<Made> made;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (kept[i].copyPath.isEmpty())
+            continue;
+        // Nothing was replaced: the copy would only push out older ones.
+        if (!replaced.value(i))
+            QFile::remove(kept[i].copyPath);
+        else
+            made.append({kept[i].copyPath, kept[i].pagePath});
     }
+    return made.isEmpty() ? Result::success() : keep(made);
+}
+
+Saved replace(const QString &path, const std::function<Result()> &save, const QDateTime &when)
+{
+    const Kept kept = keepEarlier(path, when);
+    Saved saved;
+    saved.backup = kept.result;
+    saved.result = save();
+    saved.record = settle(kept, saved.result.ok);
     return saved;
 }
 
-Kept keep(const QString &path, const QString &pagePath, const QDateTime &when)
+Copied keepVersion(const QString &path, const QString &pagePath, const QDateTime &when)
 {
     const QString page = pageKey(pagePath.isEmpty() ? path : pagePath);
     const Copy copy = copyEarlier(path, when, QFileInfo(page).fileName());
-    Kept kept;
+    Copied kept;
     kept.result = copy.result;
     kept.copyPath = copy.path;
     if (copy.result && !copy.path.isEmpty())
-        kept.record = recordCopy(copy.path, page);
+        kept.record = keep({{copy.path, page}});
     return kept;
 }
 
-Kept keepContent(const QString &pagePath, const QByteArray &content, const QDateTime &when)
+Copied keepContent(const QString &pagePath, const QByteArray &content, const QDateTime &when)
 {
-    Kept kept;
+    Copied kept;
     if (QFileInfo(pagePath).suffix().compare(QStringLiteral("ccf"), Qt::CaseInsensitive) == 0
         || holdsCardData(content)) {
         kept.result = Result::success(); // card data: never copied
@@ -495,7 +536,7 @@ Kept keepContent(const QString &pagePath, const QByteArray &content, const QDate
     if (!kept.result)
         return kept;
     kept.copyPath = copyPath;
-    kept.record = recordCopy(copyPath, page);
+    kept.record = keep({{copyPath, page}});
     return kept;
 }
 

@@ -82,7 +82,23 @@ struct Saved {
 Saved replace(const QString &path, const std::function<Result()> &save,
               const QDateTime &when = QDateTime::currentDateTime());
 
+// The same in two steps, for a save that replaces several files at once
+// (all or none): keepEarlier() before the save copies the file as it is;
+// settle() after it, for each file, keeps the copy and removes the page's
+// copies beyond the newest KeptPerPage when the file was replaced (the
+// result is `record` above), or removes the copy when it was not.
 struct Kept {
+    Result result;    // the copy; a success also when there was nothing to copy
+    QString copyPath; // empty when no copy was made
+    QString pagePath;
+};
+Kept keepEarlier(const QString &path, const QDateTime &when = QDateTime::currentDateTime());
+Result settle(const Kept &kept, bool replaced);
+// The same for the files of one save, with one reading and one writing of
+// the record: replaced[i] says whether kept[i]'s file was replaced.
+Result settle(const QList<Kept> &kept, const QList<bool> &replaced);
+
+struct Copied {
     Result result;                     // the copy
     Result record = Result::success(); // its record, as Saved::record
     QString copyPath;                  // the copy made; empty when none was (card data, a missing file)
@@ -93,11 +109,11 @@ struct Kept {
 // version of a page that another program or computer wrote, or a sync
 // tool's copy of it, before the user puts another in its place. Card data
 // is never copied.
-Kept keep(const QString &path, const QString &pagePath = QString(),
-          const QDateTime &when = QDateTime::currentDateTime());
+Copied keepVersion(const QString &path, const QString &pagePath = QString(),
+                   const QDateTime &when = QDateTime::currentDateTime());
 // Keeps `content` as an earlier version of the page at `pagePath`: a page
 // that is on screen only, before another version takes its place.
-Kept keepContent(const QString &pagePath, const QByteArray &content,
-                 const QDateTime &when = QDateTime::currentDateTime());
+Copied keepContent(const QString &pagePath, const QByteArray &content,
+                   const QDateTime &when = QDateTime::currentDateTime());
 
 } // namespace Backups

@@ -4,10 +4,15 @@
 #include "platform/logic/regularfile.h"
 #include "platform/logic/safefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 void PageStore::writeProperty(const QString &key, const QString &value)
 {
@@ -75,9 +80,8 @@ bool PageStore::readCells(std::span<QString> texts) const
 
 namespace PageFile {
 
-Result save(const QString &path, const PageStore &page, std::optional<QFileDevice::Permissions> newFilePermissions)
+Result checkSize(const QString &path, const QByteArray &contents)
 {
-    const QByteArray contents = page.contents();
     // What could not be opened again is not written.
     if (contents.size() > MaxSize)
         return Result::failure(
@@ -87,7 +91,50 @@ Result save(const QString &path, const PageStore &page, std::optional<QFileDevic
                 .arg(QDir::toNativeSeparators(path))
                 .arg((contents.size() + (1 << 20) - 1) >> 20)
                 .arg(MaxSize >> 20));
+    return Result::success();
+}
+
+Result save(const QString &path, const PageStore &page, std::optional<QFileDevice::Permissions> newFilePermissions)
+{
+    const QByteArray contents = page.contents();
+    if (Result fits = checkSize(path, contents); !fits)
+        return fits;
     return SafeFile::write(path, contents, newFilePermissions);
+}
+
+RecordRead loadRecord(const QString &path, PageStore &page)
+{
+    RecordRead out;
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT) {
+            out.missing = true;
+            out.result = Result::success();
+            return out;
+        }
+        out.result = Result::failure(RegularFile::cannotRead(path, SafeFile::reason(errno)));
+        return out;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        out.result = Result::failure(
+            QCoreApplication::translate("PageFile",
+                                        "\"%1\" is a symbolic link. Vantrel keeps this record in a file of its "
+                                        "own: it does not read it through a link, and never writes through one "
+                                        "(the link could lead the write to any file of yours). Put the file "
+                                        "itself in its place.")
+                .arg(QDir::toNativeSeparators(path)));
+        return out;
+    }
+    out.result = load(path, page);
+    return out;
+}
+
+Result saveRecord(const QString &path, const PageStore &page)
+{
+    const QByteArray contents = page.contents();
+    if (Result fits = checkSize(path, contents); !fits)
+        return fits;
+    return SafeFile::write(path, contents, {}, SafeFile::Link::Refuse);
 }
 
 Result load(const QString &path, PageStore &page)

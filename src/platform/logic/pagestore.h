@@ -59,6 +59,24 @@ inline constexpr qint64 MaxSize = 16 * 1024 * 1024;
 Result save(const QString &path, const PageStore &page,
             std::optional<QFileDevice::Permissions> newFilePermissions = std::nullopt);
 
+// Whether a page of these contents may be written to the file: not when it
+// is larger than MaxSize (it could not be opened again); the message names
+// the file.
+Result checkSize(const QString &path, const QByteArray &contents);
+
+// A record the program keeps in a folder beside the pages (the book's
+// reconciliations, its recurring lines): read whole or not at all, and
+// never through a symbolic link (nor written through one: save with
+// SafeFile::Link::Refuse). `missing` says there is none yet; then the
+// result is a success and the store is empty.
+struct RecordRead {
+    Result result;
+    bool missing = false;
+};
+RecordRead loadRecord(const QString &path, PageStore &page);
+// Writes a record (checkSize, then SafeFile with SafeFile::Link::Refuse).
+Result saveRecord(const QString &path, const PageStore &page);
+
 // Reads a page file into a new store. Fails (and leaves the store as it
 // was) for a missing, unreadable or oversized file, a folder, anything that
 // is not a regular file (a named pipe, a device: never waited on), and

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -228,6 +230,24 @@ void removeStaleTemporaries(const QByteArray &folder)
     ::closedir(dir);
 }
 
+std::mutex faultLock;
+Testing::Fault &fault()
+{
+    static Testing::Fault f;
+    return f;
+}
+
+// The error a test wants this step to fail with, or 0.
+int injected(Testing::Step step, const QString &target)
+{
+    Testing::Fault f;
+    {
+        const std::lock_guard<std::mutex> hold(faultLock);
+        f = fault();
+    }
+    return f ? f(step, target) : 0;
+}
+
 void syncFolder(const QByteArray &folder)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -322,13 +342,18 @@ Writer::~Writer()
     cancel();
 }
 
-Result Writer::open(const QString &path, Permissions permissions)
+Result Writer::open(const QString &path, Permissions permissions, Link links)
 {
     cancel();
     m_path = path;
     if (path.isEmpty())
         return Result::failure(QStringLiteral("No file name was given."));
     const QByteArray absolute = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    if (struct stat own = {}; links == Link::Refuse && ::lstat(absolute.constData(), &own) == 0 && S_ISLNK(own.st_mode))
+        return Result::failure(
+            describe(path,
+                     QStringLiteral("it is a symbolic link, and this file is never written through one: the link "
+                                    "could lead the write to any file of yours. Put the file itself in its place.")));
     const Resolved resolved = resolve(absolute);
     if (resolved.circle)
         return Result::failure(describe(path, QStringLiteral("its symbolic links lead round in a circle.")));
@@ -445,6 +470,19 @@ bool Writer::writeFailed() const
 
 Result Writer::commit()
 {
+    if (Result isReady = ready(); !isReady)
+        return isReady;
+    if (const int error = place(false); error != 0) {
+        const QString path = m_path;
+        cancel();
+        return Result::failure(describe(path, reason(error)));
+    }
+    finish();
+    return Result::success();
+}
+
+Result Writer::ready()
+{
     if (m_fd < 0 || !m_sink)
         return Result::failure(QStringLiteral("The file was not opened."));
     const QString path = m_path;
@@ -485,17 +523,81 @@ Result Writer::commit()
         if (st.st_nlink > 1)
             return fail(QStringLiteral("the file has other hard links now."));
     }
-    const QByteArray temporary = QFile::encodeName(m_temporary);
-    if (::rename(temporary.constData(), target.constData()) != 0)
-        return fail(reason(errno));
-    m_temporary.clear(); // it is the file now
-    syncFolder(target.left(std::max<qsizetype>(1, target.lastIndexOf('/'))));
-    cancel();
     return Result::success();
+}
+
+int Writer::place(bool keepReplaced)
+{
+    if (const int error = injected(Testing::Step::Place, m_target); error != 0)
+        return error;
+    const QByteArray target = QFile::encodeName(m_target);
+    const QByteArray temporary = QFile::encodeName(m_temporary);
+    struct stat st = {};
+    if (keepReplaced && ::lstat(target.constData(), &st) == 0) {
+        // The two names change places: the replaced file stays whole under
+        // the temporary name, to be put back or removed at the end.
+        if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+            m_placed = true;
+            m_exchanged = true;
+            return 0;
+        }
+        // A file system that cannot exchange names: replaced, not kept.
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        return errno;
+    m_placed = true;
+    m_temporary.clear(); // it is the file now
+    return 0;
+}
+
+int Writer::putBack()
+{
+    if (!m_placed)
+        return 0;
+    if (const int error = injected(Testing::Step::PutBack, m_target); error != 0)
+        return error;
+    const QByteArray target = QFile::encodeName(m_target);
+    if (m_exchanged) {
+        if (::renameat2(AT_FDCWD, QFile::encodeName(m_temporary).constData(), AT_FDCWD, target.constData(),
+                        RENAME_EXCHANGE)
+            != 0)
+            return errno;
+        m_exchanged = false;
+        m_placed = false;
+        syncFolder(target.left(std::max<qsizetype>(1, target.lastIndexOf('/'))));
+        return 0; // the new content is under the temporary name, which cancel() removes
+    }
+    if (m_existed)
+        return EOPNOTSUPP; // replaced with no copy kept aside
+    // A new file: it goes again, if it is still the one written.
+    struct stat placed = {};
+    struct stat written = {};
+    if (::lstat(target.constData(), &placed) != 0 || ::fstat(m_fd, &written) != 0)
+        return errno;
+    if (placed.st_dev != written.st_dev || placed.st_ino != written.st_ino)
+        return EEXIST;
+    if (::unlink(target.constData()) != 0)
+        return errno;
+    m_placed = false;
+    return 0;
+}
+
+void Writer::finish()
+{
+    const QByteArray target = QFile::encodeName(m_target);
+    syncFolder(target.left(std::max<qsizetype>(1, target.lastIndexOf('/'))));
+    // The replaced file, kept aside until now, goes with the temporary name.
+    m_placed = false;
+    m_exchanged = false;
+    cancel();
 }
 
 void Writer::cancel()
 {
+    m_placed = false;
+    m_exchanged = false;
     m_sink.reset();
     if (m_fd >= 0) {
         if (!m_temporary.isEmpty())
@@ -506,13 +608,59 @@ void Writer::cancel()
     m_temporary.clear();
 }
 
-Result write(const QString &path, const QByteArray &data, Permissions permissions)
+Result write(const QString &path, const QByteArray &data, Permissions permissions, Link link)
 {
     Writer writer;
-    if (Result opened = writer.open(path, permissions); !opened)
+    if (Result opened = writer.open(path, permissions, link); !opened)
         return opened;
     writer.write(data.constData(), data.size());
     return writer.commit();
 }
+
+Committed commitAll(const std::vector<Writer *> &writers)
+{
+    Committed out;
+    const auto cancelAll = [&writers] {
+        for (Writer *w : writers)
+            w->cancel();
+    };
+    for (Writer *w : writers) {
+        if (Result isReady = w->ready(); !isReady) {
+            cancelAll();
+            out.result = isReady;
+            return out;
+        }
+    }
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+        const int error = writers[i]->place(true);
+        if (error == 0)
+            continue;
+        out.result = Result::failure(describe(writers[i]->m_path, reason(error)));
+        // Put back as they were, the last placed first; what cannot be put
+        // back holds the new content, and is said so.
+        for (std::size_t j = i; j-- > 0;) {
+            if (writers[j]->putBack() != 0)
+                out.changed.prepend(int(j));
+        }
+        cancelAll();
+        return out;
+    }
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+        writers[i]->finish();
+        out.changed.append(int(i));
+    }
+    out.result = Result::success();
+    return out;
+}
+
+namespace Testing {
+
+void setFault(Fault f)
+{
+    const std::lock_guard<std::mutex> hold(faultLock);
+    fault() = std::move(f);
+}
+
+} // namespace Testing
 
 } // namespace SafeFile

@@ -7,8 +7,10 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Replacing a user's file without ever losing it: the new content goes to a
 // temporary file in the same folder, which is synced to disk and renamed
@@ -65,12 +67,22 @@ struct Permissions {
     }
 };
 
+// Whether a symbolic link in the file's own place is followed (as for any
+// save), or refused: a record the program keeps beside the user's files is
+// never written through a link, which could lead the write to any file the
+// user may write.
+enum class Link { Follow, Refuse };
+
 // Writes the whole block.
-Result write(const QString &path, const QByteArray &data, Permissions permissions = {});
+Result write(const QString &path, const QByteArray &data, Permissions permissions = {}, Link link = Link::Follow);
 
 // Why a system call failed, in words for the user: "the disk is full.",
 // "you may not write there.", ...
 QString reason(int error);
+
+struct Committed;
+class Writer;
+Committed commitAll(const std::vector<Writer *> &writers);
 
 // The same, streamed: open(), write to device(), then commit(). Dropping the
 // writer without commit() removes the temporary file and leaves the file as
@@ -83,7 +95,7 @@ public:
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
 
-    Result open(const QString &path, Permissions permissions = {});
+    Result open(const QString &path, Permissions permissions = {}, Link link = Link::Follow);
     // Writes go straight to the file, unbuffered; a failed or short write
     // makes the device fail from then on (errorString() says why), and
     // commit() refuses.
@@ -95,8 +107,23 @@ public:
     Result commit();
     void cancel();
 
+    // The path as given to open(), and the file it replaces (links followed).
+    QString path() const { return m_path; }
+    QString target() const { return m_target; }
+
 private:
+    friend Committed commitAll(const std::vector<Writer *> &writers);
     class Sink;
+    // commit() in its steps: everything but the rename (fails and cancels
+    // when the file may not be put in place); the rename, keeping the
+    // replaced file under the temporary name when asked (an errno, 0 when
+    // done); the replaced file put back; the end (the replaced file goes).
+    Result ready();
+    int place(bool keepReplaced);
+    int putBack();
+    void finish();
+    bool m_placed = false;        // the new content is in the file's place
+    bool m_exchanged = false;     // ... and the replaced file is under m_temporary
     std::unique_ptr<Sink> m_sink; // the temporary file, on m_fd
     int m_fd = -1;
     QString m_path;   // as given, for the messages
@@ -105,5 +132,28 @@ private:
     bool m_existed = false;
     unsigned m_uid = 0, m_gid = 0, m_mode = 0; // of the new file
 };
+
+// Several files replaced as one: every writer holds its new content in full
+// (open() and write() done for each) before commitAll() puts any in place.
+// Then they are put in place one by one, each replaced file kept aside
+// until the last is in place; when one cannot be put in place, those put in
+// place before are put back as they were, and the replaced files go only
+// at the end. `changed` names the writers (by index) whose file holds the
+// new content: every one on success; on failure, those that could not be
+// put back (none when every file is as it was).
+struct Committed {
+    Result result;
+    QList<int> changed;
+};
+Committed commitAll(const std::vector<Writer *> &writers);
+
+// For tests: the steps that put a file in place (a rename) or put a
+// replaced file back can be made to fail, to see what a failure leaves.
+// The function returns the error to fail with (an errno), or 0 to go on.
+namespace Testing {
+enum class Step { Place, PutBack };
+using Fault = std::function<int(Step step, const QString &target)>;
+void setFault(Fault fault); // an empty function: no fault
+} // namespace Testing
 
 } // namespace SafeFile

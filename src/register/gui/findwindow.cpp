@@ -2,6 +2,7 @@
 
 #include "platform/gui/messagebox.h"
 #include "platform/logic/clock.h"
+#include "register/logic/bookchanges.h"
 #include "register/logic/bookreader.h"
 #include "shell/gui/app.h"
 
@@ -127,25 +128,39 @@ void FindWindow::build()
 
 void FindWindow::start()
 {
+    readBook(true);
+}
+
+void FindWindow::bookChanged(const QString &folder)
+{
+    if (isVisible() && m_index.book() && BookChanges::sameFolder(folder, m_index.book()->folder))
+        readBook(false);
+}
+
+void FindWindow::readBook(bool asked)
+{
     // The line the list was at stays the current one in the book read anew.
     if (const BookLine *current = m_results->line(m_list->currentIndex().row()))
         m_keep = Keep{current->pageFile, current->line, m_list->selectionModel()->hasSelection()};
     const Book::OnScreen onScreen = m_link.onScreen ? m_link.onScreen() : Book::OnScreen{};
     m_reading = true;
     showCount();
-    m_find->setFocus();
-    m_find->selectAll();
-    m_reader->read({QFileInfo(onScreen.path).absolutePath(), onScreen, m_locale, Clock::today()},
-                   [this](Book::Contents book) {
-                       m_reading = false;
-                       m_index = BookSearch::Index(std::make_shared<const Book::Contents>(std::move(book)));
-                       search();
-                       if (!m_index.book()->unreadable.isEmpty())
-                           MessageBox::show(this,
-                                            tr("These files of the book could not be read and are left out:\n\n")
-                                                + m_index.book()->unreadable.join(u'\n'),
-                                            MessageBox::appTitle(), MessageBox::Icon::Warning);
-                   });
+    if (asked) {
+        m_find->setFocus();
+        m_find->selectAll();
+    }
+    // A page with no file belongs to no book.
+    const QString folder = onScreen.path.isEmpty() ? QString() : QFileInfo(onScreen.path).absolutePath();
+    m_reader->read({folder, onScreen, m_locale, Clock::today()}, [this, asked](Book::Contents book) {
+        m_reading = false;
+        m_index = BookSearch::Index(std::make_shared<const Book::Contents>(std::move(book)));
+        search();
+        if (asked && !m_index.book()->unreadable.isEmpty())
+            MessageBox::show(this,
+                             tr("These files of the book could not be read and are left out:\n\n")
+                                 + m_index.book()->unreadable.join(u'\n'),
+                             MessageBox::appTitle(), MessageBox::Icon::Warning);
+    });
 }
 
 void FindWindow::waitForBook()

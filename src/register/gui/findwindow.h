@@ -38,6 +38,9 @@ public:
 
     // Reads the book afresh and searches it for what the box holds.
     void start();
+    // The book of that folder was written (BookChanges): an open window
+    // reads it again, at the line it was on, the focus where it is.
+    void bookChanged(const QString &folder);
     bool isReading() const { return m_reading; }
     // Blocks until the book under way is read and searched.
     void waitForBook();
@@ -58,6 +61,9 @@ protected:
 
 private:
     void build();
+    // Reads the book afresh; `asked`: the user asked (Ctrl+F), so the box
+    // takes the focus and a file that cannot be read is said.
+    void readBook(bool asked);
     void search();
     void showCount();
 

@@ -5,12 +5,14 @@
 #include "platform/gui/messagebox.h"
 #include "platform/logic/clock.h"
 #include "register/gui/csvpreview.h"
+#include "register/logic/bookchanges.h"
 #include "register/logic/bookreader.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -399,6 +401,24 @@ void ImportWindow::showChanged(const StatementImport &now)
                      Title, MessageBox::Icon::Information);
 }
 
+void ImportWindow::bookChanged(const QString &folder)
+{
+    // Only a list on show, not while its own work runs (which reads the
+    // book again before it writes anything).
+    if (!isVisible() || isWorking() || m_import.statement().accounts.isEmpty()
+        || !BookChanges::sameFolder(folder, snapshot().folder))
+        return;
+    readBook([this](Book::Contents book) {
+        StatementImport now = m_import;
+        now.setBook(std::move(book));
+        if (!m_import.sameOutcome(now)) {
+            showChanged(now);
+            return;
+        }
+        m_import = std::move(now);
+    });
+}
+
 void ImportWindow::addMissing()
 {
     if (isWorking() || !m_link.addLines || m_import.counts().missing == 0)
@@ -441,7 +461,7 @@ void ImportWindow::accept()
         StatementImport now;
         bool changed = false;
         StatementImport::Acceptance acceptance;
-        Result written = Result::success();
+        Book::Written written{Result::success(), false, {}, Result::success()};
     };
     auto out = std::make_shared<Outcome>();
     out->now = m_import;
@@ -459,7 +479,13 @@ void ImportWindow::accept()
                 return;
             }
             out->acceptance = out->now.acceptance();
+            // Written only while every page still holds what was read: a
+            // reconciliation finished meanwhile is never written over.
             out->written = Book::writePages(out->acceptance.files);
+            if (out->written.bookChanged) {
+                out->now.setBook(Book::read(s.folder, s.page, s.locale, s.today, &Book::PageCache::shared()));
+                out->changed = true;
+            }
         },
         [this, out, screenPath] {
             m_writing = false;
@@ -468,10 +494,18 @@ void ImportWindow::accept()
                 showChanged(out->now);
                 return;
             }
-            if (!out->written) {
-                MessageBox::show(
-                    this, out->written.error + QStringLiteral("\nNo line was marked cleared: every page is as it was."),
-                    Title, MessageBox::Icon::Critical);
+            if (!out->written.result) {
+                QStringList changed;
+                for (const QString &path : std::as_const(out->written.changed))
+                    changed << QDir::toNativeSeparators(path);
+                MessageBox::show(this,
+                                 out->written.result.error
+                                     + (changed.isEmpty()
+                                            ? QStringLiteral("\nNo line was marked cleared: every page is as it was.")
+                                            : tr("\nThese pages were written all the same and could not be put "
+                                                 "back as they were:\n%1")
+                                                  .arg(changed.join(u'\n'))),
+                                 Title, MessageBox::Icon::Critical);
                 m_list->setFocus(Qt::OtherFocusReason);
                 return;
             }

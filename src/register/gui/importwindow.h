@@ -59,6 +59,10 @@ public:
     void accept();
     // "Cancel", Esc, and the close box.
     void cancel();
+    // The book of that folder was written (BookChanges): the list is
+    // matched against the book as it is now, and the user is told when it
+    // no longer holds.
+    void bookChanged(const QString &folder);
 
     // Reading or writing beside the window; its commands wait meanwhile.
     bool isWorking() const;

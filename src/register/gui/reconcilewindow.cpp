@@ -4,9 +4,11 @@
 #include "platform/logic/clock.h"
 #include "platform/logic/dates.h"
 #include "platform/logic/number.h"
+#include "register/logic/bookchanges.h"
 #include "register/logic/bookreader.h"
 #include "shell/gui/app.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -127,14 +129,31 @@ void ReconcileWindow::showStarting(const QString &figure)
 void ReconcileWindow::readBook(std::function<void()> then)
 {
     const Book::OnScreen onScreen = m_link.onScreen ? m_link.onScreen() : Book::OnScreen{};
-    const QString folder = QFileInfo(onScreen.path).absolutePath();
+    // A page with no file belongs to no book.
+    const QString folder = onScreen.path.isEmpty() ? QString() : QFileInfo(onScreen.path).absolutePath();
     setReading(true);
+    m_readAgain = false;
     m_reader->read({folder, onScreen, m_locale, Clock::today()}, [this, then = std::move(then)](Book::Contents book) {
         setReading(false);
         adopt(std::move(book));
         if (then)
             then();
+        // Written meanwhile: what was read may be older than the book.
+        if (std::exchange(m_readAgain, false) && !m_reading && isVisible())
+            readBook({});
     });
+}
+
+void ReconcileWindow::bookChanged(const QString &folder)
+{
+    if (!isVisible())
+        return; // read afresh when it is shown again
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    if (m_reconciling && BookChanges::sameFolder(folder, m_reconciling->book().folder))
+        readBook({});
 }
 
 void ReconcileWindow::adopt(Book::Contents book)
@@ -156,11 +175,24 @@ void ReconcileWindow::adopt(Book::Contents book)
     delete oldSelection; // the view makes a new one for each model and keeps the old
     m_lines = std::move(lines);
     m_list->header()->setSectionResizeMode(ReconcileLines::Description, QHeaderView::Stretch);
-    if (!m_reconciling->book().unreadable.isEmpty())
+    m_undoLast->setEnabled(!m_reading && m_reconciling->book().lastReconciliation());
+    showTotals();
+    // Said once for each cause, not again at every read of the same book.
+    const Book::Contents &read = m_reconciling->book();
+    QStringList unreadable = read.unreadable;
+    unreadable.removeAll(read.record.error);
+    if (!read.record && read.record.error != m_recordSaid)
         MessageBox::show(this,
-                         tr("These files of the book could not be read and are left out:\n\n")
-                             + m_reconciling->book().unreadable.join(u'\n'),
+                         tr("The record of reconciliations could not be used, so the starting balance is not "
+                            "known. The lines keep the marks their pages give them.\n\n")
+                             + read.record.error,
                          MessageBox::appTitle(), MessageBox::Icon::Warning);
+    m_recordSaid = read.record.error;
+    if (!unreadable.isEmpty() && unreadable != m_unreadableSaid)
+        MessageBox::show(this,
+                         tr("These files of the book could not be read and are left out:\n\n") + unreadable.join(u'\n'),
+                         MessageBox::appTitle(), MessageBox::Icon::Warning);
+    m_unreadableSaid = unreadable;
 }
 
 void ReconcileWindow::setReading(bool reading)
@@ -184,10 +216,15 @@ void ReconcileWindow::waitForBook()
 
 void ReconcileWindow::carryTicks(const Reconciling &from)
 {
+    // Only the ticks the user changed: a line another writer marked since
+    // (a statement accepted) shows what the book says now.
     std::map<std::pair<QString, int>, bool> ticks;
     const Book::Contents &old = from.book();
-    for (int entry : from.listed())
-        ticks[{old.lines[entry].pageFile, old.lines[entry].line}] = from.isTicked(entry);
+    for (int entry : from.listed()) {
+        const bool marked = old.lines[entry].mark.state == LineMark::State::Cleared;
+        if (from.isTicked(entry) != marked)
+            ticks[{old.lines[entry].pageFile, old.lines[entry].line}] = from.isTicked(entry);
+    }
     const Book::Contents &book = m_reconciling->book();
     for (int i : book.transactions) {
         const auto it = ticks.find({book.lines[i].pageFile, book.lines[i].line});
@@ -216,7 +253,10 @@ void ReconcileWindow::startWith(const QDate &statementDate, std::optional<Cents>
         showDateRefused();
         m_ending->clear();
         const std::optional<Cents> starting = m_reconciling->startingBalance();
-        showStarting(starting ? money(*starting) : tr("Too large to count"));
+        if (!m_reconciling->book().record)
+            showStarting(tr("Not known: the record of reconciliations could not be used"));
+        else
+            showStarting(starting ? money(*starting) : tr("Too large to count"));
         m_undoLast->setEnabled(m_reconciling->book().lastReconciliation() != nullptr);
         showTotals();
         if (m_lines->rowCount() > 0)
@@ -316,37 +356,90 @@ bool ReconcileWindow::eventFilter(QObject *watched, QEvent *event)
     return Screen::eventFilter(watched, event);
 }
 
-bool ReconcileWindow::write(const QList<Book::Change> &changes, const QString &step, bool finishing)
+namespace {
+
+// The pages a failed write left changed, one per line.
+QString pageList(const QStringList &paths)
+{
+    QStringList shown;
+    for (const QString &path : paths)
+        shown << QDir::toNativeSeparators(path);
+    return shown.join(u'\n');
+}
+
+} // namespace
+
+// What a write of the book came to; said once the book is let go, never
+// while it is held.
+struct ReconcileWindow::Outcome {
+    enum class Next { Stay, Close, BookChanged, Restart };
+    Next next = Next::Stay;
+    QString message; // none: nothing to say
+    MessageBox::Icon icon = MessageBox::Icon::Critical;
+};
+
+Book::Written ReconcileWindow::write(Book::Writing &writing, const QList<Book::Change> &changes, const QString &step,
+                                     bool withScreen)
 {
     const Book::OnScreen onScreen = m_link.onScreen ? m_link.onScreen() : Book::OnScreen{};
     const QFileInfo screenFile(onScreen.path);
     std::optional<LineMarks> screenMarks;
+    QString screenPath;
     QList<Book::Change> files;
     for (const Book::Change &change : changes) {
-        if (QFileInfo(change.path) == screenFile) {
+        if (!onScreen.path.isEmpty() && QFileInfo(change.path) == screenFile) {
             screenMarks = change.marks;
+            screenPath = change.path;
             // A finish records the page as it is on screen; a postpone
             // leaves it to be saved as the user's other changes are.
-            if (finishing)
-                files.append({change.path, onScreen.texts, change.marks});
+            if (withScreen)
+                files.append({change.path, onScreen.texts, change.marks, std::nullopt});
         } else {
             files.append(change);
         }
     }
-    // The page's file may have changed on disk since the register read it.
-    if (finishing && screenMarks && m_link.mayReplacePage && !m_link.mayReplacePage())
-        return false;
-    if (Result written = Book::writePages(files); !written) {
-        MessageBox::show(this,
-                         (finishing ? tr("The reconciliation was not finished; no page was changed.\n\n")
-                                    : tr("The cleared marks were not kept; no page was changed.\n\n"))
-                             + written.error,
-                         MessageBox::appTitle(), MessageBox::Icon::Critical);
-        return false;
+    const Book::Written written = writing.writePages(files);
+    // The page on screen shows what its file holds, written or not.
+    if (screenMarks && m_link.setMarks) {
+        if (written.result)
+            m_link.setMarks(*screenMarks, step, withScreen);
+        else if (withScreen && written.changed.contains(screenPath))
+            m_link.setMarks(*screenMarks, step, true);
     }
-    if (screenMarks && m_link.setMarks)
-        m_link.setMarks(*screenMarks, step, finishing);
-    return true;
+    return written;
+}
+
+void ReconcileWindow::showBookChanged()
+{
+    readBook([this] {
+        MessageBox::show(this,
+                         tr("The book has changed while you reconciled. Check the lines and the difference, then "
+                            "finish again."),
+                         MessageBox::appTitle(), MessageBox::Icon::Warning);
+    });
+}
+
+void ReconcileWindow::conclude(const Outcome &outcome)
+{
+    if (outcome.next == Outcome::Next::BookChanged) {
+        showBookChanged();
+        return;
+    }
+    if (!outcome.message.isEmpty())
+        MessageBox::show(this, outcome.message, MessageBox::appTitle(), outcome.icon);
+    if (outcome.next == Outcome::Next::Close)
+        app().unload(Id);
+    else if (outcome.next == Outcome::Next::Restart)
+        start();
+}
+
+// A written page's earlier version not kept: said, the write stands.
+static QString versionsNotKept(const Book::Written &written)
+{
+    return written.versions ? QString()
+                            : ReconcileWindow::tr("The pages were written, but an earlier version of one could not "
+                                                  "be kept.\n\n")
+            + written.versions.error;
 }
 
 void ReconcileWindow::finish()
@@ -364,19 +457,43 @@ void ReconcileWindow::finish()
                              MessageBox::appTitle(), MessageBox::Icon::Warning);
             return;
         }
-        if (!write(m_reconciling->finished(), tr("Reconcile"), true))
+        // The page's file may have changed on disk since the register read
+        // it: asked before the book is held.
+        if (m_link.mayReplacePage && !m_link.mayReplacePage())
             return;
-        // Last: the record is what makes the reconciliation count.
-        if (Result recorded = Book::writeRecord(m_reconciling->book().folder, m_reconciling->recordAfterFinish());
-            !recorded) {
-            MessageBox::show(this,
-                             tr("The reconciliation was not finished: it could not be recorded. The lines "
-                                "stay cleared.\n\n")
-                                 + recorded.error,
-                             MessageBox::appTitle(), MessageBox::Icon::Critical);
-            return;
-        }
-        app().unload(Id);
+        const Book::Contents &book = m_reconciling->book();
+        const Outcome outcome = [&] {
+            // One writer of the book: what was read is what is written over.
+            Book::Writing writing(book.folder);
+            const QList<Book::Change> changes = m_reconciling->finished();
+            if (!writing.held())
+                return Outcome{Outcome::Next::Stay,
+                               tr("The reconciliation was not finished; no page was changed.\n\n")
+                                   + writing.held().error};
+            if (!writing.unchanged(changes, book.reconciliations))
+                return Outcome{Outcome::Next::BookChanged, {}, MessageBox::Icon::Warning};
+            const Book::Written pages = write(writing, changes, tr("Reconcile"), true);
+            if (pages.bookChanged)
+                return Outcome{Outcome::Next::BookChanged, {}, MessageBox::Icon::Warning};
+            if (!pages.result) {
+                const QString what = pages.changed.isEmpty()
+                    ? tr("The reconciliation was not finished; no page was changed.\n\n")
+                    : tr("The reconciliation was not finished. These pages were written all the same and could "
+                         "not be put back as they were; their lines are cleared, not reconciled:\n\n%1\n\n")
+                          .arg(pageList(pages.changed));
+                return Outcome{Outcome::Next::Stay, what + pages.result.error};
+            }
+            // Last: the record is what makes the reconciliation count.
+            const Book::Written recorded = writing.writeRecord(book.reconciliations,
+                                                               m_reconciling->recordAfterFinish());
+            if (!recorded.result)
+                return Outcome{Outcome::Next::Stay,
+                               tr("The reconciliation was not finished: it could not be recorded. The lines "
+                                  "stay cleared.\n\n")
+                                   + recorded.result.error};
+            return Outcome{Outcome::Next::Close, versionsNotKept(pages), MessageBox::Icon::Warning};
+        }();
+        conclude(outcome);
     });
 }
 
@@ -385,8 +502,22 @@ void ReconcileWindow::postpone()
     if (!m_reconciling || m_reading)
         return;
     readBook([this] {
-        if (write(m_reconciling->postponed(), tr("Cleared Marks"), false))
-            app().unload(Id);
+        const Outcome outcome = [&] {
+            Book::Writing writing(m_reconciling->book().folder);
+            const Book::Written written = write(writing, m_reconciling->postponed(), tr("Cleared Marks"), false);
+            if (written.bookChanged)
+                return Outcome{Outcome::Next::BookChanged, {}, MessageBox::Icon::Warning};
+            if (!written.result) {
+                const QString what = written.changed.isEmpty()
+                    ? tr("The cleared marks were not kept; no page was changed.\n\n")
+                    : tr("The cleared marks were not kept in every page. These pages were written all the same "
+                         "and could not be put back as they were:\n\n%1\n\n")
+                          .arg(pageList(written.changed));
+                return Outcome{Outcome::Next::Stay, what + written.result.error};
+            }
+            return Outcome{Outcome::Next::Close, versionsNotKept(written), MessageBox::Icon::Warning};
+        }();
+        conclude(outcome);
     });
 }
 
@@ -400,7 +531,8 @@ void ReconcileWindow::undoLastReconciliation()
     if (!m_reconciling || m_reading)
         return;
     readBook([this] {
-        const Book::Reconciliation *last = m_reconciling->book().lastReconciliation();
+        const Book::Contents &book = m_reconciling->book();
+        const Book::Reconciliation *last = book.lastReconciliation();
         if (!last)
             return;
         const QString question = tr("Undo the reconciliation of the statement of %1? Its lines will be "
@@ -410,16 +542,39 @@ void ReconcileWindow::undoLastReconciliation()
                              MessageBox::Buttons::YesNo)
             != MessageBox::Answer::Yes)
             return;
-        QList<Book::Reconciliation> record = m_reconciling->book().reconciliations;
-        record.removeLast();
-        // The record first: without it, the statement's lines count as
-        // cleared whatever their pages still say.
-        if (Result recorded = Book::writeRecord(m_reconciling->book().folder, record); !recorded) {
-            MessageBox::show(this, tr("The reconciliation was not undone.\n\n") + recorded.error,
-                             MessageBox::appTitle(), MessageBox::Icon::Critical);
-            return;
-        }
-        write(Reconciling::undoLast(m_reconciling->book()), tr("Undo Reconciliation"), true);
-        start();
+        const Outcome outcome = [&] {
+            const QList<Book::Reconciliation> before = book.reconciliations;
+            QList<Book::Reconciliation> after = before;
+            after.removeLast();
+            const QList<Book::Change> changes = Reconciling::undoLast(book);
+            Book::Writing writing(book.folder);
+            if (!writing.held())
+                return Outcome{Outcome::Next::Stay,
+                               tr("The reconciliation was not undone.\n\n") + writing.held().error};
+            if (!writing.unchanged(changes, before))
+                return Outcome{Outcome::Next::BookChanged, {}, MessageBox::Icon::Warning};
+            // The record first: without it, the statement's lines count as
+            // cleared whatever their pages still say.
+            if (const Book::Written recorded = writing.writeRecord(before, after); !recorded.result)
+                return Outcome{Outcome::Next::Stay,
+                               tr("The reconciliation was not undone.\n\n") + recorded.result.error};
+            const Book::Written pages = write(writing, changes, tr("Undo Reconciliation"), true);
+            if (pages.result)
+                return Outcome{Outcome::Next::Restart, versionsNotKept(pages), MessageBox::Icon::Warning};
+            // Every page as it was: so is the record again, when it can be.
+            if (pages.changed.isEmpty() && writing.writeRecord(after, before).result)
+                return Outcome{Outcome::Next::Restart,
+                               tr("The reconciliation was not undone; nothing was changed.\n\n") + pages.result.error};
+            const QString what = pages.changed.isEmpty()
+                ? tr("The reconciliation was undone: it is no longer recorded, and its lines count as "
+                     "cleared. Its pages could not be written and still mark the lines reconciled, which "
+                     "counts as cleared too.\n\n")
+                : tr("The reconciliation was undone: it is no longer recorded, and its lines count as "
+                     "cleared. Only these of its pages were written; the others still mark the lines "
+                     "reconciled, which counts as cleared too:\n\n%1\n\n")
+                      .arg(pageList(pages.changed));
+            return Outcome{Outcome::Next::Restart, what + pages.result.error, MessageBox::Icon::Warning};
+        }();
+        conclude(outcome);
     });
 }

@@ -5,6 +5,7 @@
 #include "shell/gui/screen.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -46,6 +47,10 @@ public:
     void cancel();
     void undoLastReconciliation();
 
+    // The book of that folder was written (BookChanges): an open window
+    // reads it again, its ticks kept.
+    void bookChanged(const QString &folder);
+
     const Reconciling *reconciling() const { return m_reconciling.get(); }
     // The book is being read (beside the window): the list and the commands
     // wait meanwhile.
@@ -67,10 +72,20 @@ private:
     void showDateRefused();
     void onEndingEdited();
     void showTotals();
-    // The ticks carried over to a book read again, by page and line.
+    // The ticks the user changed carried over to a book read again, by page
+    // and line.
     void carryTicks(const Reconciling &from);
-    // Writes what the ticks mean: all pages or none; true when written.
-    bool write(const QList<Book::Change> &changes, const QString &step, bool finishing);
+    // Writes what the ticks mean under `writing`: all pages or none; the
+    // page on screen is written as it is shown when `withScreen`, and gets
+    // its new marks as the step `step`.
+    Book::Written write(Book::Writing &writing, const QList<Book::Change> &changes, const QString &step,
+                        bool withScreen);
+    // A write refused because the book changed since it was read: the book
+    // read again, and the user told.
+    void showBookChanged();
+    // What a write came to, said and done once the book is let go.
+    struct Outcome;
+    void conclude(const Outcome &outcome);
     // An amount as the user's locale writes money ("1,432.18", "1.432,18").
     QString money(Cents amount) const;
     void showStarting(const QString &figure);
@@ -78,6 +93,9 @@ private:
     RegisterLink m_link;
     BookReader *m_reader = nullptr;
     bool m_reading = false;
+    bool m_readAgain = false;     // the book was written while it was being read
+    QString m_recordSaid;         // the refused record last said
+    QStringList m_unreadableSaid; // the unreadable files last said
     QLocale m_locale;
     std::unique_ptr<Reconciling> m_reconciling;
     std::unique_ptr<ReconcileLines> m_lines;

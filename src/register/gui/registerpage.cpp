@@ -11,6 +11,7 @@
 #include "register/gui/descriptionsuggester.h"
 #include "register/gui/earlierversionsdialog.h"
 #include "register/gui/pagegrid.h"
+#include "register/logic/bookchanges.h"
 #include "register/logic/bookreader.h"
 #include "register/logic/linemap.h"
 #include "register/logic/pagemodel.h"
@@ -754,11 +755,28 @@ void RegisterPage::offerRecovery()
 
 void RegisterPage::openRecoveryCopy(const Recovery::Copy &copy)
 {
-    const QString caption = copy.pagePath + QStringLiteral(" (recovered unsaved changes of ") + inWords(copy.written)
-        + u')';
+    // The copy stands for its page only when that is a page of the user's
+    // own: else it stands for no file, and a save asks where to go.
+    const Result trusted = Recovery::trustPage(copy.pagePath);
+    const QString page = trusted ? copy.pagePath : QString();
+    const QString caption = (trusted ? copy.pagePath : QDir::toNativeSeparators(copy.path))
+        + QStringLiteral(" (recovered unsaved changes of ") + inWords(copy.written) + u')';
     switchPage(copy.texts, copy.marks, QStringLiteral("Recover Unsaved Changes"),
-               {copy.pagePath, copy.path, caption, PageOnDisk::now(copy.pagePath)}, false);
+               {page, copy.path, caption, page.isEmpty() ? FileStamp{} : PageOnDisk::now(page)}, false);
     refreshRecoverItem();
+    if (!trusted)
+        MessageBox::show(this,
+                         tr("The unsaved changes were recovered, but not as the page \"%1\": %2\n\nThe page on "
+                            "screen has no file: File, Save asks for its name.")
+                             .arg(QDir::toNativeSeparators(copy.pagePath), trusted.error),
+                         MessageBox::appTitle(), MessageBox::Icon::Warning);
+}
+
+void RegisterPage::bookChanged(const QString &folder)
+{
+    const QString page = pageFile();
+    if (!page.isEmpty() && BookChanges::sameFolder(folder, QFileInfo(page).absolutePath()))
+        refreshBook();
 }
 
 void RegisterPage::openChosen(const QString &path)

@@ -72,6 +72,9 @@ public:
     std::shared_ptr<const Book::Contents> book() const { return m_book; }
     // Reads the book afresh, beside the window; bookRead() follows.
     void refreshBook();
+    // The book of that folder was written (BookChanges): read afresh when
+    // it is the page's.
+    void bookChanged(const QString &folder);
     BookReader &bookReader() const { return *m_bookReader; }
 
     void onLoad() override;

@@ -155,7 +155,7 @@ bool RegisterPage::askAboutDisk(const PageOnDisk::Look &look, PageOnDisk::Questi
     case 1:
         // A save keeps the version it replaces itself.
         if (!saving) {
-            const Backups::Kept kept = Backups::keep(m_disk.path());
+            const Backups::Copied kept = Backups::keepVersion(m_disk.path());
             if (!kept.result)
                 MessageBox::show(this,
                                  tr("The new version of %1 could not be kept as an earlier version. It is still "
@@ -185,7 +185,7 @@ bool RegisterPage::loadTheirs(const FileStamp &disk, bool keepMine)
         return false;
     }
     if (keepMine) {
-        const Backups::Kept kept = Backups::keepContent(
+        const Backups::Copied kept = Backups::keepContent(
             path, RegisterFile::toStore(m_model->texts(), m_model->marks()).contents());
         if (!kept.result) {
             m_disk.asked(disk);
@@ -295,7 +295,7 @@ Result RegisterPage::applyMerge(const PageCompare::Versions &versions, const Pag
     }
     // The conflict copy is done with: into the earlier versions, never lost.
     const QString copy = fileName(versions.copyPath);
-    const Backups::Kept kept = Backups::keep(versions.copyPath, versions.pagePath);
+    const Backups::Copied kept = Backups::keepVersion(versions.copyPath, versions.pagePath);
     QString trouble;
     if (!kept.result || kept.copyPath.isEmpty())
         trouble = tr("The conflicting copy %1 was merged, but it could not be kept as an earlier version, so it "

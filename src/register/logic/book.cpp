@@ -3,17 +3,17 @@
 #include "platform/logic/dates.h"
 #include "platform/logic/number.h"
 #include "platform/logic/pagestore.h"
-#include "platform/logic/safefile.h"
+#include "register/logic/bookchanges.h"
 #include "register/logic/linerules.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
 #include <numeric>
 
 namespace Book {
@@ -202,36 +202,81 @@ PageLines linesOf(const RegisterFile::Texts &texts, const LineMarks &marks, cons
 
 // ------------------------------------------------------------------- Record
 
+namespace {
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A count as the record writes it: digits alone.
+std::optional<int> countOf(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 6)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    return text.toInt();
+}
+
+QString changedSinceRead(const QString &path)
+{
+    return QCoreApplication::translate("Book", "\"%1\" has changed since the book was read.").arg(shown(path));
+}
+
+} // namespace
+
 Record readRecord(const QString &folder)
 {
     Record record;
-    const QString path = recordPath(folder);
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+    if (folder.isEmpty()) {
+        record.missing = true;
         record.result = Result::success();
         return record;
     }
+    const QString path = recordPath(folder);
     PageStore store;
-    record.result = PageFile::load(path, store);
-    if (!record.result)
+    const PageFile::RecordRead read = PageFile::loadRecord(path, store);
+    record.missing = read.missing;
+    record.result = read.result;
+    if (!read.result || read.missing)
         return record;
-    const int count = store.readProperty(QStringLiteral("Count")).value_or(QString()).toInt();
-    for (int n = 1; n <= count; ++n) {
+    const auto damaged = [&](const QString &key) {
+        record.reconciliations.clear();
+        record.result = Result::failure(
+            QCoreApplication::translate("Book",
+                                        "\"%1\", the record of reconciliations, is damaged: \"%2\" does not hold "
+                                        "what it should. It is left as it is, and no reconciliation is finished or "
+                                        "undone until it is mended or moved away.")
+                .arg(shown(path), key));
+        return record;
+    };
+    const std::optional<int> count = countOf(store.readProperty(QStringLiteral("Count")).value_or(QString()));
+    if (!count)
+        return damaged(QStringLiteral("Count"));
+    for (int n = 1; n <= *count; ++n) {
         const QString at = QStringLiteral("Statement") + QString::number(n);
-        const QDate date = QDate::fromString(store.readProperty(at + QStringLiteral("Date")).value_or(QString()),
-                                             Qt::ISODate);
+        const std::optional<QString> dateText = store.readProperty(at + QStringLiteral("Date"));
+        const QDate date = QDate::fromString(dateText.value_or(QString()), Qt::ISODate);
+        if (!date.isValid())
+            return damaged(at + QStringLiteral("Date"));
         const std::optional<Cents> ending = Cents::parse(
             store.readProperty(at + QStringLiteral("Ending")).value_or(QString()));
-        if (!date.isValid() || !ending) {
-            record.result = Result::failure(QStringLiteral("\"%1\" is damaged.").arg(QDir::toNativeSeparators(path)));
-            record.reconciliations.clear();
-            return record;
-        }
+        if (!ending)
+            return damaged(at + QStringLiteral("Ending"));
         record.reconciliations.append({date, *ending});
     }
+    // Nothing but what the count says.
+    if (store.size() != 1 + 2 * *count)
+        return damaged(QStringLiteral("Count"));
     return record;
 }
 
-Result writeRecord(const QString &folder, const QList<Reconciliation> &reconciliations)
+namespace {
+
+Result saveRecord(const QString &folder, const QList<Reconciliation> &reconciliations)
 {
     PageStore store;
     store.writeProperty(QStringLiteral("Count"), QString::number(reconciliations.size()));
@@ -240,7 +285,124 @@ Result writeRecord(const QString &folder, const QList<Reconciliation> &reconcili
         store.writeProperty(at + QStringLiteral("Date"), reconciliations[n].statementDate.toString(Qt::ISODate));
         store.writeProperty(at + QStringLiteral("Ending"), reconciliations[n].ending.toString());
     }
-    return PageFile::save(recordPath(folder), store);
+    Result saved = PageFile::saveRecord(recordPath(folder), store);
+    if (saved)
+        BookChanges::instance().announce(folder);
+    return saved;
+}
+
+} // namespace
+
+Change changeOf(const Page &page, const LineMarks &marks)
+{
+    Change change{page.path, page.texts, marks, std::nullopt};
+    if (!page.onScreen)
+        change.read = Change::Read{page.texts, page.marks};
+    return change;
+}
+
+// ------------------------------------------------------------------ Writing
+
+Writing::Writing(const QString &folder)
+    : m_folder(folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
+{
+    if (m_folder.isEmpty()) {
+        m_held = Result::failure(QCoreApplication::translate(
+            "Book", "The page on screen has no file, so it belongs to no book. Save it first (File, Save As)."));
+        return;
+    }
+    m_lock = std::make_unique<FolderLock>(m_folder);
+    m_held = m_lock->result();
+}
+
+Writing::~Writing() = default;
+
+Result Writing::unchanged(const QList<Change> &changes, const std::optional<QList<Reconciliation>> &record) const
+{
+    for (const Change &change : changes) {
+        if (!change.read)
+            continue;
+        const RegisterFile::Loaded now = RegisterFile::load(change.path);
+        if (!now.result || now.texts != change.read->texts || now.marks != change.read->marks)
+            return Result::failure(changedSinceRead(change.path));
+    }
+    if (record) {
+        const Record now = readRecord(m_folder);
+        if (!now.result)
+            return now.result;
+        if (now.reconciliations != *record)
+            return Result::failure(changedSinceRead(recordPath(m_folder)));
+    }
+    return Result::success();
+}
+
+Written Writing::writePages(const QList<Change> &changes)
+{
+    Written out;
+    if (!m_held) {
+        out.result = m_held;
+        return out;
+    }
+    if (changes.isEmpty()) {
+        out.result = Result::success();
+        return out;
+    }
+    if (Result same = unchanged(changes); !same) {
+        out.result = same;
+        out.bookChanged = true;
+        return out;
+    }
+    QList<RegisterFile::Page> pages;
+    pages.reserve(changes.size());
+    for (const Change &change : changes)
+        pages.append({change.path, change.texts, change.marks});
+    RegisterFile::SavedAll saved = RegisterFile::saveAll(pages);
+    out.result = std::move(saved.result);
+    out.changed = std::move(saved.changed);
+    out.versions = std::move(saved.versions);
+    return out;
+}
+
+Written Writing::writeRecord(const QList<Reconciliation> &before, const QList<Reconciliation> &after)
+{
+    Written out;
+    if (!m_held) {
+        out.result = m_held;
+        return out;
+    }
+    const Record now = readRecord(m_folder);
+    if (!now.result) {
+        out.result = now.result; // refused: never written over
+        return out;
+    }
+    if (now.reconciliations != before) {
+        out.result = Result::failure(changedSinceRead(recordPath(m_folder)));
+        out.bookChanged = true;
+        return out;
+    }
+    out.result = saveRecord(m_folder, after);
+    if (out.result)
+        out.changed << recordPath(m_folder);
+    return out;
+}
+
+Written writePages(const QList<Change> &changes)
+{
+    if (changes.isEmpty())
+        return {Result::success(), false, {}, Result::success()};
+    Writing writing(QFileInfo(changes.first().path).absolutePath());
+    return writing.writePages(changes);
+}
+
+Result writeRecord(const QString &folder, const QList<Reconciliation> &reconciliations)
+{
+    Writing writing(folder);
+    if (!writing.held())
+        return writing.held();
+    const Record now = readRecord(folder);
+    if (!now.result)
+        return now.result;
+    return saveRecord(folder, reconciliations);
 }
 
 // ------------------------------------------------------------------ Listing
@@ -305,23 +467,29 @@ Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, co
               PageCache *cache)
 {
     Contents book;
+    // A page with no file belongs to no book.
+    if (folder.isEmpty())
+        return book;
     book.folder = QDir(folder).absolutePath();
     Record record = readRecord(folder);
-    if (record.result)
+    if (record.result) {
         book.reconciliations = std::move(record.reconciliations);
-    else
+    } else {
+        book.record = record.result;
         book.unreadable << record.result.error;
+    }
 
-    const QString screenPath = onScreen ? QFileInfo(onScreen->path).absoluteFilePath() : QString();
+    const bool screenHasFile = onScreen && !onScreen->path.isEmpty();
+    const QString screenPath = screenHasFile ? QFileInfo(onScreen->path).absoluteFilePath() : QString();
     const QFileInfo screenFile(screenPath);
     // A conflict copy on screen is no page of the book either.
-    bool screenListed = onScreen && !isPageName(screenPath);
+    bool screenListed = screenHasFile && !isPageName(screenPath);
     // Each page's lines, typed (from the cache where it has them).
     std::vector<std::optional<PageLines>> typedFromCache;
     Listing listing = list(folder);
     book.conflicts = std::move(listing.conflicts);
     for (const QString &path : std::as_const(listing.pages)) {
-        if (onScreen && (path == screenPath || QFileInfo(path) == screenFile)) {
+        if (screenHasFile && (path == screenPath || QFileInfo(path) == screenFile)) {
             Page page;
             page.path = screenPath;
             page.texts = onScreen->texts;
@@ -353,7 +521,7 @@ Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, co
         typedFromCache.push_back(std::move(lines));
     }
     // The page on screen belongs to the book although it was never saved.
-    if (onScreen && !screenListed && screenFile.absolutePath() == book.folder) {
+    if (screenHasFile && !screenListed && screenFile.absolutePath() == book.folder) {
         Page page;
         page.path = screenPath;
         page.texts = onScreen->texts;
@@ -432,7 +600,8 @@ Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, co
             const bool recorded = std::any_of(
                 book.reconciliations.begin(), book.reconciliations.end(),
                 [&](const Reconciliation &r) { return r.statementDate == l.mark.statement; });
-            if (l.mark.state == LineMark::State::Reconciled && !recorded) {
+            // A refused record says nothing: the page's mark stands.
+            if (l.mark.state == LineMark::State::Reconciled && !recorded && book.record) {
                 l.mark.state = LineMark::State::Cleared;
                 l.mark.statement = QDate();
             }
@@ -455,25 +624,6 @@ Contents read(const QString &folder, const std::optional<OnScreen> &onScreen, co
     for (const Sorted &s : byDate)
         book.transactions.append(s.index);
     return book;
-}
-
-Result writePages(const QList<Change> &changes)
-{
-    std::vector<std::unique_ptr<SafeFile::Writer>> writers;
-    for (const Change &change : changes) {
-        auto writer = std::make_unique<SafeFile::Writer>();
-        const QByteArray contents = RegisterFile::toStore(change.texts, change.marks).contents();
-        if (Result opened = writer->open(change.path); !opened)
-            return opened; // the writers made so far go, and their files stay as they were
-        if (!writer->write(contents.constData(), contents.size()))
-            return writer->commit(); // refuses, and says why
-        writers.push_back(std::move(writer));
-    }
-    for (auto &writer : writers) {
-        if (Result committed = writer->commit(); !committed)
-            return committed;
-    }
-    return Result::success();
 }
 
 } // namespace Book

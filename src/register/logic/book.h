@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/logic/cents.h"
+#include "platform/logic/folderlock.h"
 #include "platform/logic/result.h"
 #include "platform/logic/syncnames.h"
 #include "register/logic/linemark.h"
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -65,7 +67,8 @@ struct BookLine {
 // as yyyy-MM-dd and "Statement<N>Ending" as a plain number). The record is
 // written last, after every page a reconciliation changed: a line marked
 // reconciled for a statement the record does not hold was left by a finish
-// that did not complete, and counts as cleared only.
+// that did not complete, and counts as cleared only. While the record is
+// refused (see readRecord), its lines count as their pages mark them.
 namespace Book {
 
 inline constexpr QLatin1StringView RecordName("Reconciliations.json");
@@ -126,8 +129,14 @@ struct Contents {
     // dated line above it; equal dates by file name, then line.
     QList<int> transactions;
     QList<Reconciliation> reconciliations; // oldest first
-    QStringList unreadable;                // why a page file could not be read, one per file
-    QList<ConflictCopy> conflicts;         // of the folder's pages, oldest first; not in `pages`
+    // The record of reconciliations as it was read: a failure when it is
+    // there but refused (damaged, cut short, a symbolic link, ...). Then
+    // `reconciliations` is empty but unknown, not none: the lines keep the
+    // marks their pages give them, and no reconciliation may be finished
+    // or undone until the record is mended or moved away.
+    Result record = Result::success();
+    QStringList unreadable;        // why a page file (or the record) could not be read, one per file
+    QList<ConflictCopy> conflicts; // of the folder's pages, oldest first; not in `pages`
 
     const BookLine &transaction(int k) const { return lines[transactions[k]]; }
     // The opening balance of the page that comes first in the book; no
@@ -223,18 +232,85 @@ struct Change {
     QString path;
     RegisterFile::Texts texts;
     LineMarks marks;
+    // The page as it was read from its file, when it was (not the page on
+    // screen): the change is written only while the file still holds it.
+    struct Read {
+        RegisterFile::Texts texts;
+        LineMarks marks;
+    };
+    std::optional<Read> read;
+};
+// The change of a page of the book: its new marks, and the page as read.
+Change changeOf(const Page &page, const LineMarks &marks);
+
+// What a write of pages did.
+struct Written {
+    Result result;
+    // The book changed since it was read: a page no longer holds what the
+    // change was made from (see Change::read), or the record not what was
+    // read. Nothing was written; read the book again.
+    bool bookChanged = false;
+    // The pages that hold the new marks: all on success; on failure those
+    // that could not be put back as they were (none when every page is as
+    // it was).
+    QStringList changed;
+    // A success, or why an earlier version was not kept (the pages are
+    // written all the same).
+    Result versions = Result::success();
 };
 
-// Writes the pages all or none: each is written in full beside its file
-// first, and only when every one is complete are they put in place.
-Result writePages(const QList<Change> &changes);
-
-// The folder's record of reconciliations: none yet when there is no file.
+// The folder's record of reconciliations. Only a missing file means none
+// yet; a record that is there is read whole or refused, with a message that
+// names it: a symbolic link (never read nor written through), a file that
+// is not a keyed page, one cut short, without its "Count", or with a
+// statement that does not read or a key it should not have.
 struct Record {
     Result result;
+    bool missing = false;
     QList<Reconciliation> reconciliations; // oldest first
 };
 Record readRecord(const QString &folder);
+
+// One writer of a book at a time: while a Writing lives, the book's folder
+// is held (FolderLock), in this program and against other programs that
+// hold it too. Every write of a book reads what it changes again under the
+// lock, and refuses when the book changed since the changes were made
+// (Written::bookChanged), rather than write over what another wrote. The
+// windows that show the book are told of every write (BookChanges).
+class Writing
+{
+public:
+    explicit Writing(const QString &folder);
+    ~Writing();
+    Writing(const Writing &) = delete;
+    Writing &operator=(const Writing &) = delete;
+
+    // A success when the book is held and may be written.
+    const Result &held() const { return m_held; }
+
+    // Whether the pages still hold what the changes were made from, and
+    // the record (when given) still holds `record`: a success, or a failure
+    // that says what changed.
+    Result unchanged(const QList<Change> &changes,
+                     const std::optional<QList<Reconciliation>> &record = std::nullopt) const;
+
+    // Writes the pages all or none (RegisterFile::saveAll: within the page
+    // size, an earlier version kept of each, the all-or-none renames), when
+    // they are unchanged.
+    Written writePages(const QList<Change> &changes);
+    // Writes the record over `before` (the record as read), when it still
+    // holds it; a record that is refused is never written over.
+    Written writeRecord(const QList<Reconciliation> &before, const QList<Reconciliation> &after);
+
+private:
+    QString m_folder;
+    std::unique_ptr<FolderLock> m_lock;
+    Result m_held;
+};
+
+// The same, each write under a Writing of its own.
+Written writePages(const QList<Change> &changes);
+// Writes the record whatever it held, unless it is refused (readRecord).
 Result writeRecord(const QString &folder, const QList<Reconciliation> &reconciliations);
 
 } // namespace Book

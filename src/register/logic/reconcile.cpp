@@ -7,7 +7,9 @@ Reconciling::Reconciling(Book::Contents book, const QDate &today)
     , m_today(today)
 {
     const Book::Reconciliation *last = m_book.lastReconciliation();
-    m_starting = last ? last->ending : m_book.firstOpeningBalance();
+    // A refused record leaves the starting balance unknown.
+    if (m_book.record)
+        m_starting = last ? last->ending : m_book.firstOpeningBalance();
     m_ticked.resize(std::size_t(m_book.lines.size()));
     for (qsizetype i = 0; i < m_book.lines.size(); ++i)
         m_ticked[std::size_t(i)] = m_book.lines[i].mark.state == LineMark::State::Cleared;
@@ -119,7 +121,7 @@ QList<Book::Change> Reconciling::changes(bool finish) const
     }
     for (qsizetype p = 0; p < m_book.pages.size(); ++p) {
         if (touched[std::size_t(p)])
-            out.append({m_book.pages[p].path, m_book.pages[p].texts, marks[std::size_t(p)]});
+            out.append(Book::changeOf(m_book.pages[p], marks[std::size_t(p)]));
     }
     return out;
 }
@@ -158,7 +160,7 @@ QList<Book::Change> Reconciling::undoLast(const Book::Contents &book)
             }
         }
         if (touched)
-            out.append({page.path, page.texts, marks});
+            out.append(Book::changeOf(page, marks));
     }
     return out;
 }

@@ -35,7 +35,8 @@ public:
     std::optional<Cents> ending() const { return m_ending; }
     void setEnding(std::optional<Cents> ending);
     // The last reconciliation's ending balance, else the opening balance of
-    // the book's first page; no value when that is too large to count.
+    // the book's first page; no value when that is too large to count, or
+    // when the record of reconciliations is refused (book().record).
     std::optional<Cents> startingBalance() const { return m_starting; }
 
     // The lines listed: into book().lines, in the order of their dates.
@@ -55,7 +56,7 @@ public:
     bool canFinish() const
     {
         return m_totals.difference && m_totals.difference->isZero() && m_statementDate.isValid()
-            && m_totals.tooLarge == 0 && m_starting;
+            && m_totals.tooLarge == 0 && m_starting && m_book.record.ok;
     }
 
     // The pages whose marks change when the ticks are kept (cleared or not)

@@ -3,11 +3,16 @@
 #include "platform/logic/backups.h"
 #include "register/logic/pagemodel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Recovery {
 
@@ -50,6 +55,43 @@ Read read(const QString &path)
     out.copy.pagePath = *of;
     out.copy.written = written.toLocalTime();
     return out;
+}
+
+Result trustPage(const QString &pagePath)
+{
+    const auto refused = [](const QString &why) { return Result::failure(why); };
+    if (pagePath.isEmpty() || !QDir::isAbsolutePath(pagePath))
+        return refused(QCoreApplication::translate("Recovery", "it is not a full path to a page."));
+    // Where the links lead is what a save would write.
+    const QFileInfo page(pagePath);
+    QString target = page.absoluteFilePath();
+    if (page.exists()) {
+        target = page.canonicalFilePath();
+    } else if (page.isSymLink()) {
+        return refused(QCoreApplication::translate("Recovery", "it is a symbolic link that leads nowhere."));
+    } else {
+        const QString folder = QFileInfo(page.absolutePath()).canonicalFilePath();
+        if (folder.isEmpty())
+            return refused(QCoreApplication::translate("Recovery", "its folder does not exist."));
+        target = QDir(folder).filePath(page.fileName());
+    }
+    if (!page.fileName().endsWith(QStringLiteral(".cbk"), Qt::CaseInsensitive)
+        || !target.endsWith(QStringLiteral(".cbk"), Qt::CaseInsensitive))
+        return refused(QCoreApplication::translate("Recovery", "it is not a register page (a .cbk file)."));
+    struct stat st = {};
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return refused(QCoreApplication::translate("Recovery", "it is not a regular file."));
+    struct stat folder = {};
+    if (::stat(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), &folder) != 0
+        || !S_ISDIR(folder.st_mode))
+        return refused(QCoreApplication::translate("Recovery", "its folder does not exist."));
+    if (folder.st_uid != ::geteuid()) {
+        const passwd *owner = ::getpwuid(folder.st_uid);
+        return Result::failure(
+            QCoreApplication::translate("Recovery", "its folder belongs to another user (%1).")
+                .arg(owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(folder.st_uid)));
+    }
+    return Result::success();
 }
 
 QList<Copy> list()

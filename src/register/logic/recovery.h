@@ -42,6 +42,15 @@ struct Read {
 // Reads a copy whole; fails for anything that is not a recovery copy.
 Read read(const QString &path);
 
+// Whether a copy's recorded page may be the page it stands for: a register
+// page (*.cbk, by a full path) in a folder of the user's own, and, when it
+// is there, a regular file (symbolic links followed: where they lead must
+// be such a page). Otherwise a copy could lead a save to any file of the
+// user's (a copy planted, or recording another file) or into another
+// user's folder: it opens as a page with no file. The failure says why, in
+// words that follow "it".
+Result trustPage(const QString &pagePath);
+
 // Every copy in the folder that can be read, newest first; none when the
 // folder is not the user's own (Backups::isOwnFolder()).
 QList<Copy> list();

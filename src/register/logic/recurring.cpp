@@ -1,5 +1,6 @@
 #include "register/logic/recurring.h"
 
+#include "platform/logic/folderlock.h"
 #include "platform/logic/pagestore.h"
 #include "platform/logic/regularfile.h"
 
@@ -450,13 +451,12 @@ Record read(const QString &folder)
 {
     Record record;
     const QString path = filePath(folder);
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
-        record.result = Result::success();
-        return record;
-    }
     const QString shown = QDir::toNativeSeparators(path);
     PageStore store;
-    if (record.result = PageFile::load(path, store); !record.result)
+    // Only a missing file is none; a link is never read nor written through.
+    const PageFile::RecordRead read = PageFile::loadRecord(path, store);
+    record.result = read.result;
+    if (!read.result || read.missing)
         return record;
     // A save would be refused: what is done could not be recorded.
     struct stat st = {};
@@ -512,11 +512,15 @@ Result write(const QString &folder, QList<Rule> rules)
             rule.id = ++last;
         writeRule(store, n + 1, rule);
     }
-    return PageFile::save(filePath(folder), store);
+    return PageFile::saveRecord(filePath(folder), store);
 }
 
 Result update(const QString &folder, const std::function<void(QList<Rule> &rules)> &change)
 {
+    // Read, changed and written by one writer of the folder at a time.
+    const FolderLock lock(folder);
+    if (!lock.result())
+        return lock.result();
     Record record = read(folder);
     if (!record.result)
         return record.result;

@@ -95,9 +95,10 @@ inline QList<Occurrence> due(const QList<Rule> &rules, const QDate &today)
 std::optional<Occurrence> next(const Rule &rule, const QDate &from);
 
 // The book's recurring lines as kept in its folder. No file: none, and
-// fine. A file that cannot be read whole or is damaged, or one with other
-// hard links (a save could not replace it), fails with a message that
-// names it; the rules are then empty.
+// fine. A file that cannot be read whole or is damaged, a symbolic link
+// (never read nor written through), or one with other hard links (a save
+// could not replace it), fails with a message that names it; the rules are
+// then empty.
 struct Record {
     Result result;
     QList<Rule> rules;

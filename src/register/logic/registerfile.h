@@ -5,7 +5,9 @@
 #include "register/logic/linemap.h"
 #include "register/logic/linemark.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -27,8 +29,33 @@ PageStore toStore(const Texts &texts, const LineMarks &marks);
 bool fromStore(const PageStore &store, Texts &texts, LineMarks &marks);
 
 // Writes the page to the file atomically (see PageFile::save), keeping the
-// page it replaces as an earlier version first (see Backups::replace).
+// page it replaces as an earlier version first (see Backups::replace). The
+// page's folder is held meanwhile (FolderLock), and its book is told
+// (BookChanges).
 Backups::Saved save(const QString &path, const Texts &texts, const LineMarks &marks = {});
+
+// Several pages written as one save, all or none, each as save() writes
+// one: within the page file's size, an earlier version kept of each page it
+// replaces, owner, mode and links as for any save. Every page is written in
+// full beside its file first; only when all are complete are they put in
+// place (SafeFile::commitAll), and when one cannot be, those put in place
+// before are put back.
+struct Page {
+    QString path;
+    Texts texts;
+    LineMarks marks;
+};
+struct SavedAll {
+    Result result;
+    // The pages that hold what was written: all of them on success; on
+    // failure those that could not be put back as they were (by path, as
+    // given), none when every page is as it was.
+    QStringList changed;
+    // The earlier versions: a success, or why one was not kept or its
+    // record could not be used (the pages are written all the same).
+    Result versions = Result::success();
+};
+SavedAll saveAll(const QList<Page> &pages);
 
 struct Loaded {
     Result result;

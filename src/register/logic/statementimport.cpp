@@ -166,7 +166,7 @@ StatementImport::Acceptance StatementImport::acceptance() const
             continue;
         const Book::Page &page = m_book.pages[p];
         if (!page.onScreen) {
-            out.files.append({page.path, page.texts, marks[std::size_t(p)]});
+            out.files.append(Book::changeOf(page, marks[std::size_t(p)]));
             continue;
         }
         for (int line = 1; line <= LineMap::LineCount; ++line) {
