@@ -60,7 +60,7 @@ const QString CardSafePage::SaveReminder = QStringLiteral(
     "Don't forget to Encrypt this file when your done saving it.");
 
 CardSafePage::CardSafePage()
-    : Screen(Id, Kind::Child)
+    : Screen(Kind::Child, Look::Paper)
 {
     setBackground(this, Qt::white);
     placeScreen(-45, 300, 15270, 14580);
@@ -148,7 +148,7 @@ void CardSafePage::buildCommands()
     m_printFlag->setFocusPolicy(Qt::NoFocus);
     Twips::place(m_printFlag, 25150, 1680, 135, 1530);
 
-    connect(m_exitButton, &QPushButton::clicked, this, [this] { app().unload(Id); });
+    connect(m_exitButton, &QPushButton::clicked, this, [this] { app().unload(id()); });
     connect(m_encryptButton, &QPushButton::clicked, this, [this] { showFileEncrypt(true); });
     connect(m_decryptButton, &QPushButton::clicked, this, [this] { showFileEncrypt(false); });
     connect(m_clearButton, &QPushButton::clicked, this, &CardSafePage::clearGrid);
@@ -229,9 +229,9 @@ void CardSafePage::onActivate()
 
 void CardSafePage::onUnload()
 {
-    app().hide(Id);
+    app().hide(id());
     frame().setCaption(QStringLiteral("Pemberlux"));
-    app().show(ScreenId::Register);
+    Q_EMIT registerRequested();
 }
 
 void CardSafePage::clearGrid()
@@ -296,7 +296,7 @@ void CardSafePage::prepareForPaper(PaperChanges &changes, Paper)
 void CardSafePage::print()
 {
     prepareForPaper(m_printChanges, Paper::Print);
-    askForPrint(ScreenId::PagePrinterDialog, Paper::Print);
+    askForPrint(Paper::Print);
 }
 
 void CardSafePage::onPrintRequestEnded()
@@ -307,9 +307,7 @@ void CardSafePage::onPrintRequestEnded()
 
 void CardSafePage::endProgram()
 {
-    // Unloading the register ends the program.
-    app().hide(ScreenId::Register);
-    app().unload(ScreenId::Register);
+    Q_EMIT programEndRequested();
 }
 
 void CardSafePage::showHelp()

@@ -80,7 +80,7 @@ QString unreadableText(const QStringList &why)
 } // namespace
 
 ImportWindow::ImportWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Desktop)
 {
     setWindowTitle(Title);
     const App *running = App::current();
@@ -245,7 +245,7 @@ void ImportWindow::importStatement()
     dialog.filter = Filter;
     if (!dialog.showOpen(dialogParent())) {
         if (!isVisible())
-            app().unload(Id);
+            app().unload(id());
         return;
     }
     importFile(dialog.fileName);
@@ -277,7 +277,7 @@ void ImportWindow::importFile(const QString &path)
             if (!out->read.result) {
                 MessageBox::show(dialogParent(), out->read.result.error, Title, MessageBox::Icon::Critical);
                 if (!isVisible())
-                    app().unload(Id);
+                    app().unload(id());
                 return;
             }
             present(std::move(out->import));
@@ -298,7 +298,7 @@ void ImportWindow::present(StatementImport import)
     m_cboAccount->setVisible(several);
     m_rows->reset();
     refresh();
-    app().show(Id);
+    app().show(id());
     // A file of several accounts asks first which one this register keeps.
     if (several)
         m_cboAccount->setFocus(Qt::OtherFocusReason);
@@ -452,14 +452,14 @@ void ImportWindow::accept()
             }
             const QDate date = m_import.statementDate();
             const std::optional<Cents> ending = m_import.endingBalance();
-            app().unload(Id);
+            app().unload(id());
             Q_EMIT reconcileWanted(date, ending);
         });
 }
 
 void ImportWindow::cancel()
 {
-    app().unload(Id);
+    app().unload(id());
 }
 
 bool ImportWindow::eventFilter(QObject *watched, QEvent *event)

@@ -31,7 +31,6 @@ class ImportWindow : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::ImportStatement;
     static const QString Title;  // "Import Bank Statement"
     static const QString Filter; // the statement files, then all files
 

@@ -22,7 +22,7 @@
 #include <utility>
 
 ReconcileWindow::ReconcileWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Desktop)
 {
     setWindowTitle(QStringLiteral("Reconcile Statement"));
     build();
@@ -287,7 +287,7 @@ void ReconcileWindow::finish()
                          MessageBox::appTitle(), MessageBox::Icon::Critical);
         return;
     }
-    app().unload(Id);
+    app().unload(id());
 }
 
 void ReconcileWindow::postpone()
@@ -296,12 +296,12 @@ void ReconcileWindow::postpone()
         return;
     readBook();
     if (write(m_reconciling->postponed(), QStringLiteral("Cleared Marks"), false))
-        app().unload(Id);
+        app().unload(id());
 }
 
 void ReconcileWindow::cancel()
 {
-    app().unload(Id);
+    app().unload(id());
 }
 
 void ReconcileWindow::undoLastReconciliation()

@@ -18,7 +18,7 @@ const QString LoginWindow::LockProblemText = QStringLiteral(
     "Vantrel cannot make sure that it is not running already, so it does not start.\n\n");
 
 LoginWindow::LoginWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Desktop)
 {
     setWindowTitle(QStringLiteral("Vantrel Register  Login"));
     centreWindow(4380, 2430);
@@ -138,7 +138,7 @@ void LoginWindow::answered(bool good, const QString &unreadable)
     m_loginSucceeded = true;
     m_txtPassword->clear();
     Q_EMIT passwordAccepted();
-    app().hide(ScreenId::Login);
+    app().hide(id());
 }
 
 void LoginWindow::cancel()
@@ -152,6 +152,6 @@ void LoginWindow::changePassword()
     // change screen.
     if (isChecking())
         return;
-    app().hide(ScreenId::Login);
-    app().show(ScreenId::ChangePassword);
+    app().hide(id());
+    Q_EMIT changePasswordRequested();
 }
