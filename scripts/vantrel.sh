@@ -28,11 +28,12 @@ esac
 
 # The fonts the screens are drawn in (README: Fonts); fonts-liberation brings
 # Liberation Sans Narrow, which fonts-liberation2 does not have.
-# libxlsxwriter writes the register's spreadsheet export; Qt's own
+# libxlsxwriter writes the register's spreadsheet export (zlib1g-dev: its
+# plugin rewrites the workbook's numbers); Qt's own
 # translations put Qt's dialogs (file dialog, Yes/No) in the user's language.
 # libofx-dev reads bank statements (OFX, QFX); its runtime, libofx7, brings
 # the DTDs.
-build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev libxlsxwriter-dev libofx-dev qt6-translations-l10n fonts-liberation2 fonts-liberation fonts-dejavu-core"
+build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev libxlsxwriter-dev zlib1g-dev libofx-dev qt6-translations-l10n fonts-liberation2 fonts-liberation fonts-dejavu-core"
 # cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps
 # (dpkg-dev), on the files that `file` says are ELF.
 package_packages="dpkg-dev file"

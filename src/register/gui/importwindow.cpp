@@ -15,14 +15,24 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <memory>
 
 const QString ImportWindow::Title = QStringLiteral("Import Bank Statement");
 const QString ImportWindow::Filter = QStringLiteral(
     "Bank statements (*.ofx *.qfx *.qif)|*.ofx;*.qfx;*.qif|All files(*.*)|*.*");
+
+// Shared with the reading thread, which may outlive the window's interest.
+struct ImportWindow::Reading {
+    QString path;
+    std::atomic<bool> cancel = false;
+    std::atomic<qint64> done = 0, total = 0; // transactions read by the OFX library, of all
+};
 
 struct ImportWindow::Snapshot {
     std::optional<Book::OnScreen> page; // none when the register has no page
@@ -164,12 +174,16 @@ ImportWindow::ImportWindow()
     connect(m_cmdCancel, &QPushButton::clicked, this, &ImportWindow::cancel);
 
     m_work = new BackgroundTask(this);
+    m_progressTimer = new QTimer(this);
+    connect(m_progressTimer, &QTimer::timeout, this, &ImportWindow::showReadingProgress);
     refresh();
 }
 
 // Reading under way ends before the window goes; what it read is dropped.
 ImportWindow::~ImportWindow()
 {
+    if (m_reading)
+        m_reading->cancel = true;
     delete m_work;
     if (m_busyCursor)
         QApplication::restoreOverrideCursor();
@@ -189,6 +203,51 @@ bool ImportWindow::mayUnload()
 {
     // Pages are being written: the page on screen must still get its marks.
     return !m_writing;
+}
+
+void ImportWindow::onProgramEnding()
+{
+    if (m_reading)
+        m_reading->cancel = true;
+}
+
+void ImportWindow::showReadingProgress()
+{
+    if (!m_reading)
+        return;
+    if (!m_progressDialog) {
+        m_progressDialog = new QProgressDialog(dialogParent());
+        m_progressDialog->setObjectName(QStringLiteral("dlgReading"));
+        m_progressDialog->setWindowTitle(Title);
+        m_progressDialog->setLabelText(tr("Reading \"%1\"...").arg(QFileInfo(m_reading->path).fileName()));
+        m_progressDialog->setCancelButtonText(tr("Cancel"));
+        m_progressDialog->setMinimumDuration(0);
+        m_progressDialog->setAutoReset(false);
+        m_progressDialog->setAutoClose(false);
+        m_progressDialog->setWindowModality(Qt::WindowModal);
+        const std::shared_ptr<Reading> reading = m_reading;
+        connect(m_progressDialog, &QProgressDialog::canceled, this, [reading] { reading->cancel = true; });
+        m_progressTimer->setInterval(100);
+        m_progressTimer->start();
+    }
+    // Transactions read of all, once the OFX library counts them; a busy
+    // bar until then.
+    const qint64 total = m_reading->total;
+    m_progressDialog->setMaximum(int(std::min<qint64>(total, 1000000)));
+    m_progressDialog->setValue(int(std::min<qint64>(m_reading->done, total)));
+    if (!m_progressDialog->isVisible())
+        m_progressDialog->show();
+}
+
+void ImportWindow::endReading()
+{
+    m_reading.reset();
+    m_progressTimer->stop();
+    if (m_progressDialog) {
+        m_progressDialog->hide();
+        m_progressDialog->deleteLater();
+        m_progressDialog = nullptr;
+    }
 }
 
 ImportWindow::Snapshot ImportWindow::snapshot() const
@@ -260,20 +319,39 @@ void ImportWindow::importFile(const QString &path)
         StatementImport import;
     };
     auto out = std::make_shared<Outcome>();
+    auto reading = std::make_shared<Reading>();
+    reading->path = path;
+    m_reading = reading;
     // Reading a year of transactions and a hundred pages takes a good part of
-    // a second, a damaged file of megabytes longer: never on this thread.
+    // a second, a large file longer: never on this thread, and after a
+    // second its progress shows, with "Cancel".
     setWorking(true);
+    m_progressTimer->setSingleShot(true);
+    m_progressTimer->start(1000);
     m_work->start(
-        [out, path, s = snapshot()] {
-            out->read = StatementReader::read(path, s.today);
-            if (!out->read.result)
+        [out, path, reading, s = snapshot()] {
+            StatementReader::Options options;
+            options.reference = s.today;
+            options.cancel = &reading->cancel;
+            options.progress = [reading](qsizetype done, qsizetype total) {
+                reading->total = total;
+                reading->done = done;
+            };
+            out->read = StatementReader::read(path, options);
+            if (!out->read.result || reading->cancel)
                 return;
             Book::Contents book = Book::read(s.folder, s.page, s.locale, s.today);
             const int account = StatementImport::likeliestAccount(out->read.statement, book);
             out->import = StatementImport(std::move(out->read.statement), std::move(book), account);
         },
-        [this, out] {
+        [this, out, reading] {
+            endReading();
             setWorking(false);
+            if (reading->cancel || out->read.cancelled) {
+                if (!isVisible())
+                    app().unload(id());
+                return;
+            }
             if (!out->read.result) {
                 MessageBox::show(dialogParent(), out->read.result.error, Title, MessageBox::Icon::Critical);
                 if (!isVisible())

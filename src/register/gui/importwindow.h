@@ -8,12 +8,15 @@
 #include <QDate>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class BackgroundTask;
 class CommandButton;
 class QComboBox;
 class QLabel;
+class QProgressDialog;
+class QTimer;
 class QTreeView;
 
 // The "Import Bank Statement" window ("frmImport"): a bank statement read in
@@ -64,6 +67,12 @@ public:
     QTreeView *list() const { return m_list; }
 
     bool mayUnload() override;
+    // A statement being read is dropped: its reading stops at once.
+    void onProgramEnding() override;
+
+    // The progress of a statement read that takes longer than a second
+    // ("dlgReading", with "Cancel"); nullptr when none is shown.
+    QProgressDialog *readingProgress() const { return m_progressDialog; }
 
 Q_SIGNALS:
     // Accepted: the statement is to be reconciled, on its date and with the
@@ -88,13 +97,21 @@ private:
     // The book no longer holds what the list shows: the list as the book is
     // now, and the user is told.
     void showChanged(const StatementImport &now);
+    // The reading of a statement: a second after it began, its progress
+    // with "Cancel"; gone when the reading ends.
+    struct Reading;
+    void showReadingProgress();
+    void endReading();
 
     RegisterLink m_link;
     StatementImport m_import;
     StatementRows *m_rows = nullptr;
     BackgroundTask *m_work = nullptr;
-    bool m_writing = false;    // Accept's pages are being written
-    bool m_busyCursor = false; // the pointer shows the reading of a first statement
+    bool m_writing = false;             // Accept's pages are being written
+    bool m_busyCursor = false;          // the pointer shows the reading of a first statement
+    std::shared_ptr<Reading> m_reading; // the statement being read, if one is
+    QTimer *m_progressTimer = nullptr;
+    QProgressDialog *m_progressDialog = nullptr;
 
     QLabel *m_lblStatement = nullptr;  // "lblStatement": the account and period
     QLabel *m_lblAccount = nullptr;    // "lblAccount"

@@ -59,13 +59,15 @@ Format formatOf(const QByteArray &contents)
 
 } // namespace
 
-Read fromContents(const QString &path, const QByteArray &contents, const QDate &reference)
+Read fromContents(const QString &path, const QByteArray &contents, const Options &options)
 {
     Read out;
     out.statement.path = path;
     switch (formatOf(contents)) {
-    case Format::Ofx: out.result = StatementFormats::readOfx(path, contents, out.statement); break;
-    case Format::Qif: out.result = StatementFormats::readQif(path, contents, reference, out.statement); break;
+    case Format::Ofx:
+        out.result = StatementFormats::readOfx(path, contents, options, out.statement, out.cancelled);
+        break;
+    case Format::Qif: out.result = StatementFormats::readQif(path, contents, options.reference, out.statement); break;
     case Format::Unknown:
         out.result = StatementFormats::failure(
             path, QStringLiteral("it is not a bank statement. Vantrel reads OFX, QFX and QIF files."));
@@ -76,7 +78,21 @@ Read fromContents(const QString &path, const QByteArray &contents, const QDate &
     return out;
 }
 
+Read fromContents(const QString &path, const QByteArray &contents, const QDate &reference)
+{
+    Options options;
+    options.reference = reference;
+    return fromContents(path, contents, options);
+}
+
 Read read(const QString &path, const QDate &reference)
+{
+    Options options;
+    options.reference = reference;
+    return read(path, options);
+}
+
+Read read(const QString &path, const Options &options)
 {
     Read out;
     out.statement.path = path;
@@ -103,7 +119,7 @@ Read read(const QString &path, const QDate &reference)
         out.result = tooLarge();
         return out;
     }
-    return fromContents(path, contents, reference);
+    return fromContents(path, contents, options);
 }
 
 } // namespace StatementReader

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+
+// libxlsxwriter writes every number with 16 significant digits ("%.16G"),
+// so 567.82, whose nearest binary number is a hair above it, comes out as
+// 567.8200000000001. This rewrites the number of every cell of the
+// workbook's sheets in its shortest form that reads back as the same
+// number ("567.82"), and gives the workbook's bytes again. A workbook it
+// does not understand comes back as it was.
+namespace XlsxNumbers {
+
+QByteArray shortest(const QByteArray &workbook);
+
+// The same for the XML of one sheet.
+QByteArray shortestInSheet(const QByteArray &xml);
+
+} // namespace XlsxNumbers
