@@ -6,9 +6,11 @@
 #include "platform/gui/fonts.h"
 #include "platform/gui/messagebox.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/regularfile.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QMenu>
 #include <QTextOption>
@@ -272,10 +274,13 @@ void CardSafePage::openFile()
     const CardSafeFile::Loaded loaded = CardSafeFile::load(dialog.fileName);
     if (!loaded.result) {
         // An encrypted file is what a user is most likely to meet here; an
-        // empty grid without a word would look like lost cards.
+        // empty grid without a word would look like lost cards. The advice
+        // is the card safe's own, said once.
         if (FileCrypt::isEncrypted(dialog.fileName))
             MessageBox::show(this,
-                             QStringLiteral("The file was not opened.\n\n") + loaded.result.error
+                             QStringLiteral("The file was not opened.\n\n")
+                                 + RegularFile::cannotRead(
+                                     dialog.fileName, QCoreApplication::translate("CardSafePage", "it is encrypted."))
                                  + QStringLiteral("\n\n") + EncryptedText,
                              MessageBox::appTitle(), MessageBox::Icon::Information);
         else

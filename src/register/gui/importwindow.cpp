@@ -211,6 +211,11 @@ void ImportWindow::onProgramEnding()
         m_reading->cancel = true;
 }
 
+QProgressDialog *ImportWindow::readingProgress() const
+{
+    return m_progressDialog.data();
+}
+
 void ImportWindow::showReadingProgress()
 {
     if (!m_reading)
@@ -246,7 +251,7 @@ void ImportWindow::endReading()
     if (m_progressDialog) {
         m_progressDialog->hide();
         m_progressDialog->deleteLater();
-        m_progressDialog = nullptr;
+        m_progressDialog.clear();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "shell/gui/screen.h"
 
 #include <QDate>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -72,7 +73,7 @@ public:
 
     // The progress of a statement read that takes longer than a second
     // ("dlgReading", with "Cancel"); nullptr when none is shown.
-    QProgressDialog *readingProgress() const { return m_progressDialog; }
+    QProgressDialog *readingProgress() const;
 
 Q_SIGNALS:
     // Accepted: the statement is to be reconciled, on its date and with the
@@ -111,7 +112,7 @@ private:
     bool m_busyCursor = false;          // the pointer shows the reading of a first statement
     std::shared_ptr<Reading> m_reading; // the statement being read, if one is
     QTimer *m_progressTimer = nullptr;
-    QProgressDialog *m_progressDialog = nullptr;
+    QPointer<QProgressDialog> m_progressDialog;
 
     QLabel *m_lblStatement = nullptr;  // "lblStatement": the account and period
     QLabel *m_lblAccount = nullptr;    // "lblAccount"

@@ -3,9 +3,37 @@
 #include "platform/logic/regularfile.h"
 #include "register/logic/statementformats.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace StatementFormats {
+
+Amount plainAmount(QStringView text)
+{
+    if (const std::optional<Cents> value = Cents::parse(text))
+        return qAbs(value->cents()) < StatementReader::kMaxAmountCents ? Amount{value, false} : Amount{{}, true};
+    // Digits alone that leave even the range of cents.
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= u'0' && text[i] <= u'9')
+            digits = true;
+        else if (text[i] == u'.' && !point)
+            point = true;
+        else
+            return {};
+    }
+    return {{}, digits};
+}
+
+QString amountTooLarge()
+{
+    return QCoreApplication::translate("StatementReader", "is too large (Vantrel reads amounts up to %1).")
+        .arg(Cents::fromCents(StatementReader::kMaxAmountCents - 1).toString());
+}
 
 Result failure(const QString &path, const QString &why)
 {

@@ -61,9 +61,9 @@ inline constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 // tags it does not know (bench/statementlimits.sh measures it). A file
 // beyond any of these is refused before the library sees it, with a
 // message that says which.
-inline constexpr qint64 kMaxOfxFileSize = 8 * 1024 * 1024;
-inline constexpr int kMaxOfxTransactions = 10000;
-inline constexpr int kMaxOfxTagsPerTransaction = 60;
+inline constexpr qint64 kMaxOfxFileSize = 4 * 1024 * 1024;
+inline constexpr int kMaxOfxTransactions = 5000;
+inline constexpr int kMaxOfxTagsPerTransaction = 40;
 inline constexpr int kMaxOfxTagsOutsideTransactions = 2000;
 inline constexpr int kMaxOfxNesting = 100;
 // An amount of this many cents or more (ten trillion) is refused as too

@@ -55,7 +55,7 @@ namespace {
 // then its kind and contents in a QDataStream.
 enum class Record : quint8 {
     Progress = 1, // qint64: transactions read so far
-    Failure = 2,  // quint8 Failure, QString why
+    Failure = 2,  // quint8 Failure, qint32 the system's error number (or 0), QString why
     Parsed = 3,   // Ofx::Parsed
 };
 
@@ -178,8 +178,13 @@ bool takeRecords(QByteArray &pending, Outcome &out, bool &answered, const Contro
         }
         case Record::Failure: {
             quint8 failure = 0;
-            in >> failure >> out.why;
+            qint32 error = 0;
+            in >> failure >> error >> out.why;
             out.failure = Failure(failure);
+            // The helper's temporary folder is a private one inside ours:
+            // the message names ours.
+            if (error != 0)
+                out.why = folderProblem(error);
             answered = true;
             break;
         }
@@ -301,8 +306,10 @@ int serve(int argc, char **argv)
         }
         return true;
     };
-    const auto fail = [&send](Failure failure, const QString &why) {
-        return send(record(Record::Failure, [&](QDataStream &out) { out << quint8(failure) << why; })) ? 0 : 1;
+    const auto fail = [&send](Failure failure, const QString &why, int error = 0) {
+        return send(record(Record::Failure, [&](QDataStream &out) { out << quint8(failure) << qint32(error) << why; }))
+            ? 0
+            : 1;
     };
 
     QFile input;
@@ -317,7 +324,7 @@ int serve(int argc, char **argv)
     if (error == 0)
         error = writeNew(CopyName, contents);
     if (error != 0)
-        return fail(error == ENOSPC || error == EDQUOT ? Failure::NoRoom : Failure::Stopped, folderProblem(error));
+        return fail(error == ENOSPC || error == EDQUOT ? Failure::NoRoom : Failure::Stopped, {}, error);
 
     Result failed;
     const auto *parser = Plugins::load<OfxParser>(QLatin1String(PluginName), failed);

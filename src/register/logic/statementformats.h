@@ -14,6 +14,18 @@ Result readOfx(const QString &path, const QByteArray &contents, const StatementR
                bool &cancelled);
 Result readQif(const QString &path, const QByteArray &contents, const QDate &reference, Statement &out);
 
+// An amount in plain C form ("-1234.56", see Cents::parse): its value, or
+// none; a number of StatementReader::kMaxAmountCents or more, or beyond the
+// range of cents, is too large rather than no number.
+struct Amount {
+    std::optional<Cents> value;
+    bool tooLarge = false;
+};
+Amount plainAmount(QStringView text);
+// The end of the sentence for such an amount: "is too large (Vantrel reads
+// amounts up to 9999999999999.99)."
+QString amountTooLarge();
+
 // A failure's sentence: "<file>" could not be read: <why>
 Result failure(const QString &path, const QString &why);
 

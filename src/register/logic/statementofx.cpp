@@ -138,10 +138,9 @@ RawScan scan(const QByteArray &contents)
         if (next < 0)
             next = n;
         const QByteArrayView value = trimmed(QByteArrayView(data + close + 1, next - close - 1));
-        if (transaction)
-            ++transaction->tags;
-        else
-            ++out.tagsOutside;
+        // A transaction's tags are its own, from <STMTTRN> to </STMTTRN>. (An
+        // opening tag may add a transaction, which moves the others.)
+        RawTransaction *const within = transaction;
         if (ending) {
             // Closes the innermost aggregate of that name and what is open
             // inside it; an end tag of a value or of nothing open closes
@@ -213,60 +212,29 @@ RawScan scan(const QByteArray &contents)
                     take(statement->end);
             }
         }
+        if (RawTransaction *owner = ending ? within : transaction)
+            ++owner->tags;
+        else
+            ++out.tagsOutside;
         p = next;
     }
     return out;
 }
 
 // An OFX amount: a sign, digits and a period or comma as decimal point, no
-// thousands separators and no currency sign. One of StatementReader::
-// kMaxAmountCents or more is a number, but too large.
-struct OfxAmount {
-    std::optional<Cents> value;
-    bool tooLarge = false;
-};
-
-bool isPlainNumber(QByteArrayView text)
-{
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    bool digits = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        if (text[i] >= '0' && text[i] <= '9')
-            digits = true;
-        else if (text[i] == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digits;
-}
-
-OfxAmount readOfxAmount(QByteArrayView text)
+// thousands separators and no currency sign.
+Amount readOfxAmount(QByteArrayView text)
 {
     QByteArray plain = text.toByteArray();
     if (plain.count(',') + plain.count('.') > 1)
         return {};
     plain.replace(',', '.');
-    const std::optional<Cents> value = Cents::parse(QString::fromLatin1(plain));
-    if (value)
-        return qAbs(value->cents()) < StatementReader::kMaxAmountCents ? OfxAmount{value, false}
-                                                                       : OfxAmount{std::nullopt, true};
-    // Digits alone that leave even the range of cents.
-    return {std::nullopt, isPlainNumber(plain)};
+    return plainAmount(QString::fromLatin1(plain));
 }
 
 std::optional<Cents> ofxAmount(QByteArrayView text)
 {
     return readOfxAmount(text).value;
-}
-
-QString tooLargeEnd()
-{
-    return QCoreApplication::translate("StatementReader", "is too large (Vantrel reads amounts up to %1).")
-        .arg(Cents::fromCents(StatementReader::kMaxAmountCents - 1).toString());
 }
 
 bool digitsAt(QByteArrayView text, qsizetype from, qsizetype count)
@@ -374,11 +342,12 @@ QString scanProblem(const RawScan &raw)
             ++number;
             if (!t.amount.present)
                 return QStringLiteral("transaction %1, %2, has no amount.").arg(number).arg(lineText(t.line));
-            if (const OfxAmount amount = readOfxAmount(t.amount.text); !amount.value)
+            if (const Amount amount = readOfxAmount(t.amount.text); !amount.value)
                 return QStringLiteral("the amount %1 of transaction %2, %3, %4")
                     .arg(quoted(t.amount.text))
                     .arg(number)
-                    .arg(lineText(t.amount.line), amount.tooLarge ? tooLargeEnd() : QStringLiteral("is not a number."));
+                    .arg(lineText(t.amount.line),
+                         amount.tooLarge ? amountTooLarge() : QStringLiteral("is not a number."));
             if (!t.date.present)
                 return QStringLiteral("transaction %1, %2, has no date.").arg(number).arg(lineText(t.line));
             if (!ofxDate(t.date.text).isValid())
@@ -388,10 +357,10 @@ QString scanProblem(const RawScan &raw)
                     .arg(lineText(t.date.line));
         }
         if (s.ledgerAmount.present) {
-            if (const OfxAmount amount = readOfxAmount(s.ledgerAmount.text); !amount.value)
+            if (const Amount amount = readOfxAmount(s.ledgerAmount.text); !amount.value)
                 return QStringLiteral("the ledger balance %1, %2, %3")
                     .arg(quoted(s.ledgerAmount.text), lineText(s.ledgerAmount.line),
-                         amount.tooLarge ? tooLargeEnd() : QStringLiteral("is not a number."));
+                         amount.tooLarge ? amountTooLarge() : QStringLiteral("is not a number."));
         }
         const std::pair<const RawValue *, const char *> dates[] = {{&s.ledgerDate, "the date of the ledger balance"},
                                                                    {&s.start, "the statement's start date"},
@@ -414,31 +383,33 @@ QString withSeparators(qint64 n)
 
 // Why the file is beyond what the OFX library reads in a few seconds; an
 // empty text when it is not.
-QString sizeProblem(const QByteArray &contents, const RawScan &raw)
+QString sizeProblem(const RawScan &raw)
 {
-    const auto tr = [](const char *text) { return QCoreApplication::translate("StatementReader", text); };
-    if (contents.size() > StatementReader::kMaxOfxFileSize)
-        return tr("it is larger than %1 MB, more than Vantrel reads from one OFX file.")
-            .arg(StatementReader::kMaxOfxFileSize / (1024 * 1024));
     qint64 transactions = 0;
     for (const RawStatement &s : raw.statements)
         transactions += s.transactions.size();
     if (transactions > StatementReader::kMaxOfxTransactions)
-        return tr("it holds %1 transactions, more than the %2 Vantrel reads from one file. Ask the bank for a "
-                  "statement of a shorter period.")
+        return QCoreApplication::translate(
+                   "StatementReader",
+                   "it holds %1 transactions, more than the %2 Vantrel reads from one file. Ask the bank for a "
+                   "statement of a shorter period.")
             .arg(withSeparators(transactions), withSeparators(StatementReader::kMaxOfxTransactions));
     if (raw.deepest > StatementReader::kMaxOfxNesting)
-        return tr("its tags are nested more than %1 deep %2, deeper than Vantrel reads.")
+        return QCoreApplication::translate("StatementReader",
+                                           "its tags are nested more than %1 deep %2, deeper than Vantrel reads.")
             .arg(withSeparators(StatementReader::kMaxOfxNesting), lineText(raw.deepestLine));
     if (raw.tagsOutside > StatementReader::kMaxOfxTagsOutsideTransactions)
-        return tr("it holds %1 tags outside its transactions, more than the %2 Vantrel reads.")
+        return QCoreApplication::translate("StatementReader",
+                                           "it holds %1 tags outside its transactions, more than the %2 Vantrel reads.")
             .arg(withSeparators(raw.tagsOutside), withSeparators(StatementReader::kMaxOfxTagsOutsideTransactions));
     int index = 0;
     for (const RawStatement &s : raw.statements) {
         for (const RawTransaction &t : s.transactions) {
             ++index;
             if (t.tags > StatementReader::kMaxOfxTagsPerTransaction)
-                return tr("transaction %1, %2, holds %3 tags, more than the %4 Vantrel reads in one transaction.")
+                return QCoreApplication::translate(
+                           "StatementReader",
+                           "transaction %1, %2, holds %3 tags, more than the %4 Vantrel reads in one transaction.")
                     .arg(index)
                     .arg(lineText(t.line), withSeparators(t.tags),
                          withSeparators(StatementReader::kMaxOfxTagsPerTransaction));
@@ -452,9 +423,16 @@ QString sizeProblem(const QByteArray &contents, const RawScan &raw)
 Result readOfx(const QString &path, const QByteArray &contents, const StatementReader::Options &options, Statement &out,
                bool &cancelled)
 {
+    // Judged before anything else: the scan itself would take a while.
+    if (contents.size() > StatementReader::kMaxOfxFileSize)
+        return failure(path,
+                       QCoreApplication::translate("StatementReader",
+                                                   "it is larger than %1 MB, more than Vantrel reads from "
+                                                   "one OFX file.")
+                           .arg(StatementReader::kMaxOfxFileSize / (1024 * 1024)));
     const RawScan raw = scan(contents);
     if (raw.binaryLine == 0) {
-        if (const QString problem = sizeProblem(contents, raw); !problem.isEmpty())
+        if (const QString problem = sizeProblem(raw); !problem.isEmpty())
             return failure(path, problem);
     }
     if (const QString problem = scanProblem(raw); !problem.isEmpty())

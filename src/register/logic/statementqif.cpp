@@ -109,7 +109,7 @@ bool groupedDigits(QStringView text, QChar separator)
 // A QIF amount: "-1234.56", "-1,234.56", also a decimal comma ("-1.234,56",
 // "12,50"). With only commas, one comma before one or two digits is the
 // decimal point, otherwise commas group thousands ("1,234" is 1234.00).
-std::optional<Cents> qifAmount(const QString &raw)
+Amount qifAmount(const QString &raw)
 {
     QString text = withoutBlanks(raw);
     QString sign;
@@ -142,7 +142,7 @@ std::optional<Cents> qifAmount(const QString &raw)
         const qsizetype point = text.lastIndexOf(decimal);
         if (point >= 0) {
             if (text.count(decimal) > 1)
-                return std::nullopt;
+                return {};
             whole = QStringView(text).first(point);
             fraction = QStringView(text).sliced(point + 1);
             hasPoint = true;
@@ -150,14 +150,14 @@ std::optional<Cents> qifAmount(const QString &raw)
     }
     if (!group.isNull()) {
         if (!groupedDigits(whole, group))
-            return std::nullopt;
+            return {};
     }
     QString plain = sign + whole.toString();
     if (!group.isNull())
         plain.remove(group);
     if (hasPoint)
         plain += u'.' + fraction.toString();
-    return Cents::parse(plain);
+    return plainAmount(plain);
 }
 
 struct DateParts {
@@ -339,12 +339,13 @@ Result readQif(const QString &path, const QByteArray &contents, const QDate &ref
             const Field &amount = r.amount.present ? r.amount : r.altAmount;
             if (!amount.present)
                 return failure(path, QStringLiteral("the transaction %1 has no amount.").arg(onLine(r.line)));
-            const std::optional<Cents> cents = qifAmount(amount.text);
-            if (!cents)
+            const Amount cents = qifAmount(amount.text);
+            if (!cents.value)
                 return failure(path,
-                               QStringLiteral("the amount %1 of the transaction %2 is not a number.")
-                                   .arg(quoted(amount.text.toUtf8()), onLine(amount.line)));
-            t.amount = *cents;
+                               QStringLiteral("the amount %1 of the transaction %2 %3")
+                                   .arg(quoted(amount.text.toUtf8()), onLine(amount.line),
+                                        cents.tooLarge ? amountTooLarge() : QStringLiteral("is not a number.")));
+            t.amount = *cents.value;
             t.checkNumber = r.number.text;
             t.payee = r.payee.text;
             t.memo = r.memo.text;

@@ -1,6 +1,6 @@
 #include "register/plugins/xlsxbook.h"
 
-#include "register/plugins/xlsxnumbers.h"
+#include "register/plugins/xlsxparts.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,22 +118,29 @@ Spreadsheet::Written XlsxBook::write(const Spreadsheet::Sheet &sheet, const QStr
     const int closeErrno = errno;
     if (error == LXW_NO_ERROR)
         error = closed;
-    if (error != LXW_NO_ERROR) {
-        if (closeErrno == ENOSPC || closeErrno == EDQUOT || nearlyFull(folder))
-            written.systemError = closeErrno == EDQUOT ? EDQUOT : ENOSPC;
-        written.failure = QString::fromUtf8(lxw_strerror(error));
+    QByteArray bytes;
+    if (error == LXW_NO_ERROR) {
+        QFile file(QFile::decodeName(path));
+        if (!file.open(QIODevice::ReadOnly)) {
+            written.failure = file.errorString();
+            return written;
+        }
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            written.failure = file.errorString();
+            return written;
+        }
+    }
+    if (error != LXW_NO_ERROR || !XlsxParts::whole(bytes)) {
+        // A write of a temporary file that failed leaves its reason behind.
+        if (closeErrno == ENOSPC || closeErrno == EDQUOT)
+            written.systemError = closeErrno;
+        else if (nearlyFull(folder))
+            written.systemError = ENOSPC;
+        written.failure = error != LXW_NO_ERROR ? QString::fromUtf8(lxw_strerror(error))
+                                                : QStringLiteral("the workbook came out incomplete.");
         return written;
     }
-
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        written.failure = file.errorString();
-        return written;
-    }
-    written.bytes = XlsxNumbers::shortest(file.readAll());
-    if (file.error() != QFileDevice::NoError) {
-        written.bytes.clear();
-        written.failure = file.errorString();
-    }
+    written.bytes = XlsxParts::shortestNumbers(bytes);
     return written;
 }

@@ -1,6 +1,7 @@
-#include "register/plugins/xlsxnumbers.h"
+#include "register/plugins/xlsxparts.h"
 
 #include <QList>
+#include <QXmlStreamReader>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -9,7 +10,7 @@
 #include <optional>
 #include <system_error>
 
-namespace XlsxNumbers {
+namespace XlsxParts {
 
 namespace {
 
@@ -226,7 +227,7 @@ std::optional<QByteArray> shortestText(QByteArrayView value)
 
 } // namespace
 
-QByteArray shortestInSheet(const QByteArray &xml)
+QByteArray shortestNumbersInSheet(const QByteArray &xml)
 {
     QByteArray out;
     out.reserve(xml.size());
@@ -248,7 +249,28 @@ QByteArray shortestInSheet(const QByteArray &xml)
     return out;
 }
 
-QByteArray shortest(const QByteArray &workbook)
+bool whole(const QByteArray &workbook)
+{
+    const std::optional<QList<Entry>> entries = readZip(workbook);
+    if (!entries || entries->isEmpty())
+        return false;
+    for (const Entry &e : *entries) {
+        const std::optional<QByteArray> data = e.method == 8 ? inflated(e.data, e.uncompressedSize)
+                                                             : std::optional<QByteArray>(e.data);
+        if (!data || crcOf(*data) != e.crc)
+            return false;
+        if (!e.name.endsWith(".xml") && !e.name.endsWith(".rels"))
+            continue;
+        QXmlStreamReader xml(*data);
+        while (!xml.atEnd())
+            xml.readNext();
+        if (xml.hasError())
+            return false;
+    }
+    return true;
+}
+
+QByteArray shortestNumbers(const QByteArray &workbook)
 {
     std::optional<QList<Entry>> entries = readZip(workbook);
     if (!entries)
@@ -260,7 +282,7 @@ QByteArray shortest(const QByteArray &workbook)
                                                       : std::optional<QByteArray>(e.data);
         if (!xml || crcOf(*xml) != e.crc)
             return workbook;
-        const QByteArray patched = shortestInSheet(*xml);
+        const QByteArray patched = shortestNumbersInSheet(*xml);
         const std::optional<QByteArray> stored = e.method == 8 ? deflated(patched) : std::optional(patched);
         if (!stored)
             return workbook;
@@ -271,4 +293,4 @@ QByteArray shortest(const QByteArray &workbook)
     return writeZip(*entries);
 }
 
-} // namespace XlsxNumbers
+} // namespace XlsxParts
