@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QHash>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QImageReader>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleFactory>
