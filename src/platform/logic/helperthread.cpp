@@ -2,14 +2,7 @@
 
 #include <system_error>
 
-HelperThread::HelperThread()
-{
-    try {
-        m_thread = std::thread([this] { run(); });
-    } catch (const std::system_error &) {
-        // No thread to be had: add() runs the jobs itself.
-    }
-}
+HelperThread::HelperThread() = default;
 
 HelperThread::~HelperThread()
 {
@@ -25,6 +18,14 @@ HelperThread::~HelperThread()
 
 qint64 HelperThread::add(std::function<void()> job)
 {
+    if (!m_startTried) {
+        m_startTried = true;
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            // No thread to be had: the jobs run here.
+        }
+    }
     if (!m_thread.joinable()) {
         runJob(job);
         ++m_done;

@@ -15,8 +15,9 @@
 // one, so both processors work. Before the caller touches a block a job
 // works on, it waits for that job.
 //
-// When the system has no thread to give, add() runs each job at once: the
-// same result, only slower.
+// The thread starts with the first job (a screen that may need one, such as
+// the login, costs nothing until it does). When the system has no thread to
+// give, add() runs each job at once: the same result, only slower.
 //
 // A job that throws ends there and counts as run; the thread goes on with
 // the next one, and failed() tells the caller, who turns it into a failure
@@ -52,5 +53,6 @@ private:
     qint64 m_done = 0;
     bool m_ending = false;
     std::atomic<bool> m_failed{false};
-    std::thread m_thread; // not joinable when the system gave no thread
+    bool m_startTried = false; // by add(), on the caller's thread
+    std::thread m_thread;      // not joinable before the first job, or when the system gave no thread
 };
