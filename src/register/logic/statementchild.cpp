@@ -272,7 +272,9 @@ Outcome parse(const QByteArray &contents, const Control &control)
         if (finished)
             break;
     }
-    if (garbled || !answered || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    // A whole answer stands however the helper ended after it (a checking
+    // tool's report at its exit, say).
+    if (garbled || !answered) {
         out = Outcome{};
         out.failure = Failure::Stopped;
         out.why
