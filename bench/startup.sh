@@ -4,12 +4,18 @@
 #
 #   bench/startup.sh [runs]         (default 10 runs each)
 #
-# For each program: the time from exec to its first window being mapped
-# (median of the runs), the processor time it had used by then (which a
-# busy machine disturbs less than the wall-clock time), its resident memory
-# once shown, and the context switches of all its threads during 10 s of
-# idle. The targets: start-up at most 1.05 times the floor's, resident
-# memory at most the floor's and 5 %. Needs Xvfb and a built
+# For each program: the time from exec to its first window on screen, that
+# is to the first drawing into it (median of the runs), and beside it the
+# time to the window's map; the processor time it had used by then (which
+# a busy machine disturbs less than the wall-clock time); its resident
+# memory once shown, and the context switches of all its threads during
+# 10 s of idle. The targets: start-up at most 1.05 times the floor's,
+# resident memory at most the floor's and 5 %.
+#
+# The drawing is what counts: a window may be mapped before its text is
+# laid out (the floor's label lays it out, loading the font database, only
+# when it paints after the map) or after (the login's line edit lays it out
+# when it is made). Needs Xvfb and a built
 # Release tree (cmake --preset release && cmake --build --preset release).
 # Runs itself under xvfb-run when no display is set.
 set -eu
@@ -22,7 +28,7 @@ fi
 
 out=bench/out
 mkdir -p "$out"
-cc -O2 -o "$out/mapwait" bench/startup/mapwait.c -lX11
+cc -O2 -o "$out/mapwait" bench/startup/mapwait.c -lX11 -lXdamage
 # shellcheck disable=SC2046
 g++ -O2 -std=c++20 -fPIC -o "$out/floor" bench/startup/floor.cpp $(pkg-config --cflags --libs Qt6Widgets)
 vantrel=build/release/src/vantrel
@@ -43,9 +49,10 @@ cpu_ms() { # processor time of all threads of a process so far, in ms
     cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.3f\n", s / 1e6 }'
 }
 
-start_once() { # name program -> appends the time and processor time, leaves $pid running
+start_once() { # name program -> appends the times and processor time, leaves $pid running
     set -- "$1" "$2" $("$out/mapwait" "$2")
-    echo "$3" >>"$out/$1.times"
+    echo "$5" >>"$out/$1.times"
+    echo "$3" >>"$out/$1.mapped"
     pid=$4
     cpu_ms "$pid" >>"$out/$1.cpu"
 }
@@ -78,6 +85,8 @@ median() { # name [kind]
 : >"$out/vantrel.times"
 : >"$out/floor.cpu"
 : >"$out/vantrel.cpu"
+: >"$out/floor.mapped"
+: >"$out/vantrel.mapped"
 i=0
 while [ $i -lt "$runs" ]; do
     start_once floor "$out/floor"
@@ -91,8 +100,10 @@ idle_cost vantrel "$vantrel"
 for name in floor vantrel; do
     head -n "$runs" "$out/$name.times" >"$out/$name.start" && mv "$out/$name.start" "$out/$name.times"
     head -n "$runs" "$out/$name.cpu" >"$out/$name.start" && mv "$out/$name.start" "$out/$name.cpu"
-    printf '%-8s start-up %6.1f ms, processor %6.1f ms (medians of %d)\n' "$name" \
-        "$(echo "$(median $name) * 1000" | bc -l)" "$(median $name cpu)" "$runs"
+    head -n "$runs" "$out/$name.mapped" >"$out/$name.start" && mv "$out/$name.start" "$out/$name.mapped"
+    printf '%-8s start-up %6.1f ms (mapped at %5.1f ms), processor %6.1f ms (medians of %d)\n' "$name" \
+        "$(echo "$(median $name) * 1000" | bc -l)" "$(echo "$(median $name mapped) * 1000" | bc -l)" \
+        "$(median $name cpu)" "$runs"
 done
 printf 'start-up ratio vantrel / floor: %.2f, processor time %.2f (target 1.05 or less)\n' \
     "$(echo "$(median vantrel) / $(median floor)" | bc -l)" \

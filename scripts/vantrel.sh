@@ -41,8 +41,9 @@ package_packages="dpkg-dev file"
 # fuzzers; LibreOffice (headless) opens the register's exports as a
 # spreadsheet user would; the accessibility bus, pyatspi and Xvfb let a test
 # read the register as a screen reader does; xauth serves xvfb-run, which the
-# benchmarks use.
-test_packages="clang-format cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales clang libclang-rt-14-dev libreoffice-calc-nogui python3-pyatspi at-spi2-core dbus xvfb xauth $package_packages"
+# benchmarks use, and bench/startup.sh builds its window watcher with libX11
+# and libXdamage.
+test_packages="clang-format cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales clang libclang-rt-14-dev libreoffice-calc-nogui python3-pyatspi at-spi2-core dbus xvfb xauth libx11-dev libxdamage-dev $package_packages"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
