@@ -136,10 +136,12 @@ int writeNew(const QByteArray &path, const QByteArray &contents)
 Outcome parseHere(const QByteArray &contents, const Control &control)
 {
     Outcome out;
+    errno = 0;
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vantrel-ofx-XXXXXX"));
     if (!folder.isValid()) {
-        out.failure = Failure::NoRoom;
-        out.why = temporaryFolderFull();
+        const int error = errno != 0 ? errno : EIO;
+        out.failure = error == ENOSPC || error == EDQUOT ? Failure::NoRoom : Failure::Stopped;
+        out.why = folderProblem(error);
         return out;
     }
     const QByteArray copy = QFile::encodeName(folder.filePath(QLatin1String(CopyName)));
@@ -224,10 +226,12 @@ Outcome parse(const QByteArray &contents, const Control &control)
         return out;
     }
     // Removed with everything in it once the helper has gone.
+    errno = 0;
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vantrel-ofx-XXXXXX"));
     if (!folder.isValid()) {
-        out.failure = Failure::NoRoom;
-        out.why = temporaryFolderFull();
+        const int error = errno != 0 ? errno : EIO;
+        out.failure = error == ENOSPC || error == EDQUOT ? Failure::NoRoom : Failure::Stopped;
+        out.why = folderProblem(error);
         return out;
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

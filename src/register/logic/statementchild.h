@@ -48,7 +48,7 @@ enum class Failure {
     Cancelled,   // stopped by Control::cancel
     NoRoom,      // the temporary folder has no room for the copies
     Unavailable, // the helper or the plugin is missing or does not load
-    Stopped,     // the helper ended without an answer (it crashed)
+    Stopped,     // the helper ended without an answer (it crashed), or its folder could not be written
 };
 
 struct Outcome {
