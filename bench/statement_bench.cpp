@@ -1,5 +1,6 @@
 // Importing a bank statement as the import window does: a 2,000-transaction
-// OFX file read, the book's 100 full page files (3,100 lines) read, and the
+// file read (OFX, then the same transactions as CSV and as ISO 20022
+// CAMT.053), the book's 100 full page files (3,100 lines) read, and the
 // statement matched against them.
 #include "platform/logic/pagestore.h"
 #include "register/logic/book.h"
@@ -27,7 +28,7 @@ constexpr int kLinesPerPage = 31;
 constexpr int kRuns = 15;
 
 struct Generated {
-    QByteArray ofx;
+    QByteArray ofx, csv, camt;
     QList<BookLine> book;
 };
 
@@ -39,6 +40,8 @@ Generated generate()
     QRandomGenerator random(20261213);
     Generated g;
     QByteArray body;
+    g.csv = "Date;Check;Description;Memo;Amount\n";
+    QByteArray entries;
     const QDate first(2026, 1, 1);
     int check = 1000;
     for (int i = 0; i < kTransactions; ++i) {
@@ -57,13 +60,29 @@ Generated generate()
             body += "<CHECKNUM>" + QByteArray::number(++check) + '\n';
         body += "<NAME>Payee " + QByteArray::number(i % 97) + "\n<MEMO>Memo " + QByteArray::number(i)
             + "\n</STMTTRN>\n";
+        // The same as a German bank's CSV and as CAMT entries.
+        QByteArray decimalComma = amount.toString().toLatin1();
+        decimalComma.replace('.', ',');
+        g.csv += date.toString(QStringLiteral("dd.MM.yyyy")).toLatin1() + ';'
+            + (isCheck ? QByteArray::number(check) : QByteArray()) + ";\"Payee " + QByteArray::number(i % 97)
+            + "\";Memo " + QByteArray::number(i) + ';' + decimalComma + '\n';
+        const Cents magnitude = amount < Cents() ? amount.negated() : amount;
+        entries += "<Ntry><Amt Ccy=\"EUR\">" + magnitude.toString().toLatin1() + "</Amt><CdtDbtInd>"
+            + (amount < Cents() ? "DBIT" : "CRDT") + "</CdtDbtInd><Sts><Cd>BOOK</Cd></Sts><BookgDt><Dt>"
+            + date.toString(Qt::ISODate).toLatin1() + "</Dt></BookgDt><AcctSvcrRef>F" + QByteArray::number(i)
+            + "</AcctSvcrRef><BkTxCd/><NtryDtls><TxDtls><Refs>"
+            + (isCheck ? "<ChqNb>" + QByteArray::number(check) + "</ChqNb>" : QByteArray()) + "</Refs><RltdPties><"
+            + (amount < Cents() ? "Cdtr" : "Dbtr") + "><Pty><Nm>Payee " + QByteArray::number(i % 97) + "</Nm></Pty></"
+            + (amount < Cents() ? "Cdtr" : "Dbtr") + "></RltdPties><RmtInf><Ustrd>Memo " + QByteArray::number(i)
+            + "</Ustrd></RmtInf></TxDtls></NtryDtls>" + "</Ntry>\n";
 
         if (g.book.size() < kPages * kLinesPerPage && random.bounded(10) < 9) {
             BookLine line;
             line.checkNumber = isCheck ? QString::number(check) : QString();
             line.date = date.addDays(random.bounded(-3, 4));
             line.amount = amount;
-            line.reconciled = random.bounded(20) == 0;
+            if (random.bounded(20) == 0)
+                line.mark.state = LineMark::State::Reconciled;
             g.book.append(line);
         }
     }
@@ -87,6 +106,12 @@ Generated generate()
         + body
         + "</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>1432.18\n<DTASOF>20261231\n</LEDGERBAL>\n</STMTRS>\n"
           "</STMTTRNRS>\n</BANKMSGSRSV1>\n</OFX>\n";
+    g.camt = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document "
+             "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\"><BkToCstmrStmt><GrpHdr><MsgId>1</MsgId>"
+             "</GrpHdr><Stmt><Id>1</Id><Acct><Id><IBAN>DE89370400440532013000</IBAN></Id><Ccy>EUR</Ccy></Acct>"
+             "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">1432.18</Amt><CdtDbtInd>CRDT"
+             "</CdtDbtInd><Dt><Dt>2026-12-31</Dt></Dt></Bal>\n"
+        + entries + "</Stmt></BkToCstmrStmt></Document>\n";
     return g;
 }
 
@@ -126,7 +151,7 @@ bool writeBook(const QString &folder, const QList<BookLine> &book)
             texts[LineMap::cell(line, deposit ? LineMap::Deposit : LineMap::Payment)]
                 = (deposit ? l.amount : l.amount.negated()).toString();
             texts[LineMap::cell(line, LineMap::Sign)] = deposit ? QStringLiteral("+") : QStringLiteral("-");
-            if (l.reconciled)
+            if (l.isReconciled())
                 marks[line] = {LineMark::State::Reconciled, statement, {}};
         }
         const QString path = QDir(folder).filePath(
@@ -141,65 +166,76 @@ int main()
 {
     QTemporaryDir dir;
     const Generated g = generate();
-    const QString path = dir.filePath(QStringLiteral("statement.ofx"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(g.ofx) != g.ofx.size())
-        return 1;
-    file.close();
+    struct Format {
+        const char *name, *file, *readStep;
+        const QByteArray *contents;
+    };
+    const Format formats[] = {{"OFX", "statement.ofx", "read (libofx + checks)", &g.ofx},
+                              {"CSV", "statement.csv", "read (CSV found)", &g.csv},
+                              {"CAMT.053", "statement.xml", "read (CAMT)", &g.camt}};
+    for (const Format &format : formats) {
+        QFile file(dir.filePath(QLatin1String(format.file)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(*format.contents) != format.contents->size())
+            return 1;
+    }
     const QString folder = dir.filePath(QStringLiteral("book"));
     if (!QDir().mkpath(folder) || !writeBook(folder, g.book))
         return 1;
 
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(locale);
     const QDate today(2027, 1, 5);
-    enum { ReadStep, BookStep, MatchStep, Total, Steps };
-    std::vector<double> wall[Steps], cpu[Steps];
-    StatementReader::Read read;
-    StatementImport import;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer timer;
-        double ms[Steps] = {}, cpuSpent[Steps] = {};
-        const auto step = [&](int which, const auto &work) {
-            timer.restart();
-            const double before = cpuMs();
-            work();
-            ms[which] = double(timer.nsecsElapsed()) / 1e6;
-            cpuSpent[which] = cpuMs() - before;
-        };
-        timer.start();
-        step(ReadStep, [&] { read = StatementReader::read(path, today); });
-        if (!read.result.ok) {
-            std::fprintf(stderr, "%s\n", qPrintable(read.result.error));
-            return 1;
+    for (const Format &format : formats) {
+        const QString path = dir.filePath(QLatin1String(format.file));
+        enum { ReadStep, BookStep, MatchStep, Total, Steps };
+        std::vector<double> wall[Steps], cpu[Steps];
+        StatementReader::Read read;
+        StatementImport import;
+        for (int run = 0; run < kRuns; ++run) {
+            QElapsedTimer timer;
+            double ms[Steps] = {}, cpuSpent[Steps] = {};
+            const auto step = [&](int which, const auto &work) {
+                timer.restart();
+                const double before = cpuMs();
+                work();
+                ms[which] = double(timer.nsecsElapsed()) / 1e6;
+                cpuSpent[which] = cpuMs() - before;
+            };
+            timer.start();
+            step(ReadStep, [&] { read = StatementReader::read(path, today); });
+            if (!read.result.ok) {
+                std::fprintf(stderr, "%s\n", qPrintable(read.result.error));
+                return 1;
+            }
+            Book::Contents book;
+            step(BookStep, [&] { book = Book::read(folder, std::nullopt, locale, today); });
+            if (book.pages.size() != kPages || !book.unreadable.isEmpty()) {
+                std::fprintf(stderr, "the book was not read whole\n");
+                return 1;
+            }
+            step(MatchStep, [&] {
+                const int account = StatementImport::likeliestAccount(read.statement, book);
+                import = StatementImport(read.statement, std::move(book), account);
+            });
+            ms[Total] = ms[ReadStep] + ms[BookStep] + ms[MatchStep];
+            cpuSpent[Total] = cpuSpent[ReadStep] + cpuSpent[BookStep] + cpuSpent[MatchStep];
+            for (int i = 0; i < Steps; ++i) {
+                wall[i].push_back(ms[i]);
+                cpu[i].push_back(cpuSpent[i]);
+            }
         }
-        Book::Contents book;
-        step(BookStep, [&] { book = Book::read(folder, std::nullopt, locale, today); });
-        if (book.pages.size() != kPages || !book.unreadable.isEmpty()) {
-            std::fprintf(stderr, "the book was not read whole\n");
-            return 1;
-        }
-        step(MatchStep, [&] {
-            const int account = StatementImport::likeliestAccount(read.statement, book);
-            import = StatementImport(read.statement, std::move(book), account);
-        });
-        ms[Total] = ms[ReadStep] + ms[BookStep] + ms[MatchStep];
-        cpuSpent[Total] = cpuSpent[ReadStep] + cpuSpent[BookStep] + cpuSpent[MatchStep];
-        for (int i = 0; i < Steps; ++i) {
-            wall[i].push_back(ms[i]);
-            cpu[i].push_back(cpuSpent[i]);
-        }
-    }
 
-    const StatementImport::Counts counts = import.counts();
-    std::printf("statement: %d transactions, %.0f KB; book: %lld lines on %d page files\n", import.size(),
-                double(g.ofx.size()) / 1024.0, static_cast<long long>(import.book().entries.size()), kPages);
-    std::printf("outcome: %d matched, %d proposed, %d not in the register\n", counts.matched, counts.proposed,
-                counts.missing);
-    std::printf("%-26s %10s %10s %14s\n", "ms (15 runs)", "median", "best", "processor, median");
-    const char *const names[Steps] = {"read (libofx + checks)", "read the book (100 pages)", "match",
-                                      "import: all three"};
-    for (int i = 0; i < Steps; ++i)
-        std::printf("%-26s %10.1f %10.1f %14.1f\n", names[i], median(wall[i]),
-                    *std::min_element(wall[i].begin(), wall[i].end()), median(cpu[i]));
+        const StatementImport::Counts counts = import.counts();
+        std::printf("\n%s statement: %d transactions, %.0f KB; book: %lld lines on %d page files\n", format.name,
+                    import.size(), double(format.contents->size()) / 1024.0,
+                    static_cast<long long>(import.book().transactions.size()), kPages);
+        std::printf("outcome: %d matched, %d proposed, %d not in the register\n", counts.matched, counts.proposed,
+                    counts.missing);
+        std::printf("%-26s %10s %10s %14s\n", "ms (15 runs)", "median", "best", "processor, median");
+        const char *const names[Steps] = {format.readStep, "read the book (100 pages)", "match", "import: all three"};
+        for (int i = 0; i < Steps; ++i)
+            std::printf("%-26s %10.1f %10.1f %14.1f\n", names[i], median(wall[i]),
+                        *std::min_element(wall[i].begin(), wall[i].end()), median(cpu[i]));
+    }
     return 0;
 }

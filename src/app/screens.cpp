@@ -11,8 +11,11 @@
 #include "booklet/gui/coversheet.h"
 #include "cardsafe/gui/cardsafepage.h"
 #include "cardsafe/gui/fileencryptionwindow.h"
+#include "register/gui/duewindow.h"
+#include "register/gui/findwindow.h"
 #include "register/gui/importwindow.h"
 #include "register/gui/reconcilewindow.h"
+#include "register/gui/recurringwindow.h"
 #include "register/gui/registerpage.h"
 #include "shell/gui/changepasswordwindow.h"
 #include "shell/gui/framestrip.h"
@@ -31,8 +34,10 @@ void wireLogin(App &app, LoginWindow &login)
 {
     QObject::connect(&login, &LoginWindow::passwordAccepted, &app, [&app] {
         app.show(ScreenId::Register);
-        if (auto *page = app.find<RegisterPage>())
+        if (auto *page = app.find<RegisterPage>()) {
             page->openWorkingPage();
+            page->offerRecovery();
+        }
     });
     QObject::connect(&login, &LoginWindow::changePasswordRequested, &app,
                      [&app] { app.show(ScreenId::ChangePassword); });
@@ -73,13 +78,47 @@ RegisterLink registerLink(App &app)
         if (RegisterPage *page = app.find<RegisterPage>())
             page->showLine(pagePath, line);
     };
+    link.freeLines = [&app] {
+        RegisterPage *page = app.find<RegisterPage>();
+        return page ? page->freeLines() : 0;
+    };
+    link.postLines = [&app](const QList<NewLine> &lines, std::function<Result(bool)> undone) {
+        RegisterPage *page = app.find<RegisterPage>();
+        return page ? page->postRecurringLines(lines, std::move(undone)) : 0;
+    };
     return link;
+}
+
+// A look for recurring lines due; the window is made only when the book
+// keeps recurring lines at all.
+void lookForDueLines(App &app)
+{
+    if (!app.find<DueWindow>() && !DueWindow::worthALook(registerLink(app)))
+        return;
+    if (auto *due = app.load<DueWindow>(ScreenId::DueLines))
+        due->check();
+}
+
+// Recurring lines: their window from the File menu or from a line, and a
+// look for lines due when the register asks.
+void wireRecurring(App &app, RegisterPage &page)
+{
+    QObject::connect(&page, &RegisterPage::recurringRequested, &app, [&app] {
+        if (auto *window = app.load<RecurringWindow>(ScreenId::Recurring))
+            window->start();
+    });
+    QObject::connect(&page, &RegisterPage::makeRecurringRequested, &app, [&app](const NewLine &line) {
+        if (auto *window = app.load<RecurringWindow>(ScreenId::Recurring))
+            window->makeFrom(line);
+    });
+    QObject::connect(&page, &RegisterPage::dueCheckWanted, &app, [&app] { lookForDueLines(app); });
 }
 
 // The register's buttons show the booklet, the card safe and the desk
 // tools. File, "&Import Bank Statement..." runs in the import window, which
 // shows itself once a statement is read; "&Reconcile..." opens the
-// reconciliation afresh.
+// reconciliation afresh; Edit, "&Find..." shows its window again, with the
+// book read afresh.
 void wireRegister(App &app, RegisterPage &page)
 {
     QObject::connect(&page, &RegisterPage::bookletRequested, &app, [&app] { app.show(ScreenId::ShadedSheet); });
@@ -98,6 +137,12 @@ void wireRegister(App &app, RegisterPage &page)
         app.show(ScreenId::Reconcile);
         if (auto *reconcile = app.find<ReconcileWindow>())
             reconcile->start();
+    });
+    wireRecurring(app, page);
+    QObject::connect(&page, &RegisterPage::findRequested, &app, [&app] {
+        app.show(ScreenId::Find);
+        if (auto *find = app.find<FindWindow>())
+            find->start();
     });
 }
 
@@ -188,6 +233,22 @@ void wireImport(App &app, ImportWindow &window)
                      });
 }
 
+void wireRecurringWindow(App &app, RecurringWindow &window)
+{
+    window.setLink(registerLink(app));
+    QObject::connect(&window, &RecurringWindow::rulesChanged, &app, [&app] { lookForDueLines(app); });
+}
+
+void wireDue(App &app, DueWindow &due)
+{
+    due.setLink(registerLink(app));
+}
+
+void wireFind(App &app, FindWindow &find)
+{
+    find.setRegisterLink(registerLink(app));
+}
+
 // A screen that tells no other screen anything and is told nothing.
 template <class T> void unwired(App &, T &)
 { }
@@ -237,6 +298,9 @@ constexpr Row Rows[] = {
     row<FileEncryptionWindow, wireFileEncryption>(ScreenId::FileEncryption, "frmmainFileEncript"),
     row<ReconcileWindow, wireReconcile>(ScreenId::Reconcile, "frmReconcile"),
     row<ImportWindow, wireImport>(ScreenId::ImportStatement, "frmImport"),
+    row<RecurringWindow, wireRecurringWindow>(ScreenId::Recurring, "frmRecurring"),
+    row<DueWindow, wireDue>(ScreenId::DueLines, "frmDue"),
+    row<FindWindow, wireFind>(ScreenId::Find, "frmFind"),
 };
 // clang-format on
 

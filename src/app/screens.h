@@ -22,5 +22,8 @@ enum class ScreenId : int {
     FileEncryption,
     Reconcile,
     ImportStatement,
+    Recurring,
+    DueLines,
+    Find,
     Count // the number of screens, not a screen
 };

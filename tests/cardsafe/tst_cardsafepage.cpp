@@ -293,7 +293,7 @@ void FrmCheck4Test::commandsAndMenus()
         items << a->objectName() + u'=' + a->text() + u'=' + a->shortcut().toString();
     QCOMPARE(items,
              (QStringList{"mnuOpen=Open=", "mnuSave=Save As=", "mnuPrint=&Print=Ctrl+P",
-                          "mnuSavePdf=Save as &PDF...=", "mnuExit=&Exit=Ctrl+E"}));
+                          "mnuSavePdf=Save as P&DF...=", "mnuExit=&Exit=Ctrl+E"}));
     QVERIFY(run.action("mnuHelp"));
 }
 
@@ -315,7 +315,7 @@ void FrmCheck4Test::enterLeaveAndEnterAgain()
     run.control("ComDecrypt")->setEnabled(false);
 
     QStringList captions;
-    connect(frame, &QWidget::windowTitleChanged, this, [&](const QString &t) { captions << t; });
+    connect(frame, &MainFrame::captionChanged, this, [&](const QString &t) { captions << t; });
     QPointer<CardSafePage> old = run.safe;
     run.control<QPushButton>("Command1")->click();
     QCOMPARE(captions, (QStringList{"Pemberlux", "Vezaruzuv Ivovavad Erizode"}));

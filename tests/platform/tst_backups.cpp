@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -87,6 +89,9 @@ private Q_SLOTS:
     void failedCopyStillSaves_data();
     void failedCopyStillSaves();
     void linkedFileIsCopiedFromItsTarget();
+    void aDamagedRecordRemovesNothing_data();
+    void aDamagedRecordRemovesNothing();
+    void aLostRecordRemovesOnlyWhatItKnows();
 
 private:
     QString page(const QString &name) const { return m_dir->filePath(name); }
@@ -437,6 +442,110 @@ void BackupsTest::linkedFileIsCopiedFromItsTarget()
     QVERIFY(!QFileInfo(versions[0].copyPath).isSymLink());
     QCOMPARE(versions[0].pagePath, link);
     QCOMPARE(readAll(target), QByteArray("new"));
+}
+
+// Two pages of one name in two folders, each with its twenty versions; the
+// record of whose they are is damaged. A save keeps its earlier version,
+// but with the record unread nothing tells the copies apart: none is
+// removed, and the record is not written over.
+void BackupsTest::aDamagedRecordRemovesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    // clang-format off
+    QTest::newRow("cut short")              << "cut"        << "damaged";
+    QTest::newRow("emptied")                << "empty"      << "damaged";
+    QTest::newRow("a list, not a record")   << "array"      << "damaged";
+    QTest::newRow("a page that is no text") << "number"     << "damaged";
+    QTest::newRow("a symbolic link")        << "link"       << "symbolic link";
+    QTest::newRow("unreadable")             << "unreadable" << "not readable";
+    // clang-format on
+}
+
+void BackupsTest::aDamagedRecordRemovesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QVERIFY(QDir().mkpath(page(QStringLiteral("home"))));
+    QVERIFY(QDir().mkpath(page(QStringLiteral("usb"))));
+    const QString home = page(QStringLiteral("home/May.cbk"));
+    const QString usb = page(QStringLiteral("usb/May.cbk"));
+    QVERIFY(SafeFile::write(home, "home"));
+    // Their copies, numbered in turns, and the record that says whose.
+    QVERIFY(Backups::makeFolder().ok);
+    QJsonObject pages;
+    for (int n = 1; n <= 2 * Backups::KeptPerPage; ++n) {
+        const QString name = QStringLiteral("May.cbk.2025-03-14_12-00-05.%1.bak").arg(n);
+        QFile copy(QDir(Backups::folder()).filePath(name));
+        QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(QByteArray::number(n)) > 0);
+        pages.insert(name, n % 2 ? home : usb);
+    }
+    const QString record = QDir(Backups::folder()).filePath(QStringLiteral("versions.json"));
+    QByteArray whole = QJsonDocument(pages).toJson();
+    QVERIFY(SafeFile::write(record, whole));
+    QCOMPARE(Backups::versions(usb).size(), Backups::KeptPerPage);
+    const QString target = page(QStringLiteral("notes.txt"));
+    if (kind == u"cut") {
+        whole.truncate(whole.size() / 2);
+    } else if (kind == u"empty") {
+        whole.clear();
+    } else if (kind == u"array") {
+        whole = "[\"May.cbk\"]";
+    } else if (kind == u"number") {
+        whole.replace("\"" + home.toUtf8() + "\"", "12");
+    } else if (kind == u"link") {
+        QVERIFY(SafeFile::write(target, whole));
+        QVERIFY(QFile::remove(record));
+        QVERIFY(QFile::link(target, record));
+    }
+    QVERIFY(kind == u"link" || SafeFile::write(record, whole));
+    if (kind == u"unreadable")
+        QVERIFY(QFile::setPermissions(record, QFile::WriteOwner));
+    const QByteArray before = readAll(kind == u"link" ? target : record);
+    const int copies = int(Backups::list().size());
+    QCOMPARE(copies, 2 * Backups::KeptPerPage);
+
+    const Backups::Saved saved = Backups::replace(home, saving(home, "new"), Noon.addSecs(1));
+    QVERIFY(saved.result.ok);
+    QVERIFY(saved.backup.ok); // the earlier version is kept
+    QVERIFY(!saved.record.ok);
+    QVERIFY2(saved.record.error.contains(QStringLiteral("versions.json")), qPrintable(saved.record.error));
+    QVERIFY2(saved.record.error.contains(reason), qPrintable(saved.record.error));
+    QCOMPARE(Backups::list().size(), copies + 1);
+    QFile::setPermissions(record, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(readAll(kind == u"link" ? target : record), before);
+    QCOMPARE(QFileInfo(record).isSymLink(), kind == u"link");
+}
+
+// With no record at all (removed, say, after it was damaged), the numbered
+// copies made before say only their file name: another page's of the same
+// name is never removed. The new record names the copies made from now on,
+// and only those are kept to the newest twenty.
+void BackupsTest::aLostRecordRemovesOnlyWhatItKnows()
+{
+    QVERIFY(QDir().mkpath(page(QStringLiteral("home"))));
+    QVERIFY(QDir().mkpath(page(QStringLiteral("usb"))));
+    const QString home = page(QStringLiteral("home/May.cbk"));
+    const QString usb = page(QStringLiteral("usb/May.cbk"));
+    QVERIFY(SafeFile::write(usb, "usb 0"));
+    QVERIFY(Backups::replace(usb, saving(usb, "usb 1"), Noon).backup.ok);
+    QVERIFY(SafeFile::write(home, "home 0"));
+    for (int i = 1; i <= 5; ++i)
+        QVERIFY(Backups::replace(home, saving(home, "home " + QByteArray::number(i)), Noon).backup.ok);
+    QVERIFY(QFile::remove(QDir(Backups::folder()).filePath(QStringLiteral("versions.json"))));
+
+    for (int i = 6; i <= 30; ++i) {
+        const Backups::Saved saved = Backups::replace(home, saving(home, "home " + QByteArray::number(i)), Noon);
+        QVERIFY2(saved.record.ok, qPrintable(saved.record.error));
+    }
+    QStringList all = contentsOf(Backups::list());
+    // The newest twenty of home's, then the six copies nobody can tell apart.
+    QStringList expected;
+    for (int i = 29; i >= 10; --i)
+        expected << QStringLiteral("home %1").arg(i);
+    expected << QStringLiteral("home 4") << QStringLiteral("home 3") << QStringLiteral("home 2")
+             << QStringLiteral("home 1") << QStringLiteral("home 0") << QStringLiteral("usb 0");
+    QCOMPARE(all, expected);
 }
 
 QTEST_GUILESS_MAIN(BackupsTest)

@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+Q_DECLARE_METATYPE(Number::Origin)
+
 class NumberTest : public QObject
 {
     Q_OBJECT
@@ -17,6 +19,8 @@ private Q_SLOTS:
     void readingIgnoresTheLocale();
     void amountsAsTyped_data();
     void amountsAsTyped();
+    void periodsGroupingThousands_data();
+    void periodsGroupingThousands();
     void writing_data();
     void writing();
     void arithmeticResults_data();
@@ -141,6 +145,71 @@ void NumberTest::amountsAsTyped()
     const Number::Reading reading = Number::read(text, QLocale(locale));
     QCOMPARE(reading.value, value);
     QCOMPARE(reading.asWritten, asWritten);
+}
+
+// "1.250" is one thousand two hundred and fifty where the period groups
+// thousands (German), and one and a quarter everywhere else; a number the
+// program wrote itself always reads back as itself.
+void NumberTest::periodsGroupingThousands_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Number::Origin>("origin");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("grouped");
+    constexpr auto Typed = Number::Origin::Typed;
+    constexpr auto Either = Number::Origin::TypedOrWritten;
+    constexpr auto Written = Number::Origin::Written;
+    struct Row {
+        const char *locale, *text;
+        Number::Origin origin;
+        double value;
+        bool grouped;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"de_DE", "1.250",       Typed,   1250,     true},
+        {"de_DE", "-1.250",      Typed,   -1250,    true},
+        {"de_DE", "12.500.000",  Typed,   12500000, true},
+        {"de_DE", "12.500.000",  Written, 12500000, true},  // no number the program writes
+        {"de_DE", "1.432",       Typed,   1432,     true},
+        {"de_DE", "1.432",       Written, 1.432,    true},  // a balance it wrote
+        {"de_DE", "1.432",       Either,  1.432,    true},  // a balance carried over
+        {"de_DE", "1.250",       Either,  1250,     true},  // never written so: it writes 1.25
+        {"de_DE", "1.250",       Written, 1.25,     true},
+        {"it_IT", "2.000",       Typed,   2000,     true},
+        // Not digits grouped in threes: as before.
+        {"de_DE", "1.5",         Typed,   1.5,      false},
+        {"de_DE", "1432.18",     Typed,   1432.18,  false},
+        {"de_DE", "0.125",       Typed,   0.125,    false},
+        {"de_DE", "1234.567",    Typed,   1234.567, false},
+        {"de_DE", "1.250,50",    Typed,   1250.5,   false},
+        {"de_DE", "1.2500",      Typed,   1.25,     false},
+        // Where the period is no thousands separator.
+        {"en_US", "1.250",       Typed,   1.25,     false},
+        {"C",     "1.250",       Typed,   1.25,     false},
+        {"fr_FR", "1.250",       Typed,   1.25,     false},
+        {"en_US", "12.500.000",  Typed,   12.5,     false},
+    };
+    // clang-format on
+    for (const Row &r : rows)
+        QTest::addRow("%s \"%s\" %d", r.locale, r.text, int(r.origin))
+            << QString::fromLatin1(r.locale) << QString::fromLatin1(r.text) << r.origin << r.value << r.grouped;
+}
+
+void NumberTest::periodsGroupingThousands()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(Number::Origin, origin);
+    QFETCH(double, value);
+    QFETCH(bool, grouped);
+    const Number::Reading reading = Number::read(text, QLocale(locale), origin);
+    QCOMPARE(reading.value, value);
+    QCOMPARE(reading.grouped, grouped);
+    // Grouped digits are a whole number as written; "12.500.000" in English
+    // is read in part.
+    QCOMPARE(reading.asWritten, !(locale == u"en_US" && text == u"12.500.000"));
 }
 
 void NumberTest::writing_data()

@@ -66,7 +66,12 @@ protected:
                 this, [box = QPointer<QWidget>(box)] { pressEnter(box); }, Qt::QueuedConnection);
             return false;
         }
-        report({QStringLiteral("shown"), widget->objectName(), widget->windowTitle()});
+        // The title as the desktop shows it, without the place of the mark
+        // of unsaved changes.
+        QString title = widget->windowTitle();
+        title.replace(QStringLiteral("[*][*]"), QStringLiteral("\x01")).remove(QStringLiteral("[*]"));
+        title.replace(QChar(1), QStringLiteral("[*]"));
+        report({QStringLiteral("shown"), widget->objectName(), title});
         const QString name = widget->objectName();
         QMetaObject::invokeMethod(
             this,

@@ -223,7 +223,7 @@ void ImportWindowTest::statesListedAndNothingChanged()
     reg()->findChild<QAction *>(QStringLiteral("mnuImportStatement"))->trigger();
     QCOMPARE(dialogs.last().title, QStringLiteral("Import Bank Statement"));
     QCOMPARE(dialogs.last().filters.size(), 2);
-    QCOMPARE(dialogs.last().filters.first().pattern, QStringLiteral("*.ofx;*.qfx;*.qif"));
+    QCOMPARE(dialogs.last().filters.first().pattern, QStringLiteral("*.ofx;*.qfx;*.qif;*.csv;*.txt;*.xml"));
     QTRY_VERIFY(window() && window()->isVisible());
     QCOMPARE(window()->objectName(), QStringLiteral("frmImport"));
     QCOMPARE(window()->windowTitle(), QStringLiteral("Import Bank Statement"));
@@ -461,6 +461,8 @@ void ImportWindowTest::badFiles_data()
     QTest::newRow("damaged OFX") << fixture("damaged-sgml.ofx") << "damaged";
     QTest::newRow("damaged QIF") << fixture("damaged.qif") << "damaged";
     QTest::newRow("an amount libofx reads as 0.00") << fixture("lenient-dollar-amount.ofx") << "$120";
+    QTest::newRow("CSV without dates") << fixture("no-dates.csv") << "no column holds dates";
+    QTest::newRow("CAMT cut short") << fixture("damaged-camt.xml") << "it is damaged: Premature end of document";
     QTest::newRow("a register page") << docs(QStringLiteral("OldPage1.cbk")) << "not a bank statement";
     QTest::newRow("a named pipe") << docs(QStringLiteral("statement.ofx")) << "";
     QTest::newRow("no such file") << docs(QStringLiteral("gone.ofx")) << "";

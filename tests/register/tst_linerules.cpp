@@ -16,8 +16,9 @@ public:
         m_cells[cell] = text;
         ++writes;
     }
-    QLocale locale() const override { return QLocale::c(); }
+    QLocale locale() const override { return m_locale; }
     QHash<int, QString> m_cells;
+    QLocale m_locale = QLocale::c();
     int writes = 0;
 };
 
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void line1Key();
     void onlyLine31SignalsAFullPage();
     void noRuleTouchesAnotherLine();
+    void amountsReadAndRemarked_data();
+    void amountsReadAndRemarked();
 };
 
 void LineRulesTest::payment_data()
@@ -206,6 +209,96 @@ void LineRulesTest::noRuleTouchesAnotherLine()
     QCOMPARE(page.cellText(cell(5, B)), QStringLiteral("85")); // stale until its sign is clicked
     LineRules::signClicked(page, 5);
     QCOMPARE(page.cellText(cell(5, B)), QStringLiteral("185"));
+}
+
+// How each amount cell reads what is typed, per locale, and what the cell
+// says of it; a payment or deposit with the balance its rule writes from
+// 100, which a remark never changes.
+void LineRulesTest::amountsReadAndRemarked_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("column"); // P, D, or -1 for the opening balance
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<QString>("balance"); // from 100; for a payment or deposit
+    constexpr int O = -1;
+    const QString readAs1250 = QStringLiteral("Read as 1250");
+    const QString negativePayment = QStringLiteral("A negative payment adds to the balance");
+    const QString negativeDeposit = QStringLiteral("A negative deposit takes from the balance");
+    struct Row {
+        const char *locale;
+        int column;
+        const char *text;
+        double value;
+        QString remark;
+        const char *balance;
+    };
+    // clang-format off
+    const Row rows[] = {
+        // As typed: nothing to say.
+        {"C",     P, "1432.18",           1432.18,  {},                                   "-1332.18"},
+        {"C",     P, "1,250.00",          1250,     {},                                   "-1150"},
+        {"en_US", D, "1,432.18",          1432.18,  {},                                   "1532.18"},
+        {"en_US", P, "1.250",             1.25,     {},                                   "98.75"},
+        {"de_DE", P, "1.250,00",          1250,     {},                                   "-1150"},
+        {"de_DE", D, "76,42",             76.42,    {},                                   "176.42"},
+        {"de_DE", P, "1.5",               1.5,      {},                                   "98.5"},
+        {"fr_FR", P, "1 432,18",          1432.18,  {},                                   "-1332.18"},
+        {"fr_FR", D, "1.250",             1.25,     {},                                   "101.25"},
+        {"de_DE", O, "-250",              -250,     {},                                   ""},
+        // Digits grouped by periods where the period groups thousands.
+        {"de_DE", P, "1.250",             1250,     readAs1250,                           "-1150"},
+        {"de_DE", D, "12.500.000",        12500000, "Read as 12500000",                   "12500100"},
+        {"de_DE", O, "1.250",             1250,     readAs1250,                           ""},
+        {"de_DE", O, "1.432",             1.432,    "Read as 1.432",                      ""}, // a carried balance
+        // Read in part.
+        {"en_US", P, "12abc",             12,       "Read as 12",                         "88"},
+        {"C",     D, "1 250",             1250,     "Read as 1250",                       "1350"},
+        {"en_US", P, "12.500.000",        12.5,     "Read as 12.5",                       "87.5"},
+        // Negative amounts.
+        {"C",     P, "-25",               -25,      negativePayment,                      "125"},
+        {"en_US", D, "-25",               -25,      negativeDeposit,                      "75"},
+        {"de_DE", P, "-1.250",            -1250,    "Read as -1250\n" + negativePayment, "1350"},
+        {"fr_FR", D, "-0,5",              -0.5,     negativeDeposit,                      "99.5"},
+        // Beyond what is counted.
+        {"en_US", P, "99999999999999999", 1e17,     "Too large to count: 1E+17",          "-9.99999999999999E+16"},
+        {"de_DE", D, "10000000000000",    1e13,     "Too large to count: 10000000000000", "10000000000100"},
+        {"C",     P, "9999999999999.99",  9999999999999.99, {},                           "-9999999999899.99"},
+        {"fr_FR", O, "1e400",             qInf(),   "Too large to count: Overflow",       ""},
+        {"C",     P, "-1E+17",            -1e17,    "Too large to count: -1E+17",         "1E+17"},
+    };
+    // clang-format on
+    for (const Row &r : rows)
+        QTest::addRow("%s %d \"%s\"", r.locale, r.column, r.text)
+            << QString::fromLatin1(r.locale) << r.column << QString::fromLatin1(r.text) << r.value << r.remark
+            << QString::fromLatin1(r.balance);
+}
+
+void LineRulesTest::amountsReadAndRemarked()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(QString, remark);
+    QFETCH(QString, balance);
+    const int line = 2;
+    const int n = column < 0 ? LineMap::OpeningBalance : cell(line, LineMap::Column(column));
+    const Number::Reading reading = LineRules::read(text, QLocale(locale), n);
+    QCOMPARE(reading.value, value);
+    QCOMPARE(LineRules::remark(reading, n), remark);
+    if (column < 0)
+        return;
+    FakePage page;
+    page.m_locale = QLocale(locale);
+    page.m_cells[LineMap::previousBalance(line)] = QStringLiteral("100");
+    page.m_cells[n] = text;
+    if (column == P)
+        LineRules::paymentChanged(page, line);
+    else
+        LineRules::depositChanged(page, line);
+    QCOMPARE(page.cellText(cell(line, B)), balance);
 }
 
 QTEST_GUILESS_MAIN(LineRulesTest)

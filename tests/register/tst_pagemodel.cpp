@@ -55,6 +55,9 @@ private Q_SLOTS:
     void anOpenedPageHoldsExactlyItsTexts();
     void amountsAreReadInTheModelsLocale();
     void absorbKeepsTheFirstBeforeAndTheLastAfter();
+    void postedLinesFollowTheLastLineInUse();
+    void autocompleteIsOneStep_data();
+    void autocompleteIsOneStep();
 };
 
 void PageModelTest::aPaymentIsOneStepWithItsSignAndBalance()
@@ -232,5 +235,108 @@ void PageModelTest::absorbKeepsTheFirstBeforeAndTheLastAfter()
     QVERIFY(!first.changesAnything());
 }
 
+void PageModelTest::postedLinesFollowTheLastLineInUse()
+{
+    PageModel page;
+    page.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    page.edit(1, QStringLiteral("1000"));
+    page.edit(cell(1, LineMap::Check), QStringLiteral("101"));
+    page.edit(cell(1, LineMap::Payment), QStringLiteral("100"));
+    // Line 2 left empty between lines in use stays so.
+    page.edit(cell(27, LineMap::Description), QStringLiteral("note"));
+    QCOMPARE(page.freeLinesAtEnd(), 4);
+
+    Steps steps(page);
+    QSignalSpy full(&page, &PageModel::fullPageRuleRan);
+    const RegisterFile::Texts before = page.texts();
+    const QList<NewLine> lines{
+        {{}, QDate(2027, 3, 1), QStringLiteral("Rent"), Cents::fromCents(-120000), {}, true},
+        {QStringLiteral("x"), QDate(2027, 3, 1), QStringLiteral("Salary"), Cents::fromCents(250000), {}, false},
+        {{}, QDate(2027, 3, 3), QStringLiteral("Gym"), Cents::fromCents(-3000), {}, true},
+        {{}, QDate(2027, 3, 5), QStringLiteral("Phone"), Cents::fromCents(-4550), {}, false},
+        {{}, QDate(2027, 3, 9), QStringLiteral("Left for the next page"), Cents::fromCents(-100), {}, false},
+    };
+    QCOMPARE(page.postLines(lines, QStringLiteral("Post Recurring Lines")), 4);
+
+    auto text = [&](int line, LineMap::Column c) { return page.cellText(cell(line, c)); };
+    QCOMPARE(text(2, LineMap::Description), QString());
+    QCOMPARE(text(28, LineMap::Check), QStringLiteral("102")); // the "+" rule: 101 above
+    QCOMPARE(text(28, LineMap::Date), QStringLiteral("3/1/27"));
+    QCOMPARE(text(28, LineMap::Payment), QStringLiteral("1200.00"));
+    QCOMPARE(text(28, LineMap::Sign), QStringLiteral("-"));
+    QCOMPARE(text(29, LineMap::Check), QStringLiteral("x"));
+    QCOMPARE(text(29, LineMap::Deposit), QStringLiteral("2500.00"));
+    QCOMPARE(text(29, LineMap::Sign), QStringLiteral("+"));
+    QCOMPARE(text(30, LineMap::Check), QStringLiteral("103"));
+    // Each line's rule ran from the line above, as typing does; line 27
+    // holds no balance, so line 28 starts from 0.
+    QCOMPARE(text(28, LineMap::Balance), QStringLiteral("-1200"));
+    QCOMPARE(text(29, LineMap::Balance), QStringLiteral("1300"));
+    QCOMPARE(text(31, LineMap::Balance), QStringLiteral("1224.5"));
+    // Not cleared: the bank has not seen them.
+    for (int line = 28; line <= 31; ++line)
+        QCOMPARE(page.mark(line).state, LineMark::State::None);
+    // A payment on line 31: the full page's save prompt follows.
+    QCOMPARE(full.size(), 1);
+    QCOMPARE(page.freeLinesAtEnd(), 0);
+    QCOMPARE(page.postLines(lines.mid(4), QStringLiteral("Post Recurring Lines")), 0);
+
+    // One step, taken back whole.
+    QCOMPARE(steps.all.size(), 1);
+    QCOMPARE(steps.all.first().name, QStringLiteral("Post Recurring Lines"));
+    page.undo(steps.all.first());
+    QCOMPARE(page.texts(), before);
+}
+
 QTEST_GUILESS_MAIN(PageModelTest)
 #include "tst_pagemodel.moc"
+
+void PageModelTest::autocompleteIsOneStep_data()
+{
+    QTest::addColumn<LineMap::Column>("column");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("sign");
+    QTest::addColumn<QString>("balance");
+    QTest::newRow("payment") << LineMap::Payment << "45.10"
+                             << "-"
+                             << "454.9";
+    QTest::newRow("deposit") << LineMap::Deposit << "1200"
+                             << "+"
+                             << "1700";
+    QTest::newRow("description only") << LineMap::Description << "45.10"
+                                      << ""
+                                      << "";
+}
+
+void PageModelTest::autocompleteIsOneStep()
+{
+    QFETCH(LineMap::Column, column);
+    QFETCH(QString, amount);
+    QFETCH(QString, sign);
+    QFETCH(QString, balance);
+    PageModel page;
+    page.edit(1, QStringLiteral("500"));
+    page.edit(cell(1, LineMap::Check), QStringLiteral("1043"));
+    page.edit(cell(1, LineMap::Date), QStringLiteral("12/13/26"));
+    page.edit(cell(1, LineMap::Description), QStringLiteral("Gro"));
+    const RegisterFile::Texts before = page.texts();
+    Steps steps(page);
+    page.autocomplete(1, QStringLiteral("Groceries"), column, amount);
+
+    QCOMPARE(steps.all.size(), 1);
+    QCOMPARE(steps.all.first().name, QStringLiteral("Autocomplete"));
+    QCOMPARE(page.cellText(cell(1, LineMap::Description)), QStringLiteral("Groceries"));
+    const bool filled = column != LineMap::Description;
+    QCOMPARE(page.cellText(cell(1, LineMap::Payment)), column == LineMap::Payment ? amount : QString());
+    QCOMPARE(page.cellText(cell(1, LineMap::Deposit)), column == LineMap::Deposit ? amount : QString());
+    // The amount's rule ran within the same step.
+    QCOMPARE(page.cellText(cell(1, LineMap::Sign)), sign);
+    QCOMPARE(page.cellText(cell(1, LineMap::Balance)), balance);
+    QCOMPARE(steps.all.first().cells.size(), filled ? 4 : 1);
+    // The check number and date are the user's.
+    QCOMPARE(page.cellText(cell(1, LineMap::Check)), QStringLiteral("1043"));
+    QCOMPARE(page.cellText(cell(1, LineMap::Date)), QStringLiteral("12/13/26"));
+
+    page.undo(steps.all.first());
+    QCOMPARE(page.texts(), before);
+}

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void aDoubleClickShowsTheLine();
     void aReconciledLineAsksBeforeItChanges_data();
     void aReconciledLineAsksBeforeItChanges();
+    void aStatementDateThatIsNoDateIsRefused();
+    void aLineTooLargeToCountKeepsFinishOff();
 
 private:
     RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
@@ -58,6 +60,15 @@ private:
         reg()->findChild<QAction *>(QStringLiteral("mnuReconcile"))->trigger();
         QVERIFY(window());
         QVERIFY(window()->isVisible());
+        // The book is read beside the window.
+        QTRY_VERIFY(!window()->isReading());
+    }
+    // Presses a button of the window; what it does follows a fresh read of
+    // the book.
+    void press(const char *name)
+    {
+        control<QPushButton>(name)->click();
+        QTRY_VERIFY(!window() || !window()->isReading());
     }
     void typeEnding(const QString &text)
     {
@@ -196,7 +207,7 @@ void ReconcileTest::finishReconcilesAcrossPages()
     tick(QStringLiteral("gas"));
     tick(QStringLiteral("tolls"));
     QCOMPARE(control<QLabel>("lblDifference")->text(), QStringLiteral("Difference: 0.00"));
-    control<QPushButton>("cmdFinish")->click();
+    press("cmdFinish");
     QVERIFY(!window());
 
     const QDate statement(2026, 12, 31);
@@ -240,7 +251,7 @@ void ReconcileTest::postponeKeepsTicksAndCancelDropsThem()
     openWindow();
     tick(QStringLiteral("rent"));
     tick(QStringLiteral("refund"));
-    control<QPushButton>(postpone ? "cmdPostpone" : "cmdCancel")->click();
+    press(postpone ? "cmdPostpone" : "cmdCancel");
     QVERIFY(!window());
     const LineMark::State expected = postpone ? LineMark::State::Cleared : LineMark::State::None;
     QCOMPARE(RegisterFile::load(docs(QStringLiteral("OldPage1.cbk"))).marks[2].state, expected);
@@ -263,13 +274,13 @@ void ReconcileTest::undoLastReconciliation()
     openWindow();
     typeEnding(QStringLiteral("1500"));
     tick(QStringLiteral("salary"));
-    control<QPushButton>("cmdFinish")->click();
+    press("cmdFinish");
     QCOMPARE(RegisterFile::load(docs(QStringLiteral("OldPage1.cbk"))).marks[1].state, LineMark::State::Reconciled);
 
     openWindow();
     QVERIFY(control<QPushButton>("cmdUndoLast")->isEnabled());
     MessageBoxSpy boxes(MessageBox::Answer::Yes);
-    control<QPushButton>("cmdUndoLast")->click();
+    press("cmdUndoLast");
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().buttons, MessageBox::Buttons::YesNo);
     QCOMPARE(RegisterFile::load(docs(QStringLiteral("OldPage1.cbk"))).marks[1].state, LineMark::State::Cleared);
@@ -325,6 +336,64 @@ void ReconcileTest::aReconciledLineAsksBeforeItChanges()
         QCOMPARE(reg()->cellText(payment), QStringLiteral("50"));
         QCOMPARE(reg()->model().mark(2).state, LineMark::State::Reconciled);
     }
+}
+
+// Typed figure by figure, "2026-02-30" passes through 2026-02-03 on its way;
+// the date that counts is the whole text, and that is no date.
+void ReconcileTest::aStatementDateThatIsNoDateIsRefused()
+{
+    openWindow();
+    typeEnding(QStringLiteral("1000.00"));
+    auto *date = control<QLineEdit>("txtStatementDate");
+    auto *finish = control<QPushButton>("cmdFinish");
+    QVERIFY(finish->isEnabled());
+    const int rows = control<QTreeView>("lstLines")->model()->rowCount();
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("2026-02-30"));
+    QVERIFY(!window()->reconciling()->statementDate().isValid());
+    QVERIFY(!finish->isEnabled());
+    QCOMPARE(date->toolTip(), QStringLiteral("Not a date. The lines are listed up to 2/3/26."));
+    QVERIFY(date->palette().color(QPalette::Base) != window()->palette().color(QPalette::Base));
+    QVERIFY(control<QTreeView>("lstLines")->model()->rowCount() < rows); // up to 3 February
+    // Finishing now would not record 3 February either.
+    MessageBoxSpy boxes;
+    window()->finish();
+    QVERIFY(window());
+    QVERIFY(Book::readRecord(documentsFolder()).reconciliations.isEmpty());
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("2026-02-28"));
+    QCOMPARE(window()->reconciling()->statementDate(), QDate(2026, 2, 28));
+    QCOMPARE(date->toolTip(), QString());
+    QCOMPARE(date->palette().color(QPalette::Base), window()->palette().color(QPalette::Base));
+}
+
+// A payment of 99999999999999999 is not a payment of 0.00.
+void ReconcileTest::aLineTooLargeToCountKeepsFinishOff()
+{
+    reg()->setCellText(cell(3, LineMap::Date), QStringLiteral("12/5/26"));
+    reg()->setCellText(cell(3, LineMap::Payment), QStringLiteral("99999999999999999"));
+    openWindow();
+    typeEnding(QStringLiteral("1000.00"));
+    auto *list = control<QTreeView>("lstLines");
+    QCOMPARE(list->model()->rowCount(), 7);
+    QCOMPARE(list->model()->index(5, 3).data().toString(), QStringLiteral("99999999999999999"));
+    QVERIFY(!list->model()->index(5, 3).data(Qt::ToolTipRole).toString().isEmpty());
+    QCOMPARE(control<QLabel>("lblDifference")->text(),
+             QStringLiteral("Difference: - (a listed line is too large to count)"));
+    QVERIFY(!control<QPushButton>("cmdFinish")->isEnabled());
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Space);
+    QVERIFY(!control<QPushButton>("cmdFinish")->isEnabled());
+    // Listed no more: the rest can be finished.
+    QTest::keyClick(list, Qt::Key_Space);
+    auto *date = control<QLineEdit>("txtStatementDate");
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("12/4/26"));
+    QCOMPARE(control<QLabel>("lblDifference")->text(), QStringLiteral("Difference: 0.00"));
+    QVERIFY(control<QPushButton>("cmdFinish")->isEnabled());
 }
 
 VANTREL_TEST_MAIN(ReconcileTest)

@@ -3,7 +3,9 @@
 #include "platform/logic/backups.h"
 #include "register/logic/linemap.h"
 #include "register/logic/pagemodel.h"
+#include "register/logic/pageversions.h"
 #include "register/logic/recovery.h"
+#include "register/logic/registerfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using LineMap::cell;
 
@@ -28,6 +33,9 @@ private Q_SLOTS:
     void aSavedPageLosesItsCopy();
     void anotherPageFlushesTheCopyOfTheOneBefore();
     void aFailedCopyIsSaidOnce();
+    void aFailedCopyIsSaidOncePerCause();
+    void anotherUsersFolderIsNotRead_data();
+    void anotherUsersFolderIsNotRead();
     void listIsNewestFirstAndSkipsWhatIsNoCopy();
     void lastBalance_data();
     void lastBalance();
@@ -182,6 +190,89 @@ void RecoveryTest::aFailedCopyIsSaidOnce()
     keeper.flush();
     QCOMPARE(failed.size(), 1);
     QVERIFY(!failed.first().first().value<Result>().error.isEmpty());
+}
+
+// A read-only folder stops every copy, whatever its page and name: said
+// once, not again after every pause in typing; said again should it come
+// back after a copy was written.
+void RecoveryTest::aFailedCopyIsSaidOncePerCause()
+{
+    QVERIFY(Backups::makeFolder().ok);
+    const auto writable = [this](bool yes) {
+        return QFile::setPermissions(
+            folder(), QFile::ReadOwner | QFile::ExeOwner | (yes ? QFile::WriteOwner : QFile::Permissions()));
+    };
+    const auto restore = qScopeGuard([&] { writable(true); });
+    QVERIFY(writable(false));
+    PageModel page;
+    RecoveryKeeper keeper(page);
+    QSignalSpy failed(&keeper, &RecoveryKeeper::copyFailed);
+    for (const char *name : {"a.cbk", "b.cbk", "c.cbk"}) {
+        keeper.setPage(m_pages.filePath(QString::fromLatin1(name)));
+        keeper.setUnsaved(true);
+        keeper.flush();
+        page.edit(cell(1, LineMap::Payment), QString::fromLatin1(name));
+        keeper.changed();
+        keeper.flush();
+    }
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().first().value<Result>().error.contains(QStringLiteral("read-only")),
+             qPrintable(failed.first().first().value<Result>().error));
+    QVERIFY(writable(true));
+    keeper.changed();
+    keeper.flush();
+    QCOMPARE(copyFiles().size(), 1);
+    QVERIFY(writable(false));
+    keeper.setPage(m_pages.filePath(QStringLiteral("d.cbk")));
+    keeper.setUnsaved(true);
+    keeper.flush();
+    QCOMPARE(failed.size(), 2);
+}
+
+// What another user could put in the folder is never offered: not when the
+// folder is a link (to anywhere), not when it is another user's.
+void RecoveryTest::anotherUsersFolderIsNotRead_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a symbolic link to another folder") << true;
+    QTest::newRow("another user's folder") << false;
+}
+
+void RecoveryTest::anotherUsersFolderIsNotRead()
+{
+    QFETCH(bool, link);
+    if (!link && ::geteuid() != 0)
+        QSKIP("giving a folder to another user needs root");
+    // A page saved twice (an earlier version) and a copy of unsaved changes,
+    // as another user would plant them.
+    QTemporaryDir pages;
+    const QString pagePath = pages.filePath(QStringLiteral("Currentpage.cbk"));
+    PageModel page;
+    QVERIFY(RegisterFile::save(pagePath, page.texts()).result.ok);
+    QVERIFY(RegisterFile::save(pagePath, page.texts()).result.ok);
+    QVERIFY(Recovery::write({}, pagePath, page.texts(), page.marks()).result.ok);
+    QCOMPARE(PageVersions::list().size(), 2);
+    QCOMPARE(Recovery::list().size(), 1);
+    QTemporaryDir elsewhere;
+    const auto restore = qScopeGuard([&] {
+        if (QFileInfo(folder()).isSymLink())
+            QFile::remove(folder());
+        else
+            QCOMPARE(::chown(QFile::encodeName(folder()).constData(), ::geteuid(), ::getegid()), 0);
+    });
+    if (link) {
+        const QString theirs = elsewhere.filePath(QStringLiteral("backups"));
+        QVERIFY(QDir().rename(folder(), theirs));
+        QVERIFY(QFile::link(theirs, folder()));
+    } else {
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        QCOMPARE(::chown(QFile::encodeName(folder()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    QVERIFY(!Backups::isOwnFolder());
+    QVERIFY(Backups::list().isEmpty());
+    QVERIFY(Recovery::list().isEmpty());
+    QVERIFY(PageVersions::list().isEmpty());
 }
 
 void RecoveryTest::listIsNewestFirstAndSkipsWhatIsNoCopy()

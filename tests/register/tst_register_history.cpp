@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -41,10 +42,14 @@ private Q_SLOTS:
     void unsavedTypingIsKeptAndGoesWhenSaved();
     void anExitKeepsTheLastTyping();
     void aKilledProgramLosesAtMostTheLastSecond();
+    void recoveryOfferedAtStart_data();
+    void recoveryOfferedAtStart();
     void recoverOneCopy_data();
     void recoverOneCopy();
     void recoverAmongSeveralCopies();
     void aMisreadAmountSaysSo();
+    void aSurprisingAmountSaysWhy_data();
+    void aSurprisingAmountSaysWhy();
 
 private:
     RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
@@ -118,7 +123,7 @@ void RegisterHistoryTest::typingIsOneStepUntilTheFocusLeaves()
     QCOMPARE(qobject_cast<TextBox *>(box(payment))->text(), QString());
     QCOMPARE(undo->text(), QStringLiteral("&Undo Typing in the Opening Balance"));
     QVERIFY(redo->isEnabled());
-    QCOMPARE(redo->text(), QStringLiteral("&Redo Typing in Line 3"));
+    QCOMPARE(redo->text(), QStringLiteral("Re&do Typing in Line 3"));
     redo->trigger();
     QCOMPARE(reg()->cellText(payment), QStringLiteral("120"));
     QCOMPARE(reg()->cellText(cell(3, LineMap::Balance)), QStringLiteral("-120"));
@@ -296,13 +301,80 @@ void RegisterHistoryTest::aKilledProgramLosesAtMostTheLastSecond()
     QCOMPARE(kept.first().texts[cell(1, LineMap::Balance)], QStringLiteral("-120"));
     startProgram();
     QVERIFY(item("mnuRecover")->isEnabled());
+    m_app.reset();
+
+    // The real program started again offers the copy at once; Enter takes
+    // its first choice, "Recover".
+    env.remove(QStringLiteral("VANTREL_ANSWERER_TYPE"));
+    ProgramCopy again;
+    again.start(env);
+    QVERIFY2(again.waitForLine(QStringLiteral("settled\tMDIForm1")), qPrintable(again.lines().join(u'\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(!again.linesStartingWith(QStringLiteral("box\t")).isEmpty(), 20000);
+    const QString box = again.linesStartingWith(QStringLiteral("box\t")).first();
+    QVERIFY2(box.contains(QStringLiteral("Vantrel was not closed properly. Unsaved changes of Currentpage.cbk from ")),
+             qPrintable(box));
+    QVERIFY(box.contains(QStringLiteral(" were kept. Recover them?")));
+    again.process().kill();
+    QVERIFY(again.waitForEnd());
+}
+
+void RegisterHistoryTest::recoveryOfferedAtStart_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("opening"); // on screen afterwards
+    QTest::addColumn<bool>("kept");       // the copy
+    QTest::newRow("Recover") << 0 << "600" << true;
+    QTest::newRow("Open Saved Page: kept for later") << 1 << "" << true;
+    QTest::newRow("Discard: deleted") << 2 << "" << false;
+    QTest::newRow("Esc: as Open Saved Page") << -1 << "" << true;
+}
+
+void RegisterHistoryTest::recoveryOfferedAtStart()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, opening);
+    QFETCH(bool, kept);
+    RegisterFile::Texts lost = reg()->model().texts();
+    lost[LineMap::OpeningBalance] = QStringLiteral("600");
+    const QString page = docs(QStringLiteral("Currentpage.cbk"));
+    QVERIFY(Recovery::write({}, page, lost, {}, QDateTime(QDate(2026, 12, 14), QTime(10, 42))).result.ok);
+    m_app.reset();
+    startProgram();
+    MessageBoxSpy boxes;
+    if (answer >= 0)
+        boxes.queue(MessageBox::Answer(int(MessageBox::Answer::First) + answer));
+    else
+        boxes.queue(MessageBox::Answer::Cancel);
+    reg()->offerRecovery();
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(boxes.last().text.startsWith(QStringLiteral(
+        "Vantrel was not closed properly. Unsaved changes of Currentpage.cbk from 14 December 2026 10:42 were "
+        "kept. Recover them?")));
+    QVERIFY(boxes.last().text.contains(QStringLiteral("\"Discard\" deletes them.")));
+    QCOMPARE(boxes.last().choices, (QStringList{"Recover", "Open Saved Page", "Discard"}));
+    QCOMPARE(reg()->cellText(LineMap::OpeningBalance), opening);
+    QCOMPARE(!copies().isEmpty(), kept);
+    if (answer == 0) {
+        // Saved, the caption names the file alone.
+        reg()->save();
+        QCOMPARE(m_app->frame()->caption(), page);
+        QVERIFY(copies().isEmpty());
+        QCOMPARE(RegisterFile::load(page).texts[LineMap::OpeningBalance], QStringLiteral("600"));
+    }
+    // A page saved after its copy was written has nothing to offer.
+    if (kept && answer != 0) {
+        QVERIFY(RegisterFile::save(page, reg()->model().texts()).result.ok);
+        boxes.clear();
+        reg()->offerRecovery();
+        QCOMPARE(boxes.count(), 0);
+    }
 }
 
 void RegisterHistoryTest::recoverOneCopy_data()
 {
     QTest::addColumn<bool>("yes");
     QTest::newRow("Yes: opened as an unsaved page") << true;
-    QTest::newRow("No: the copy goes") << false;
+    QTest::newRow("Discard: the copy goes") << false;
 }
 
 void RegisterHistoryTest::recoverOneCopy()
@@ -320,13 +392,14 @@ void RegisterHistoryTest::recoverOneCopy()
     QAction *recover = item("mnuRecover");
     QVERIFY(recover->isEnabled());
 
-    MessageBoxSpy boxes(yes ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+    MessageBoxSpy boxes;
+    boxes.queue(yes ? MessageBox::Answer::First : MessageBox::Answer::Second);
     recover->trigger();
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text,
              QStringLiteral("Recover the unsaved changes to \"Currentpage.cbk\" from 13 December "
-                            "2026, 23:45? Its last balance is 575.5."));
-    QCOMPARE(boxes.last().buttons, MessageBox::Buttons::YesNo);
+                            "2026, 23:45? Its last balance is 575.5.\n\n\"Discard\" deletes them."));
+    QCOMPARE(boxes.last().choices, (QStringList{"Recover", "Discard", "Cancel"}));
     QVERIFY(!recover->isEnabled());
     if (!yes) {
         QVERIFY(copies().isEmpty());
@@ -375,6 +448,53 @@ void RegisterHistoryTest::aMisreadAmountSaysSo()
     item("mnuUndo")->trigger();
     QCOMPARE(box(payment)->toolTip(), QString());
     QCOMPARE(box(payment)->palette().color(QPalette::Base), QColor(0xE0, 0xE0, 0xE0)); // line 2 is shaded
+}
+
+// The cell says what is unexpected in an amount; the balance is counted as
+// ever.
+void RegisterHistoryTest::aSurprisingAmountSaysWhy_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<QString>("balance");
+    const int P = LineMap::Payment, D = LineMap::Deposit;
+    QTest::newRow("German grouped thousands") << "de_DE" << P << "1.250"
+                                              << "Read as 1250"
+                                              << "-1250";
+    QTest::newRow("English decimal point") << "en_US" << P << "1.250"
+                                           << ""
+                                           << "-1.25";
+    QTest::newRow("negative payment") << "en_US" << P << "-25"
+                                      << "A negative payment adds to the balance"
+                                      << "25";
+    QTest::newRow("negative deposit") << "en_US" << D << "-25"
+                                      << "A negative deposit takes from the balance"
+                                      << "-25";
+    QTest::newRow("too large") << "en_US" << P << "99999999999999999"
+                               << "Too large to count: 1E+17"
+                               << "-1E+17";
+}
+
+void RegisterHistoryTest::aSurprisingAmountSaysWhy()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, remark);
+    QFETCH(QString, balance);
+    const QLocale saved;
+    const auto restore = qScopeGuard([&saved] { QLocale::setDefault(saved); });
+    QLocale::setDefault(QLocale(locale));
+    m_app.reset();
+    startProgram();
+    const int amount = cell(3, LineMap::Column(column));
+    type(amount, text);
+    QCOMPARE(box(amount)->toolTip(), remark);
+    QCOMPARE(box(amount)->accessibleDescription(), remark);
+    QCOMPARE(box(amount)->palette().color(QPalette::Base) == QColor(Qt::white), remark.isEmpty());
+    QCOMPARE(reg()->cellText(cell(3, LineMap::Balance)), balance);
 }
 
 VANTREL_TEST_MAIN(RegisterHistoryTest)

@@ -116,17 +116,21 @@ void RegisterKeysTest::tabGoesAlongTheLines()
     QTest::keyClick(focused(), Qt::Key_Backtab);
     QTest::keyClick(focused(), Qt::Key_Backtab);
     QCOMPARE(focused(), box(cell(1, LineMap::Deposit)));
-    // After the last line: the headers, then the opening balance, then the
-    // commands.
+    // After the last line: the headers, then the commands.
     box(cell(31, LineMap::Deposit))->setFocus();
     QTest::keyClick(focused(), Qt::Key_Tab);
     QCOMPARE(focused(), box(LineMap::HeaderTabOrder.front()));
     box(LineMap::HeaderTabOrder.back())->setFocus();
     QTest::keyClick(focused(), Qt::Key_Tab);
+    QCOMPARE(focused()->objectName(), QStringLiteral("CommandExit"));
+    // The opening balance is one Shift+Tab before line 1, and after it the
+    // commands.
+    box(cell(1, LineMap::Check))->setFocus();
+    QTest::keyClick(focused(), Qt::Key_Backtab);
     QCOMPARE(focused(), box(LineMap::OpeningBalance));
     QTest::keyClick(focused(), Qt::Key_Tab);
-    QCOMPARE(focused()->objectName(), QStringLiteral("CommandExit"));
-    box(cell(1, LineMap::Check))->setFocus();
+    QCOMPARE(focused(), box(cell(1, LineMap::Check)));
+    QTest::keyClick(focused(), Qt::Key_Backtab);
     QTest::keyClick(focused(), Qt::Key_Backtab);
     QCOMPARE(focused()->objectName(), QStringLiteral("Command105"));
     // Sign and balance are still a click away.

@@ -266,23 +266,47 @@ void RegisterScreenTest::hiddenAndTimer()
         keys << a->shortcut().toString();
     }
     QCOMPARE(names,
-             (QStringList{"mnuOpen", "mnuOpenBackup", "mnuRecover", "mnuSave", "mnuExportCsv", "mnuExportXlsx",
-                          "mnuImportStatement", "mnuReconcile", "mnuPrint", "mnuSavePdf", "mnuExit"}));
+             (QStringList{"mnuOpen", "mnuOpenBackup", "mnuRecover", "mnuSaveFile", "mnuSave", "mnuExportCsv",
+                          "mnuExportXlsx", "mnuImportStatement", "mnuReconcile", "mnuRecurring", "mnuPrint",
+                          "mnuSavePdf", "mnuExit"}));
+    // Each item's access key is its own within the menu.
     QCOMPARE(texts,
-             (QStringList{"Open", "Open an Earlier Version...", "Recover Unsaved Changes...", "Save As",
-                          "Export as &CSV...", "Export as &Spreadsheet...", "&Import Bank Statement...",
-                          "&Reconcile...", "&Print", "Save as &PDF...", "&Exit"}));
-    QCOMPARE(keys, (QStringList{"", "", "", "", "", "", "", "Ctrl+Shift+R", "Ctrl+P", "", "Ctrl+E"}));
+             (QStringList{"&Open", "Open an Earlier &Version...", "Recover &Unsaved Changes...", "&Save", "Save &As",
+                          "E&xport as CSV...", "Export as Spreads&heet...", "&Import Bank Statement...",
+                          "&Reconcile...", "Recurring &Lines...", "&Print", "Save as P&DF...", "&Exit"}));
+    QCOMPARE(keys,
+             (QStringList{"Ctrl+O", "", "", "Ctrl+S", "", "", "", "", "Ctrl+Shift+R", "", "Ctrl+P", "", "Ctrl+E"}));
     const QList<QAction *> edit = bar->actions().at(1)->menu()->actions();
-    QCOMPARE(edit.size(), 2);
-    QCOMPARE(edit[0]->objectName(), QStringLiteral("mnuUndo"));
+    QStringList editNames;
+    for (QAction *a : edit)
+        editNames << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    QCOMPARE(editNames,
+             (QStringList{"mnuUndo", "mnuRedo", "-", "mnuRecompute", "mnuGoToOpening", "-", "mnuFind", "mnuSuggest"}));
     QCOMPARE(edit[0]->text(), QStringLiteral("&Undo"));
     QCOMPARE(edit[0]->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
-    QCOMPARE(edit[1]->objectName(), QStringLiteral("mnuRedo"));
-    QCOMPARE(edit[1]->text(), QStringLiteral("&Redo"));
+    QCOMPARE(edit[1]->text(), QStringLiteral("Re&do"));
     QCOMPARE(
         edit[1]->shortcuts(),
         (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
+    QCOMPARE(edit[3]->text(), QStringLiteral("&Recompute Balances"));
+    QCOMPARE(edit[3]->shortcut(), QKeySequence(Qt::Key_F9));
+    QCOMPARE(edit[4]->text(), QStringLiteral("Go to &Opening Balance"));
+    QCOMPARE(edit[6]->text(), QStringLiteral("&Find..."));
+    QCOMPARE(edit[6]->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    QCOMPARE(edit[7]->text(), QStringLiteral("Suggest &Descriptions"));
+    QVERIFY(edit[7]->isCheckable());
+    // No shortcut is taken twice on the register.
+    QStringList shortcuts;
+    for (QAction *menu : bar->actions()) {
+        if (!menu->menu())
+            continue;
+        for (QAction *a : menu->menu()->actions()) {
+            for (const QKeySequence &k : a->shortcuts()) {
+                QVERIFY2(!shortcuts.contains(k.toString()), qPrintable(k.toString()));
+                shortcuts << k.toString();
+            }
+        }
+    }
     QCOMPARE(bar->actions().last()->objectName(), QStringLiteral("mnuHelp"));
 }
 
@@ -299,8 +323,10 @@ void RegisterScreenTest::activationSetsFrame()
     QVERIFY(strip && strip->isVisible());
     QCOMPARE(QRect(Twips::left(strip), Twips::top(strip), Twips::width(strip), Twips::height(strip)),
              QRect(0, 0, 90, 12450));
+    // The page 120 twips right of its design place, so that the marks left
+    // of its check numbers are whole on screen.
     QCOMPARE(QRect(Twips::left(reg()), Twips::top(reg()), Twips::width(reg()), Twips::height(reg())),
-             QRect(-45, 300, 12855, 11295));
+             QRect(-45 + 120, 300, 12855, 11295));
 }
 
 void RegisterScreenTest::instructionWrittenAtEveryActivation()

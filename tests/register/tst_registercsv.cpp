@@ -281,7 +281,7 @@ void RegisterCsvTest::failedExportIsReported()
     QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-// File, "Export as &Spreadsheet...", right after the CSV export, saves a
+// File, "Export as Spreads&heet...", right after the CSV export, saves a
 // workbook where the user chooses.
 void RegisterCsvTest::spreadsheetExport()
 {
@@ -292,7 +292,7 @@ void RegisterCsvTest::spreadsheetExport()
     QVERIFY(csv >= 0 && csv + 1 < items.size());
     QAction *xlsx = items[csv + 1];
     QCOMPARE(xlsx->objectName(), QStringLiteral("mnuExportXlsx"));
-    QCOMPARE(xlsx->text(), QStringLiteral("Export as &Spreadsheet..."));
+    QCOMPARE(xlsx->text(), QStringLiteral("Export as Spreads&heet..."));
 
     reg()->setCellText(LineMap::OpeningBalance, QStringLiteral("1000"));
     reg()->setCellText(LineMap::cell(1, LineMap::Payment), QStringLiteral("12.50"));

@@ -202,7 +202,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(double, value);
-        const std::optional<double> read = ExportValues::amount(text, QLocale::c());
+        const std::optional<double> read = ExportValues::amount(text, QLocale::c(), LineMap::cell(1, LineMap::Payment));
         QCOMPARE(read.has_value(), !qIsNaN(value));
         if (read)
             QCOMPARE(*read, value);

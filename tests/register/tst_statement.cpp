@@ -28,6 +28,8 @@ private Q_SLOTS:
     void files();
     void qif_data();
     void qif();
+    void camt_data();
+    void camt();
     void refused_data();
     void refused();
     void refusedContents_data();
@@ -160,6 +162,25 @@ void StatementTest::files_data()
            "account 4111111111111111 bank - Credit card USD ledger -120.55 on 2026-01-31 from 2026-01-01 to 2026-01-31\n"
            "  2026-01-20 -42.10 [] Grocer /  id CC1 line 93\n"
            "  2026-01-25 42.10 [] Payment received /  id CC2 line 100";
+    QTest::newRow("CAMT.053 version 2: a batch that adds up, a pending entry left out")
+        << "camt053-v02.xml"
+        << "account DE89370400440532013000 bank COBADEFFXXX Checking EUR ledger 1432.18 on 2026-12-31 from 2026-12-01 "
+           "to 2026-12-31\n"
+           "  2026-12-03 -120.00 [] Stadtwerke Muenchen / Abschlag Strom Dezember 2026 id 2026120301 line 33\n"
+           "  2026-12-05 1250.00 [] Acme Werkzeuge & Co. GmbH / Gehalt Dezember id 2026120502 line 55\n"
+           "  2026-12-10 -100.00 [] Landlord Ltd / Garage rent id 2026121003-1 line 83\n"
+           "  2026-12-10 -50.00 [] Sports Club / Membership id 2026121003-2 line 89\n"
+           "  2026-12-10 -30.00 [] Newspaper / SAMMEL-UEBERWEISUNG id 2026121003/3 line 95\n"
+           // The closing balance as the bank gives it, though the entries
+           // do not add up to it.
+           "  2026-12-14 -0.10 []  / Kontofuehrung id  line 111";
+    QTest::newRow("CAMT.053 version 8: two accounts, a batch that does not add up, times with zones")
+        << "camt053-v08.xml"
+        << "account CH9300762011623852957 bank UBSWCHZH80A  CHF ledger -75.50 on 2026-01-31 from - to 2026-01-31\n"
+           "  2026-01-12 -60.00 [88] Garage Meier AG /  id N-1 line 19\n"
+           "  2026-01-20 -100.00 []  / Batch of 2 transactions id N-2 line 36\n"
+           "account 4111-2222-SAV bank - Savings CHF ledger 5000.00 on 2026-01-31 from - to 2026-01-31\n"
+           "  2026-01-25 42.10 [] Interest / Zins 2026 id SAV-0125 line 72";
     QTest::newRow("QIF") << "checking.qif"
                          << "account Everyday Checking bank - Bank - ledger - on - from - to -\n"
                             "  2026-12-03 -120.00 [1043] City Water / Quarterly bill id  line 12\n"
@@ -220,6 +241,40 @@ void StatementTest::qif_data()
         << QByteArray("!Type:Bank\n") << "account  bank - Bank - ledger - on - from - to -";
 }
 
+void StatementTest::camt_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("expected");
+    const QByteArray entry = "<Ntry><Amt Ccy=\"EUR\">1.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
+                             "<BookgDt><Dt>2026-01-02</Dt></BookgDt><NtryRef>R1</NtryRef></Ntry>";
+    QTest::newRow("camt.054: booked notifications, without balance")
+        << QByteArray("<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.04\">"
+                      "<BkToCstmrDbtCdtNtfctn><Ntfctn><Acct><Id><IBAN>DE1</IBAN></Id></Acct>"
+                      + entry + "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>")
+        << "account DE1 bank -  - ledger - on - from - to -\n"
+           "  2026-01-02 1.00 []  /  id R1 line 1";
+    QTest::newRow("camt.052: a day's statements of one account are one account, the later balance kept")
+        << QByteArray("<Document><BkToCstmrAcctRpt>"
+                      "<Rpt><Acct><Id><IBAN>DE1</IBAN></Id></Acct><Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp>"
+                      "<Amt>9.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-01-03</Dt></Dt></Bal>\n"
+                      + entry
+                      + "</Rpt>\n<Rpt><Acct><Id><IBAN>DE1</IBAN></Id></Acct><Bal><Tp><CdOrPrtry><Cd>CLBD</Cd>"
+                        "</CdOrPrtry></Tp><Amt>8.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-01-02</Dt></Dt></Bal>"
+                      + QByteArray(entry).replace("R1", "R2") + "</Rpt></BkToCstmrAcctRpt></Document>")
+        << "account DE1 bank -  - ledger 9.00 on 2026-01-03 from - to 2026-01-03\n"
+           "  2026-01-02 1.00 []  /  id R1 line 2\n"
+           "  2026-01-02 1.00 []  /  id R2 line 3";
+}
+
+void StatementTest::camt()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, expected);
+    const StatementReader::Read read = StatementReader::fromContents(QStringLiteral("x.xml"), contents);
+    QVERIFY2(read.result.ok, qPrintable(read.result.error));
+    QCOMPARE(dump(read.statement), expected);
+}
+
 void StatementTest::qif()
 {
     QFETCH(QByteArray, contents);
@@ -273,14 +328,67 @@ void StatementTest::refusedContents_data()
 {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("reason");
-    const QString notAStatement = QStringLiteral("it is not a bank statement. Vantrel reads OFX, QFX and QIF files.");
+    const QString notAStatement = QStringLiteral(
+        "it is not a bank statement. Vantrel reads OFX, QFX, QIF, CSV and CAMT.053 files.");
     const QByteArray ofx = "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD"
                            "<BANKACCTFROM><BANKID>1<ACCTID>2<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>";
     const QByteArray ofxEnd = "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
     QTest::newRow("empty") << QByteArray() << notAStatement;
     QTest::newRow("text") << QByteArray("Dear customer,\n") << notAStatement;
     QTest::newRow("PDF") << QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n") << notAStatement;
-    QTest::newRow("CSV") << QByteArray("Date,Amount\n2026-12-01,-5.00\n") << notAStatement;
+    QTest::newRow("CSV without dates")
+        << QByteArray("Name,Amount\nRent,-5.00\n")
+        << "it is not a bank statement: no column holds dates, and a CSV statement needs the date of each "
+           "transaction.";
+    QTest::newRow("XML that is no statement")
+        << QByteArray("<?xml version=\"1.0\"?><html><body/></html>") << notAStatement;
+    const QByteArray camt
+        = "<?xml version=\"1.0\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">"
+          "<BkToCstmrStmt><Stmt><Acct><Id><IBAN>DE1</IBAN></Id></Acct>\n";
+    const QByteArray camtEnd = "</Stmt></BkToCstmrStmt></Document>\n";
+    const QByteArray entry = "<Ntry><Amt Ccy=\"EUR\">1.00</Amt><CdtDbtInd>DBIT</CdtDbtInd><Sts>BOOK</Sts>"
+                             "<BookgDt><Dt>2026-01-02</Dt></BookgDt></Ntry>\n";
+    QTest::newRow("CAMT with a document type declaration")
+        << QByteArray(
+               "<?xml version=\"1.0\"?>\n<!DOCTYPE Document [<!ENTITY a \"aaaaaaaa\">]>\n<Document>&a;</Document>")
+        << "it is not a bank statement: it holds a document type declaration, which no ISO 20022 statement has.";
+    QTest::newRow("CAMT with an external entity")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE d SYSTEM \"/etc/passwd\">\n<Document/>")
+        << "it is not a bank statement: it holds a document type declaration, which no ISO 20022 statement has.";
+    QTest::newRow("CAMT cut short") << QByteArray(camt + entry)
+                                    << "it is damaged: Premature end of document on line 4.";
+    QTest::newRow("CAMT with a broken tag") << QByteArray(camt + "<Ntry><Amt>1</Amtt></Ntry>" + camtEnd)
+                                            << "it is damaged: Opening and ending tag mismatch on line 3.";
+    QTest::newRow("ISO 20022 but no statement")
+        << QByteArray("<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\">"
+                      "<CstmrCdtTrfInitn/></Document>")
+        << notAStatement;
+    QTest::newRow("CAMT without statements")
+        << QByteArray("<Document><BkToCstmrStmt><GrpHdr/></BkToCstmrStmt></Document>")
+        << "it holds no statement of an account.";
+    QTest::newRow("CAMT amount with a comma") << QByteArray(camt + QByteArray(entry).replace("1.00", "1,00") + camtEnd)
+                                              << "the amount \"1,00\" of the entry on line 3 is not a number.";
+    QTest::newRow("CAMT negative amount") << QByteArray(camt + QByteArray(entry).replace("1.00", "-1.00") + camtEnd)
+                                          << "the amount \"-1.00\" of the entry on line 3 is not a number.";
+    QTest::newRow("CAMT entry without direction")
+        << QByteArray(camt + QByteArray(entry).replace("DBIT", "DEBIT") + camtEnd)
+        << "the entry on line 3 is neither a credit nor a debit (CdtDbtInd \"DEBIT\").";
+    QTest::newRow("CAMT date 30 February")
+        << QByteArray(camt + QByteArray(entry).replace("2026-01-02", "2026-02-30") + camtEnd)
+        << "the date \"2026-02-30\" of the entry on line 3 is not a date.";
+    QTest::newRow("CAMT entry without a date")
+        << QByteArray(camt + QByteArray(entry).replace("<BookgDt><Dt>2026-01-02</Dt></BookgDt>", "") + camtEnd)
+        << "the entry on line 3 has no date.";
+    QTest::newRow("CAMT closing balance without amount")
+        << QByteArray(camt
+                      + "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><CdtDbtInd>CRDT</CdtDbtInd>"
+                        "<Dt><Dt>2026-01-31</Dt></Dt></Bal>"
+                      + camtEnd)
+        << "the closing balance on line 3 has no amount.";
+    QTest::newRow("camt.052 with pending entries only")
+        << QByteArray("<Document><BkToCstmrAcctRpt><Rpt>" + QByteArray(entry).replace("BOOK", "PDNG")
+                      + "</Rpt></BkToCstmrAcctRpt></Document>")
+        << "it holds no booked entries, only pending ones or none.";
     QTest::newRow("OFX without statements")
         << QByteArray("OFXHEADER:100\n\n<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>15500<SEVERITY>ERROR</STATUS>"
                       "</SONRS></SIGNONMSGSRSV1></OFX>")
@@ -312,6 +420,24 @@ void StatementTest::refusedContents_data()
     QTest::newRow("OFX long value cut in the message")
         << QByteArray(ofx + "<STMTTRN><TRNAMT>" + QByteArray(100, '9') + "x<DTPOSTED>20260101</STMTTRN>" + ofxEnd)
         << "the amount \"" + QString(40, u'9') + u'\u2026' + "\" of transaction 1, on line 4, is not a number.";
+    // Amounts beyond what is counted are named so, not read as 0.00 or
+    // called damaged.
+    QTest::newRow("OFX amount too large for cents")
+        << QByteArray(ofx + "<STMTTRN><TRNAMT>-99999999999999999.00<DTPOSTED>20260101</STMTTRN>" + ofxEnd)
+        << "the amount \"-99999999999999999.00\" of transaction 1, on line 4, is too large to count.";
+    QTest::newRow("OFX amount too large to count")
+        << QByteArray(ofx + "<STMTTRN><TRNAMT>10000000000000,00<DTPOSTED>20260101</STMTTRN>" + ofxEnd)
+        << "the amount \"10000000000000,00\" of transaction 1, on line 4, is too large to count.";
+    QTest::newRow("OFX ledger balance too large")
+        << QByteArray(ofx + ofxEnd.left(15) + "<LEDGERBAL><BALAMT>1" + QByteArray(20, '0')
+                      + "<DTASOF>20260131</LEDGERBAL>" + ofxEnd.mid(15))
+        << "the ledger balance \"1" + QString(20, u'0') + "\", on line 4, is too large to count.";
+    QTest::newRow("QIF amount too large")
+        << QByteArray("!Type:Bank\nD1/2/26\nT-99999999999999999.00\n^\n")
+        << "the amount \"-99999999999999999.00\" of the transaction on line 3 is too large to count.";
+    QTest::newRow("QIF amount in thousands too large")
+        << QByteArray("!Type:Bank\nD1/2/26\nT10.000.000.000.000,00\n^\n")
+        << "the amount \"10.000.000.000.000,00\" of the transaction on line 3 is too large to count.";
     QTest::newRow("QIF without a date") << QByteArray("!Type:Bank\nT5\n^\n")
                                         << "the transaction on line 2 has no date.";
     QTest::newRow("QIF without an amount")
@@ -332,27 +458,6 @@ void StatementTest::refusedContents_data()
         << "it is damaged: the transaction that begins on line 2 has no end (\"^\").";
     QTest::newRow("QIF without transactions")
         << QByteArray("!Type:Cat\nNFood\n^\n") << "it holds no bank, cash or credit card transactions.";
-    // Numbers, but larger than any amount of money: named so, rather than
-    // read differently by the OFX library.
-    const QString tooLarge = QStringLiteral("is too large (Vantrel reads amounts up to 9999999999999.99).");
-    QTest::newRow("OFX amount of ten trillion")
-        << QByteArray(ofx + "<STMTTRN><TRNAMT>10000000000000.00<DTPOSTED>20260101</STMTTRN>" + ofxEnd)
-        << "the amount \"10000000000000.00\" of transaction 1, on line 4, " + tooLarge;
-    QTest::newRow("OFX amount beyond any count of cents")
-        << QByteArray(ofx + "<STMTTRN><TRNAMT>-99999999999999999999<DTPOSTED>20260101</STMTTRN>" + ofxEnd)
-        << "the amount \"-99999999999999999999\" of transaction 1, on line 4, " + tooLarge;
-    QTest::newRow("OFX ledger balance of ten trillion")
-        << QByteArray(ofx + "</BANKTRANLIST><LEDGERBAL><BALAMT>1E13<DTASOF>20260131</LEDGERBAL><BANKTRANLIST>" + ofxEnd)
-        << "the ledger balance \"1E13\", on line 4, is not a number.";
-    QTest::newRow("OFX ledger balance beyond any count of cents")
-        << QByteArray(ofx
-                      + "</BANKTRANLIST><LEDGERBAL><BALAMT>123456789012345678901<DTASOF>20260131</LEDGERBAL>"
-                        "<BANKTRANLIST>"
-                      + ofxEnd)
-        << "the ledger balance \"123456789012345678901\", on line 4, " + tooLarge;
-    QTest::newRow("QIF amount of ten trillion")
-        << QByteArray("!Type:Bank\nD1/2/26\nT-10,000,000,000,000.00\n^\n")
-        << "the amount \"-10,000,000,000,000.00\" of the transaction on line 3 " + tooLarge;
 }
 
 void StatementTest::refusedContents()

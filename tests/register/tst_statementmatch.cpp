@@ -34,8 +34,15 @@ Cents amount(const char *text)
 
 BookLine line(const char *check, const QDate &date, const char *sum, const char *bankId = "", bool reconciled = false)
 {
-    return BookLine{QStringLiteral("page.cbk"), 1,         QLatin1String(check), date, amount(sum),
-                    QLatin1String(bankId),      reconciled};
+    BookLine l;
+    l.pageFile = QStringLiteral("page.cbk");
+    l.line = 1;
+    l.checkNumber = QLatin1String(check);
+    l.date = date;
+    l.amount = amount(sum);
+    l.mark.bankId = QLatin1String(bankId);
+    l.mark.state = reconciled ? LineMark::State::Reconciled : LineMark::State::None;
+    return l;
 }
 
 BookLine reconciled(const char *check, const QDate &date, const char *sum, const char *bankId = "")

@@ -112,7 +112,8 @@ QString documentsFolder();
 } // namespace TestSupport
 
 // The screens a user works in, as the original program had them (the frame's
-// strip aside); the later windows (reconcile, statement import) come after.
+// strip aside); the later windows (reconcile, statement import, recurring
+// lines) come after.
 inline constexpr ScreenId DesignScreens[] = {ScreenId::Login,
                                              ScreenId::ChangePassword,
                                              ScreenId::Register,
@@ -125,4 +126,5 @@ inline constexpr ScreenId DesignScreens[] = {ScreenId::Login,
                                              ScreenId::PagePrinterDialog,
                                              ScreenId::SheetPrinterDialog,
                                              ScreenId::FileEncryption};
-inline constexpr ScreenId LaterScreens[] = {ScreenId::Reconcile, ScreenId::ImportStatement};
+inline constexpr ScreenId LaterScreens[] = {ScreenId::Reconcile, ScreenId::ImportStatement, ScreenId::Recurring,
+                                            ScreenId::DueLines, ScreenId::Find};

@@ -504,7 +504,7 @@ void BookletSheet::saveCalibration()
     store.writeProperty(CalibrationKey, m_numberBox->text());
     const QString path = dialog.fileName;
     const Backups::Saved saved = Backups::replace(path, [&] { return PageFile::save(path, store); });
-    reportSave(saved.result, QStringLiteral("The calibration"), saved.backup);
+    reportSave(saved, QStringLiteral("The calibration"));
 }
 
 void BookletSheet::openCalibration()

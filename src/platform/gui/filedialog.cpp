@@ -161,6 +161,13 @@ bool CommonDialog::run(QWidget *parent, bool save)
             return false;
         QString chosen = QDir(request.folder).absoluteFilePath(reply.fileName);
         if (!save) {
+            // A name typed without an extension finds the file with the
+            // selected filter's, as a save would have named it.
+            if (QFileInfo(chosen).suffix().isEmpty() && !QFileInfo::exists(chosen)) {
+                const QString ext = extensionOf(request.filters.value(reply.filterIndex).pattern);
+                if (!ext.isEmpty() && QFileInfo::exists(chosen + u'.' + ext))
+                    chosen += u'.' + ext;
+            }
             fileName = chosen;
             return true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -12,14 +13,17 @@ class QWidget;
 namespace MessageBox {
 
 enum class Icon { None, Critical, Question, Warning, Information };
-enum class Buttons { Ok, YesNo };
-enum class Answer { Ok, Yes, No };
+enum class Buttons { Ok, YesNo, Choices };
+// For a box of choices: First, Second, Third and Fourth name the button
+// pressed; Cancel is Esc or the close box.
+enum class Answer { Ok, Yes, No, First, Second, Third, Fourth, Cancel };
 
 struct Request {
     QString text;
     QString title;
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
+    QStringList choices; // the buttons of a box of choices, left to right
 };
 
 // The application title that boxes without a title of their own carry.
@@ -29,6 +33,11 @@ Answer show(QWidget *parent, const QString &text, const QString &title, Icon ico
             Buttons buttons = Buttons::Ok);
 // A box titled with the application title.
 Answer show(QWidget *parent, const QString &text);
+// A question answered with buttons of its own ("Recover", "Discard"): the
+// index of the button pressed, or -1 for Esc and the close box, which press
+// none. `defaultChoice` is the one Enter presses.
+int choose(QWidget *parent, const QString &text, const QString &title, Icon icon, const QStringList &choices,
+           int defaultChoice = 0);
 
 using Handler = std::function<Answer(const Request &)>;
 // Replaces the real box; an empty handler brings the real box back.

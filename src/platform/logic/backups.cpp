@@ -5,6 +5,7 @@
 #include "platform/logic/regularfile.h"
 #include "platform/logic/safefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,28 +97,68 @@ std::optional<Name> parseName(const QString &fileName)
     return name;
 }
 
-QHash<QString, QString> readRecord(const QString &dir)
+// The record as it was read: a record that is there but cannot be read
+// whole (cut short, not a record, a symbolic link, ...) is refused, and
+// nothing of it is used or written over.
+struct Record {
+    QHash<QString, QString> pages; // copy's file name -> page's full path
+    Result result;                 // a success also when there is no record yet
+};
+
+Record readRecord(const QString &dir)
 {
-    QHash<QString, QString> record;
-    QByteArray block;
-    if (!RegularFile::read(QDir(dir).filePath(RecordName), MaxRecordSize, block))
-        return record; // none yet; or damaged, when the copies count by their file names
-    const QJsonObject object = QJsonDocument::fromJson(block).object();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (it.value().isString())
-            record.insert(it.key(), it.value().toString());
+    Record record;
+    const QString path = QDir(dir).filePath(RecordName);
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT) {
+            record.result = Result::success(); // none yet
+            return record;
+        }
+        record.result = Result::failure(cannotRead(path, SafeFile::reason(errno)));
+        return record;
     }
+    // Writing through a link would replace whatever it points at.
+    if (S_ISLNK(st.st_mode)) {
+        record.result = Result::failure(
+            QCoreApplication::translate("Backups",
+                                        "\"%1\", the record of which page each earlier version belongs to, is a "
+                                        "symbolic link. It is left as it is and not written.")
+                .arg(native(path)));
+        return record;
+    }
+    QByteArray block;
+    if (Result read = RegularFile::read(path, MaxRecordSize, block); !read) {
+        record.result = read;
+        return record;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(block, &error);
+    bool whole = error.error == QJsonParseError::NoError && document.isObject();
+    const QJsonObject object = document.object();
+    for (auto it = object.constBegin(); whole && it != object.constEnd(); ++it) {
+        whole = it.value().isString();
+        record.pages.insert(it.key(), it.value().toString());
+    }
+    if (!whole) {
+        record.pages.clear();
+        record.result = Result::failure(
+            QCoreApplication::translate("Backups",
+                                        "\"%1\", the record of which page each earlier version belongs to, is "
+                                        "damaged (cut short, or not such a record). It is left as it is.")
+                .arg(native(path)));
+        return record;
+    }
+    record.result = Result::success();
     return record;
 }
 
-void writeRecord(const QString &dir, const QHash<QString, QString> &record)
+Result writeRecord(const QString &dir, const QHash<QString, QString> &record)
 {
     QJsonObject object;
     for (auto it = record.constBegin(); it != record.constEnd(); ++it)
         object.insert(it.key(), it.value());
-    // Should it fail, the copies are still there and count by their file
-    // names.
-    (void)SafeFile::write(QDir(dir).filePath(RecordName), QJsonDocument(object).toJson(), UserOnlyFile);
+    return SafeFile::write(QDir(dir).filePath(RecordName), QJsonDocument(object).toJson(), UserOnlyFile);
 }
 
 struct Found {
@@ -275,30 +316,67 @@ Copy copyEarlier(const QString &path, const QDateTime &when)
     return {Result::success(), copyPath};
 }
 
+// A link could lead the copies anywhere, and another user's folder would be
+// theirs to read and fill: only a folder of the user's own is written to or
+// read from.
+Result checkFolder(const QString &target)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
+        return Result::failure(
+            QStringLiteral("The folder \"%1\" could not be made: %2").arg(native(target), SafeFile::reason(errno)));
+    if (S_ISLNK(st.st_mode))
+        return Result::failure(QStringLiteral("\"%1\" is a symbolic link. Earlier versions are kept only in a "
+                                              "folder of your own: remove the link, and Vantrel makes the "
+                                              "folder at the next save.")
+                                   .arg(native(target)));
+    if (!S_ISDIR(st.st_mode))
+        return Result::failure(QStringLiteral("\"%1\" is not a folder.").arg(native(target)));
+    if (st.st_uid != ::geteuid()) {
+        const passwd *owner = ::getpwuid(st.st_uid);
+        return Result::failure(
+            QStringLiteral("The folder \"%1\" belongs to another user (%2). Earlier "
+                           "versions are kept only in a folder of your own.")
+                .arg(native(target), owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(st.st_uid)));
+    }
+    return Result::success();
+}
+
 // Records the copy just made for its page and removes the page's copies
 // beyond the newest KeptPerPage; the copy just made is never one of them.
-void keep(const QString &copyPath, const QString &page)
+// Only copies known to be the page's are removed: those the record names
+// for it, and those named the earlier way (made before there was a record)
+// with its file name. A numbered copy the record does not name could be
+// another page's of the same name, and stays. A record that cannot be read
+// whole is neither used nor written: nothing is removed, and the reason is
+// returned.
+Result keep(const QString &copyPath, const QString &page)
 {
     const QString dir = folder();
-    QHash<QString, QString> record = readRecord(dir);
-    record.insert(QFileInfo(copyPath).fileName(), page);
+    Record record = readRecord(dir);
+    if (!record.result)
+        return record.result;
+    record.pages.insert(QFileInfo(copyPath).fileName(), page);
     int kept = 1; // the one just made
     QSet<QString> present;
-    for (const Found &f : scan(dir, record, Detail::Order)) {
+    for (const Found &f : scan(dir, record.pages, Detail::Order)) {
         const QString name = QFileInfo(f.version.copyPath).fileName();
-        if (!belongsTo(f.version, page) || f.version.copyPath == copyPath || kept++ < KeptPerPage)
+        const bool known = f.version.pagePath == page || (f.number == 0 && belongsTo(f.version, page));
+        if (!known || f.version.copyPath == copyPath || kept++ < KeptPerPage)
             present.insert(name);
         else if (!QFile::remove(f.version.copyPath))
             present.insert(name);
     }
     // The record names only copies that are there.
-    for (auto it = record.begin(); it != record.end();) {
+    for (auto it = record.pages.begin(); it != record.pages.end();) {
         if (present.contains(it.key()))
             ++it;
         else
-            it = record.erase(it);
+            it = record.pages.erase(it);
     }
-    writeRecord(dir, record);
+    // Should it fail, the copies are still there; the new one counts by its
+    // file name until a record names it.
+    return writeRecord(dir, record.pages);
 }
 
 } // namespace
@@ -331,34 +409,23 @@ Result makeFolder()
             return Result::failure(
                 QStringLiteral("The folder \"%1\" could not be made: %2").arg(native(path), SafeFile::reason(errno)));
     }
-    // A link could lead the copies anywhere, and another user's folder would
-    // be theirs to read: only a folder of the user's own is used.
-    struct stat st = {};
-    if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
-        return Result::failure(
-            QStringLiteral("The folder \"%1\" could not be made: %2").arg(native(target), SafeFile::reason(errno)));
-    if (S_ISLNK(st.st_mode))
-        return Result::failure(QStringLiteral("\"%1\" is a symbolic link. Earlier versions are kept only in a "
-                                              "folder of your own: remove the link, and Vantrel makes the "
-                                              "folder at the next save.")
-                                   .arg(native(target)));
-    if (!S_ISDIR(st.st_mode))
-        return Result::failure(QStringLiteral("\"%1\" is not a folder.").arg(native(target)));
-    if (st.st_uid != ::geteuid()) {
-        const passwd *owner = ::getpwuid(st.st_uid);
-        return Result::failure(
-            QStringLiteral("The folder \"%1\" belongs to another user (%2). Earlier "
-                           "versions are kept only in a folder of your own.")
-                .arg(native(target), owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(st.st_uid)));
-    }
-    return Result::success();
+    return checkFolder(target);
+}
+
+bool isOwnFolder()
+{
+    const QString target = folder();
+    return !target.isEmpty() && checkFolder(target);
 }
 
 QList<Version> list()
 {
     const QString dir = folder();
     QList<Version> all;
-    for (Found &f : scan(dir, readRecord(dir), Detail::Full))
+    // What another user could put there is not the user's.
+    if (!isOwnFolder())
+        return all;
+    for (Found &f : scan(dir, readRecord(dir).pages, Detail::Full))
         all.append(std::move(f.version));
     return all;
 }
@@ -385,7 +452,7 @@ Saved replace(const QString &path, const std::function<Result()> &save, const QD
         if (!copy.path.isEmpty())
             QFile::remove(copy.path);
     } else if (!copy.path.isEmpty()) {
-        keep(copy.path, pageKey(path));
+        saved.record = keep(copy.path, pageKey(path));
     }
     return saved;
 }

@@ -65,6 +65,22 @@ std::optional<Cents> Cents::parse(QStringView text)
     return Cents(negative ? -magnitude : magnitude);
 }
 
+bool Cents::hasDecimalForm(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    bool anyDigit = false;
+    for (; i < n && isDigit(text[i]); ++i)
+        anyDigit = true;
+    if (i < n && text[i] == u'.') {
+        for (++i; i < n && isDigit(text[i]); ++i)
+            anyDigit = true;
+    }
+    return anyDigit && i == n;
+}
+
 std::optional<Cents> Cents::fromDouble(double amount)
 {
     if (!std::isfinite(amount))
@@ -80,6 +96,14 @@ std::optional<Cents> Cents::fromDouble(double amount)
     if (written.ec != std::errc())
         return std::nullopt;
     return parse(QString::fromLatin1(buffer, written.ptr - buffer));
+}
+
+std::optional<Cents> Cents::countable(double amount)
+{
+    const std::optional<Cents> cents = fromDouble(amount);
+    if (!cents || !cents->isCountable())
+        return std::nullopt;
+    return cents;
 }
 
 QString Cents::toString() const

@@ -30,12 +30,25 @@ public:
     // ("1.005" is 1.01, "-0.125" is -0.13). No value for any other text or
     // for an amount beyond the range.
     static std::optional<Cents> parse(QStringView text);
+    // Whether the text has the form parse() reads, whatever the amount's
+    // size: with it, a text parse() refuses is an amount beyond the range.
+    static bool hasDecimalForm(QStringView text);
 
     // For amounts that come as a double (the OFX library's): the double's
     // shortest decimal form rounded as parse() does, so the amount the bank
     // wrote as 1.005 is 1.01 although the nearest double is a hair below it.
     // No value for an infinity, a NaN or an amount beyond the range.
     static std::optional<Cents> fromDouble(double amount);
+
+    // Whether the amount is one the program counts: below ten thousand
+    // billion (10^13) in magnitude. Up to there a double, in which the
+    // register reads what is typed, holds every cent exactly, and a balance
+    // written with 15 significant digits still shows its cents; an amount
+    // beyond is too large to count and is refused where it is read.
+    constexpr bool isCountable() const { return m_cents > -kCountableLimit && m_cents < kCountableLimit; }
+    // The amount of a reading in cents when it is countable; no value for
+    // an infinity, a NaN or an amount too large to count.
+    static std::optional<Cents> countable(double amount);
 
     constexpr qint64 cents() const { return m_cents; }
 
@@ -52,6 +65,8 @@ public:
     friend constexpr std::strong_ordering operator<=>(Cents, Cents) = default;
 
     static constexpr qint64 kHighest = std::numeric_limits<qint64>::max();
+    // 10^13 in cents: the first amount too large to count.
+    static constexpr qint64 kCountableLimit = 1'000'000'000'000'000;
 
 private:
     static constexpr qint64 kLowest = std::numeric_limits<qint64>::min();

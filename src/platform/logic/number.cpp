@@ -136,6 +136,35 @@ bool isPlainNumber(QStringView s)
     return i == n;
 }
 
+// [+-] one to three digits, the first not 0, then one or more groups of a
+// period and exactly three digits: "1.250", "-12.500.000"; the whole text.
+bool isGroupedByPeriods(QStringView s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    if (i < n && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    if (i == n || s[i] == u'0')
+        return false;
+    const qsizetype start = i;
+    while (i < n && isDigit(s[i]))
+        ++i;
+    if (i == start || i - start > 3)
+        return false;
+    int groups = 0;
+    while (i < n) {
+        if (s[i] != u'.')
+            return false;
+        ++i;
+        for (int k = 0; k < 3; ++k, ++i) {
+            if (i >= n || !isDigit(s[i]))
+                return false;
+        }
+        ++groups;
+    }
+    return groups > 0;
+}
+
 // Digits after the decimal mark of a number text; -1 with an exponent.
 int decimalsOf(QStringView number, QChar mark)
 {
@@ -154,13 +183,23 @@ int decimalsOf(QStringView number, QChar mark)
 
 } // namespace
 
-Reading read(const QString &text, const QLocale &locale)
+Reading read(const QString &text, const QLocale &locale, Origin origin)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return {0.0, true, 0};
+        return {};
+    const bool grouped = isGroupedByPeriods(trimmed) && locale.groupSeparator() == u".";
+    if (grouped) {
+        const bool mayBeWritten = origin == Origin::Written
+            || (origin == Origin::TypedOrWritten && Number::text(num(trimmed)) == trimmed);
+        if (!mayBeWritten) {
+            QString digits = trimmed;
+            digits.remove(u'.');
+            return {num(digits), true, 0, true};
+        }
+    }
     if (isPlainNumber(trimmed))
-        return {num(trimmed), true, decimalsOf(trimmed, u'.')};
+        return {num(trimmed), true, decimalsOf(trimmed, u'.'), grouped};
     // Where the locale groups thousands with a blank, a typed blank or
     // no-break space stands for it as well as the locale's own.
     QString localeText = trimmed;
@@ -175,10 +214,10 @@ Reading read(const QString &text, const QLocale &locale)
     const double value = locale.toDouble(localeText, &ok);
     if (ok && std::isfinite(value)) {
         const QString mark = locale.decimalPoint();
-        return {value, true, decimalsOf(localeText, mark.isEmpty() ? QChar(u'.') : mark.at(0))};
+        return {value, true, decimalsOf(localeText, mark.isEmpty() ? QChar(u'.') : mark.at(0)), grouped};
     }
     const std::string leading = leadingNumber(text);
-    return {num(text), false, decimalsOf(QString::fromLatin1(leading.data(), qsizetype(leading.size())), u'.')};
+    return {num(text), false, decimalsOf(QString::fromLatin1(leading.data(), qsizetype(leading.size())), u'.'), false};
 }
 
 double add(const Reading &a, const Reading &b, int sign)

@@ -27,9 +27,35 @@ struct Reading {
     // How many digits follow the decimal mark in what was read; -1 when
     // that says nothing of the value's precision (an exponent).
     int decimals = 0;
+    // The text is digits grouped in threes by periods ("1.250",
+    // "12.500.000": one to three digits, the first not 0, then groups of
+    // exactly three after periods) in a locale whose thousands separator is
+    // the period. There it means thousands (1250); everywhere else, and as
+    // the program writes numbers, the period is the decimal point (1.25).
+    // Either way it is read, the reading is worth showing to the user.
+    bool grouped = false;
+};
+
+// Where the text of a cell comes from, which decides how a text such as
+// "1.250" is read in a locale that groups thousands with a period (see
+// Reading::grouped).
+enum class Origin {
+    // The program may have written it (a balance): a number text() writes
+    // always reads back as itself, "1.250" as 1.25.
+    Written,
+    // Only a user types it (a payment, a deposit): "1.250" is 1250 there.
+    Typed,
+    // A user types it, or the program carries a number it wrote into it (an
+    // opening balance takes the last balance): read as typed, except a text
+    // exactly as text() writes it ("1.432"), which reads back as itself.
+    TypedOrWritten,
 };
 
 // Reads an amount as the user typed it, in this order:
+// - in a locale whose thousands separator is the period, digits grouped in
+//   threes by periods ("1.250", "12.500.000") as thousands (1250), unless
+//   `origin` says the program may have written the text and it is one that
+//   text() writes; `grouped` is set either way;
 // - a plain number with a period as decimal point ("1432.18", "-5", "1E3"),
 //   read so in every locale, as num() reads it; every number text() writes
 //   is one, so balances read back the same everywhere;
@@ -38,7 +64,7 @@ struct Reading {
 //   "1,432.18" in English and in the C locale);
 // - anything else: the leading number, as num() reads it, not asWritten.
 // Blanks around the text are ignored.
-Reading read(const QString &text, const QLocale &locale);
+Reading read(const QString &text, const QLocale &locale, Origin origin = Origin::Written);
 
 // The sum a + b (or the difference, with b negated) as the decimal numbers
 // they were read from add up: rounded to the larger count of decimals of

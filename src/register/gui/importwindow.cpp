@@ -3,8 +3,9 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/filedialog.h"
 #include "platform/gui/messagebox.h"
-#include "platform/logic/backgroundtask.h"
 #include "platform/logic/clock.h"
+#include "register/gui/csvpreview.h"
+#include "register/logic/bookreader.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 
@@ -19,13 +20,15 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <memory>
 
 const QString ImportWindow::Title = QStringLiteral("Import Bank Statement");
 const QString ImportWindow::Filter = QStringLiteral(
-    "Bank statements (*.ofx *.qfx *.qif)|*.ofx;*.qfx;*.qif|All files(*.*)|*.*");
+    "Bank statements (*.ofx *.qfx *.qif *.csv *.txt *.xml)|*.ofx;*.qfx;*.qif;*.csv;*.txt;*.xml|"
+    "All files(*.*)|*.*");
 
 // Shared with the reading thread, which may outlive the window's interest.
 struct ImportWindow::Reading {
@@ -173,20 +176,46 @@ ImportWindow::ImportWindow()
     connect(m_cmdAccept, &QPushButton::clicked, this, &ImportWindow::accept);
     connect(m_cmdCancel, &QPushButton::clicked, this, &ImportWindow::cancel);
 
-    m_work = new BackgroundTask(this);
+    // Queued: what follows the work may close this window, which must not
+    // happen inside the watcher's own signal.
+    connect(&m_work, &QFutureWatcher<void>::finished, this, &ImportWindow::workDone, Qt::QueuedConnection);
     m_progressTimer = new QTimer(this);
     connect(m_progressTimer, &QTimer::timeout, this, &ImportWindow::showReadingProgress);
     refresh();
 }
 
-// Reading under way ends before the window goes; what it read is dropped.
+// Reading under way goes on beside, what it read is dropped; a statement
+// being read stops at once.
 ImportWindow::~ImportWindow()
 {
     if (m_reading)
         m_reading->cancel = true;
-    delete m_work;
+    m_work.disconnect(this);
     if (m_busyCursor)
         QApplication::restoreOverrideCursor();
+}
+
+void ImportWindow::run(std::function<void()> work, std::function<void()> then)
+{
+    m_then = std::move(then);
+    m_work.setFuture(QtConcurrent::run(std::move(work)));
+}
+
+void ImportWindow::workDone()
+{
+    if (!m_then)
+        return;
+    std::function<void()> then = std::move(m_then);
+    m_then = nullptr;
+    then();
+}
+
+void ImportWindow::waitForWork()
+{
+    while (m_then) {
+        m_work.waitForFinished();
+        workDone();
+    }
 }
 
 void ImportWindow::setLink(RegisterLink link)
@@ -196,7 +225,7 @@ void ImportWindow::setLink(RegisterLink link)
 
 bool ImportWindow::isWorking() const
 {
-    return m_work->busy();
+    return bool(m_then);
 }
 
 bool ImportWindow::mayUnload()
@@ -232,6 +261,7 @@ void ImportWindow::showReadingProgress()
         m_progressDialog->setWindowModality(Qt::WindowModal);
         const std::shared_ptr<Reading> reading = m_reading;
         connect(m_progressDialog, &QProgressDialog::canceled, this, [reading] { reading->cancel = true; });
+        m_progressTimer->setSingleShot(false);
         m_progressTimer->setInterval(100);
         m_progressTimer->start();
     }
@@ -321,6 +351,7 @@ void ImportWindow::importFile(const QString &path)
         return;
     struct Outcome {
         StatementReader::Read read;
+        CsvProfiles::Remembered csv;
         StatementImport import;
     };
     auto out = std::make_shared<Outcome>();
@@ -333,7 +364,7 @@ void ImportWindow::importFile(const QString &path)
     setWorking(true);
     m_progressTimer->setSingleShot(true);
     m_progressTimer->start(1000);
-    m_work->start(
+    run(
         [out, path, reading, s = snapshot()] {
             StatementReader::Options options;
             options.reference = s.today;
@@ -345,7 +376,12 @@ void ImportWindow::importFile(const QString &path)
             out->read = StatementReader::read(path, options);
             if (!out->read.result || reading->cancel)
                 return;
-            Book::Contents book = Book::read(s.folder, s.page, s.locale, s.today);
+            // A CSV file goes through its preview first, unless its layout
+            // is known (previewCsv).
+            out->csv = CsvProfiles::readAsRemembered(out->read);
+            if (!out->csv.straight)
+                return;
+            Book::Contents book = Book::read(s.folder, s.page, s.locale, s.today, &Book::PageCache::shared());
             const int account = StatementImport::likeliestAccount(out->read.statement, book);
             out->import = StatementImport(std::move(out->read.statement), std::move(book), account);
         },
@@ -361,6 +397,10 @@ void ImportWindow::importFile(const QString &path)
                 MessageBox::show(dialogParent(), out->read.result.error, Title, MessageBox::Icon::Critical);
                 if (!isVisible())
                     app().unload(id());
+                return;
+            }
+            if (!out->csv.straight) {
+                previewCsv(std::move(*out->read.csv), out->csv.previewAlways);
                 return;
             }
             present(std::move(out->import));
@@ -426,11 +466,11 @@ void ImportWindow::readBook(std::function<void(Book::Contents)> then)
 {
     auto book = std::make_shared<Book::Contents>();
     setWorking(true);
-    m_work->start([book, s = snapshot()] { *book = Book::read(s.folder, s.page, s.locale, s.today); },
-                  [this, book, then = std::move(then)] {
-                      setWorking(false);
-                      then(std::move(*book));
-                  });
+    run([book, s = snapshot()] { *book = Book::read(s.folder, s.page, s.locale, s.today, &Book::PageCache::shared()); },
+        [this, book, then = std::move(then)] {
+            setWorking(false);
+            then(std::move(*book));
+        });
 }
 
 void ImportWindow::showChanged(const StatementImport &now)
@@ -494,11 +534,11 @@ void ImportWindow::accept()
     const QString screenPath = s.page ? s.page->path : QString();
     m_writing = true;
     setWorking(true);
-    m_work->start(
+    run(
         [out, s, shown = m_import] {
             // The book as it is now: only the marks change, and a page file
             // is written whole, so its lines must be today's.
-            out->now.setBook(Book::read(s.folder, s.page, s.locale, s.today));
+            out->now.setBook(Book::read(s.folder, s.page, s.locale, s.today, &Book::PageCache::shared()));
             if (!shown.sameOutcome(out->now)) {
                 out->changed = true;
                 return;
@@ -560,4 +600,49 @@ bool ImportWindow::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return Screen::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------ CSV statements
+// The preview of a layout not seen before, then the reading the user chose,
+// remembered for the layout and matched as any statement.
+
+void ImportWindow::previewCsv(CsvReading reading, bool previewAlways)
+{
+    auto *dialog = new CsvPreviewDialog(std::move(reading), previewAlways, dialogParent());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog] { importCsv(dialog->reading(), dialog->previewAlways()); });
+    connect(dialog, &QDialog::rejected, this, [this] {
+        if (!isVisible())
+            app().unload(id());
+    });
+    dialog->open();
+}
+
+void ImportWindow::importCsv(const CsvReading &reading, bool previewAlways)
+{
+    if (isWorking())
+        return;
+    struct Outcome {
+        Result remembered;
+        StatementImport import;
+    };
+    auto out = std::make_shared<Outcome>();
+    setWorking(true);
+    run(
+        [out, reading, previewAlways, s = snapshot()] {
+            out->remembered = CsvProfiles().remember(reading, previewAlways);
+            Statement statement = reading.statement();
+            Book::Contents book = Book::read(s.folder, s.page, s.locale, s.today, &Book::PageCache::shared());
+            const int account = StatementImport::likeliestAccount(statement, book);
+            out->import = StatementImport(std::move(statement), std::move(book), account);
+        },
+        [this, out] {
+            setWorking(false);
+            present(std::move(out->import));
+            // The import goes on; only the next file of the layout will ask again.
+            if (!out->remembered)
+                MessageBox::show(this, out->remembered.error, Title, MessageBox::Icon::Warning);
+        });
 }

@@ -2,17 +2,18 @@
 
 #include "platform/logic/cents.h"
 #include "register/logic/registerlink.h"
+#include "register/logic/statementcsv.h"
 #include "register/logic/statementimport.h"
 #include "shell/gui/screen.h"
 
 #include <QDate>
+#include <QFutureWatcher>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class BackgroundTask;
 class CommandButton;
 class QComboBox;
 class QLabel;
@@ -64,6 +65,8 @@ public:
 
     // Reading or writing beside the window; its commands wait meanwhile.
     bool isWorking() const;
+    // Blocks until the work under way is done and its follow-up has run.
+    void waitForWork();
     const StatementImport &statementImport() const { return m_import; }
     QTreeView *list() const { return m_list; }
 
@@ -88,10 +91,20 @@ private:
     Snapshot snapshot() const;
     QWidget *dialogParent() const;
 
+    // Runs `work` beside the window (QtConcurrent), then `then` on the
+    // window's thread; one piece of work at a time.
+    void run(std::function<void()> work, std::function<void()> then);
+    void workDone();
     // Reads the book beside the window, then hands it on.
     void readBook(std::function<void(Book::Contents)> then);
     // Shows a statement just read and matched.
     void present(StatementImport import);
+    // A CSV statement whose layout was not seen before (or whose preview is
+    // wanted every time, or with rows that cannot be read): the "Read CSV
+    // Statement" window first; on "Continue" the reading is remembered for
+    // the layout and matched as any statement.
+    void previewCsv(CsvReading reading, bool previewAlways);
+    void importCsv(const CsvReading &reading, bool previewAlways);
     // The list and the texts after a new match or choice.
     void refresh();
     void setWorking(bool working);
@@ -107,7 +120,8 @@ private:
     RegisterLink m_link;
     StatementImport m_import;
     StatementRows *m_rows = nullptr;
-    BackgroundTask *m_work = nullptr;
+    QFutureWatcher<void> m_work;
+    std::function<void()> m_then;       // what follows the work under way
     bool m_writing = false;             // Accept's pages are being written
     bool m_busyCursor = false;          // the pointer shows the reading of a first statement
     std::shared_ptr<Reading> m_reading; // the statement being read, if one is

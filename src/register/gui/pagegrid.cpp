@@ -5,6 +5,8 @@
 #include "platform/gui/messagebox.h"
 #include "platform/gui/twips.h"
 #include "platform/logic/number.h"
+#include "register/gui/descriptionsuggester.h"
+#include "register/logic/book.h"
 #include "register/logic/pagemodel.h"
 
 #include <QApplication>
@@ -45,6 +47,7 @@ PageGrid::PageGrid(QWidget &screen, PageModel &model)
     , m_model(&model)
 {
     buildGrid();
+    m_suggester = new DescriptionSuggester(screen, model, [this](int n) { return cell(n); });
     wire();
 }
 
@@ -144,26 +147,29 @@ void PageGrid::buildGrid()
         mark->setObjectName(QStringLiteral("lblMark") + QString::number(l));
         mark->setFont(Fonts::registerCell());
         mark->setAlignment(Qt::AlignCenter);
-        // The screen begins 45 twips left of the frame's edge.
-        Twips::place(mark, 45, LineMap::line(l).top, 75, LineMap::cellHeight(LineMap::Date));
+        // In the margin left of the check number, which the page makes room
+        // for (MarkMargin).
+        Twips::place(mark, 0, LineMap::line(l).top, LineMap::column(LineMap::Check).left,
+                     LineMap::cellHeight(LineMap::Date));
         m_markLabels[std::size_t(l)] = mark;
     }
 
-    // Tab goes along each line, then to the next; the header cells and the
-    // opening balance come after the last line, then the commands.
+    // Tab goes from the opening balance along each line, then to the next;
+    // the header cells come after the last line, then the commands. The
+    // opening balance is one Shift+Tab away from line 1.
     QWidget *previous = nullptr;
     auto chain = [&previous](QWidget *next) {
         if (previous)
             QWidget::setTabOrder(previous, next);
         previous = next;
     };
+    chain(m_cells[LineMap::OpeningBalance]);
     for (int l = 1; l <= LineMap::LineCount; ++l) {
         for (LineMap::Column column : LineMap::EntryColumns)
             chain(m_cells[LineMap::cell(l, column)]);
     }
     for (int n : LineMap::HeaderTabOrder)
         chain(m_cells[n]);
-    chain(m_cells[LineMap::OpeningBalance]);
 }
 
 void PageGrid::wire()
@@ -217,7 +223,34 @@ void PageGrid::showCell(int n)
         Cell::setText(m_cells[n], m_model->cellText(n));
         m_showing = false;
         showReading(n);
+        // Not typed: what the list offered was for another text.
+        if (m_suggester->isOpen() && n == LineMap::cell(m_suggester->line(), LineMap::Description))
+            m_suggester->close();
     }
+    const LineMap::Place place = LineMap::place(n);
+    if (n == LineMap::OpeningBalance || place.column == LineMap::Payment || place.column == LineMap::Deposit
+        || place.column == LineMap::Balance)
+        showBalances();
+}
+
+void PageGrid::showBalances()
+{
+    const QList<int> stale = m_model->staleBalances();
+    for (int line = 1; line <= LineMap::LineCount; ++line) {
+        const bool isStale = stale.contains(line);
+        if (isStale != m_stale[std::size_t(line)]) {
+            m_stale[std::size_t(line)] = isStale;
+            showMark(line);
+        } else if (isStale) {
+            showMark(line); // the figure it should read may have changed
+        }
+    }
+}
+
+void PageGrid::setPreviousPageEnd(std::optional<Cents> closing)
+{
+    m_previousPageEnd = closing;
+    showReading(LineMap::OpeningBalance);
 }
 
 void PageGrid::onCellEdited(int n)
@@ -235,6 +268,9 @@ void PageGrid::onCellEdited(int n)
     m_model->edit(n, Cell::text(m_cells[n]));
     m_editingCell = outer;
     showReading(n);
+    const LineMap::Place place = LineMap::place(n);
+    if (place.line > 0 && place.column == LineMap::Description)
+        m_suggester->typed(place.line);
 }
 
 QColor PageGrid::designGround(int n)
@@ -248,11 +284,19 @@ void PageGrid::showReading(int n)
     if (!PageModel::isAmountCell(n))
         return;
     QWidget *box = m_cells[n];
-    const Number::Reading reading = m_model->reading(n);
-    const QString note = reading.asWritten ? QString() : QStringLiteral("Read as ") + Number::text(reading.value);
+    QString note = LineRules::remark(m_model->reading(n), n);
+    // A page carries on from the page before it in the book.
+    if (n == LineMap::OpeningBalance && m_previousPageEnd) {
+        const std::optional<Cents> opening = Book::amountOf(m_model->cellText(n), m_model->locale(), n);
+        if (opening != m_previousPageEnd) {
+            const QString continuity
+                = tr("The previous page ends at %1").arg(PageModel::balanceText(*m_previousPageEnd));
+            note = note.isEmpty() ? continuity : note + u'\n' + continuity;
+        }
+    }
     if (box->toolTip() == note)
         return;
-    setBackground(box, reading.asWritten ? designGround(n) : MisreadAmount);
+    setBackground(box, note.isEmpty() ? designGround(n) : MisreadAmount);
     box->setToolTip(note);
     box->setAccessibleDescription(note);
 }
@@ -280,8 +324,22 @@ void PageGrid::showMark(int line)
     label->setText(letter);
     label->setToolTip(words);
     label->setAccessibleName(words.isEmpty() ? QString() : QStringLiteral("Line %1, %2").arg(line).arg(words));
+    // A balance that does not show the page's running balance is tinted as
+    // an amount read otherwise, and says what it should read.
+    QString stale;
+    if (m_stale[std::size_t(line)]) {
+        if (const std::optional<Cents> expected = m_model->expectedBalance(line)) {
+            stale = tr("Not up to date: it should read %1 (Edit, Recompute Balances)")
+                        .arg(PageModel::balanceText(*expected));
+            ground = MisreadAmount;
+        }
+    }
     setBackground(balance, ground);
-    balance->setAccessibleDescription(words.isEmpty() ? QString() : QStringLiteral("Computed, ") + words);
+    balance->setToolTip(stale);
+    QString description = words.isEmpty() ? QString() : QStringLiteral("Computed, ") + words;
+    if (!stale.isEmpty())
+        description = description.isEmpty() ? stale : description + QStringLiteral(". ") + stale;
+    balance->setAccessibleDescription(description);
 }
 
 bool PageGrid::mayChange(int n)
@@ -412,6 +470,10 @@ void PageGrid::showCellMenu(int n, const QPoint &at)
         cleared->setCheckable(true);
         cleared->setChecked(m_model->mark(place.line).state != LineMark::State::None);
         connect(cleared, &QAction::triggered, this, [this, line = place.line] { toggleCleared(line); });
+        QAction *recurring = menu->addAction(tr("Make &Recurring..."));
+        recurring->setObjectName(QStringLiteral("mnuMakeRecurring"));
+        connect(recurring, &QAction::triggered, this,
+                [this, line = place.line] { Q_EMIT makeRecurringRequested(line); });
     }
     menu->exec(widget->mapToGlobal(at));
 }

@@ -80,3 +80,24 @@ void PageSwitchCommand::redo()
     m_apply(m_after);
     PageStepCommand::redo();
 }
+
+FollowedStepCommand::FollowedStepCommand(PageModel &model, PageStep step, Follow followed)
+    : PageStepCommand(model, std::move(step), -1)
+    , m_followed(std::move(followed))
+{ }
+
+void FollowedStepCommand::undo()
+{
+    PageStepCommand::undo();
+    m_followed(true);
+}
+
+void FollowedStepCommand::redo()
+{
+    PageStepCommand::redo();
+    if (m_pendingFollow) {
+        m_pendingFollow = false;
+        return;
+    }
+    m_followed(false);
+}

@@ -54,3 +54,21 @@ private:
     Apply m_apply;
     bool m_pendingSwitch = true;
 };
+
+// A step with work beyond the page that follows it: `followed(true)` runs
+// when it is undone, `followed(false)` when it is done again (recurring
+// lines posted: what the book records of them is taken back too).
+class FollowedStepCommand : public PageStepCommand
+{
+public:
+    using Follow = std::function<void(bool undone)>;
+    FollowedStepCommand(PageModel &model, PageStep step, Follow followed);
+
+    void undo() override;
+    void redo() override;
+    int id() const override { return -1; }
+
+private:
+    Follow m_followed;
+    bool m_pendingFollow = true;
+};

@@ -4,6 +4,7 @@
 #include "platform/logic/clock.h"
 #include "platform/logic/dates.h"
 #include "platform/logic/number.h"
+#include "register/logic/bookreader.h"
 #include "shell/gui/app.h"
 
 #include <QFileInfo>
@@ -24,7 +25,8 @@
 ReconcileWindow::ReconcileWindow()
     : Screen(Kind::Window, Look::Desktop)
 {
-    setWindowTitle(QStringLiteral("Reconcile Statement"));
+    setWindowTitle(tr("Reconcile Statement"));
+    m_reader = new BookReader(this);
     build();
     resize(760, 560);
 }
@@ -59,8 +61,8 @@ void ReconcileWindow::build()
         const int entry = m_lines ? m_lines->entryAt(index.row()) : -1;
         if (entry < 0 || !m_link.showLine)
             return;
-        const Book::Entry &e = m_reconciling->book().entries[entry];
-        m_link.showLine(m_reconciling->book().pages[e.page].path, e.line);
+        const BookLine &e = m_reconciling->book().lines[entry];
+        m_link.showLine(e.pageFile, e.line);
     });
 
     m_payments = named(new QLabel(this), "lblClearedPayments", "Cleared payments");
@@ -105,14 +107,25 @@ QString ReconcileWindow::money(Cents amount) const
     return amount.toString();
 }
 
-void ReconcileWindow::readBook()
+void ReconcileWindow::readBook(std::function<void()> then)
 {
     const Book::OnScreen onScreen = m_link.onScreen ? m_link.onScreen() : Book::OnScreen{};
     const QString folder = QFileInfo(onScreen.path).absolutePath();
-    auto next = std::make_unique<Reconciling>(Book::read(folder, onScreen, m_locale, Clock::today()), m_locale,
-                                              Clock::today());
+    setReading(true);
+    m_reader->read({folder, onScreen, m_locale, Clock::today()}, [this, then = std::move(then)](Book::Contents book) {
+        setReading(false);
+        adopt(std::move(book));
+        if (then)
+            then();
+    });
+}
+
+void ReconcileWindow::adopt(Book::Contents book)
+{
+    auto next = std::make_unique<Reconciling>(std::move(book), Clock::today());
     if (m_reconciling) {
-        next->setStatementDate(m_reconciling->statementDate());
+        next->setStatementDate(m_reconciling->listedUpTo());
+        next->setStatementDate(m_reconciling->statementDate()); // still refused when it was
         next->setEnding(m_reconciling->ending());
         std::swap(m_reconciling, next);
         carryTicks(*next);
@@ -128,9 +141,28 @@ void ReconcileWindow::readBook()
     m_list->header()->setSectionResizeMode(ReconcileLines::Description, QHeaderView::Stretch);
     if (!m_reconciling->book().unreadable.isEmpty())
         MessageBox::show(this,
-                         QStringLiteral("These files of the book could not be read and are left out:\n\n")
+                         tr("These files of the book could not be read and are left out:\n\n")
                              + m_reconciling->book().unreadable.join(u'\n'),
                          MessageBox::appTitle(), MessageBox::Icon::Warning);
+}
+
+void ReconcileWindow::setReading(bool reading)
+{
+    m_reading = reading;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_finish, m_postpone, m_list})
+        w->setEnabled(!reading);
+    m_undoLast->setEnabled(!reading && m_reconciling && m_reconciling->book().lastReconciliation());
+    if (reading)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    if (!reading)
+        showTotals();
+}
+
+void ReconcileWindow::waitForBook()
+{
+    m_reader->waitForDone();
 }
 
 void ReconcileWindow::carryTicks(const Reconciling &from)
@@ -138,53 +170,86 @@ void ReconcileWindow::carryTicks(const Reconciling &from)
     std::map<std::pair<QString, int>, bool> ticks;
     const Book::Contents &old = from.book();
     for (int entry : from.listed())
-        ticks[{old.pages[old.entries[entry].page].path, old.entries[entry].line}] = from.isTicked(entry);
+        ticks[{old.lines[entry].pageFile, old.lines[entry].line}] = from.isTicked(entry);
     const Book::Contents &book = m_reconciling->book();
-    for (qsizetype i = 0; i < book.entries.size(); ++i) {
-        const auto it = ticks.find({book.pages[book.entries[i].page].path, book.entries[i].line});
+    for (int i : book.transactions) {
+        const auto it = ticks.find({book.lines[i].pageFile, book.lines[i].line});
         if (it != ticks.end())
-            m_reconciling->setTicked(int(i), it->second);
+            m_reconciling->setTicked(i, it->second);
     }
 }
 
 void ReconcileWindow::start()
 {
-    m_reconciling.reset();
-    m_locale = QLocale();
-    readBook();
-    m_statementDate->setText(Clock::shortDateText(m_reconciling->statementDate(), m_locale));
-    m_ending->clear();
-    m_starting->setText(money(m_reconciling->startingBalance()));
-    m_undoLast->setEnabled(m_reconciling->book().lastReconciliation() != nullptr);
-    showTotals();
-    if (m_lines->rowCount() > 0)
-        m_list->setCurrentIndex(m_lines->index(0, 0));
-    // The statement's ending balance is what the user types first.
-    m_ending->setFocus();
+    startWith({}, std::nullopt);
 }
 
 void ReconcileWindow::startWith(const QDate &statementDate, std::optional<Cents> ending)
 {
-    start();
-    if (statementDate.isValid()) {
-        m_statementDate->setText(Clock::shortDateText(statementDate, m_locale));
-        onDateEdited();
-    }
-    if (ending) {
-        m_ending->setText(ending->toString());
-        onEndingEdited();
-        // Filled in from the statement: what is left is ticking.
-        m_list->setFocus();
-    }
+    // Afresh: the list lets go of the lines it showed first.
+    QItemSelectionModel *oldSelection = m_list->selectionModel();
+    m_list->setModel(nullptr);
+    delete oldSelection;
+    m_lines.reset();
+    m_reconciling.reset();
+    m_locale = QLocale();
+    m_starting->setText(tr("Reading the book..."));
+    readBook([this, statementDate, ending] {
+        m_statementDate->setText(Clock::shortDateText(m_reconciling->statementDate(), m_locale));
+        showDateRefused();
+        m_ending->clear();
+        const std::optional<Cents> starting = m_reconciling->startingBalance();
+        m_starting->setText(starting ? money(*starting) : tr("Too large to count"));
+        m_undoLast->setEnabled(m_reconciling->book().lastReconciliation() != nullptr);
+        showTotals();
+        if (m_lines->rowCount() > 0)
+            m_list->setCurrentIndex(m_lines->index(0, 0));
+        // The statement's ending balance is what the user types first.
+        m_ending->setFocus();
+        if (statementDate.isValid()) {
+            m_statementDate->setText(Clock::shortDateText(statementDate, m_locale));
+            onDateEdited();
+        }
+        if (ending) {
+            m_ending->setText(ending->toString());
+            onEndingEdited();
+            // Filled in from the statement: what is left is ticking.
+            m_list->setFocus();
+        }
+    });
 }
 
 void ReconcileWindow::onDateEdited()
 {
     const QDate date = Dates::fromRegisterText(m_statementDate->text(), m_locale, Clock::today());
-    if (!date.isValid() || !m_reconciling || date == m_reconciling->statementDate())
+    if (!m_reconciling || date == m_reconciling->statementDate())
         return;
     m_reconciling->setStatementDate(date);
-    m_lines->relist();
+    showDateRefused();
+    if (date.isValid())
+        m_lines->relist();
+    else
+        showTotals();
+}
+
+void ReconcileWindow::showDateRefused()
+{
+    // A text that is not a whole date is refused, not read in part.
+    const bool refused = m_reconciling && !m_reconciling->statementDate().isValid();
+    const QString note = refused ? tr("Not a date. The lines are listed up to %1.")
+                                       .arg(Clock::shortDateText(m_reconciling->listedUpTo(), m_locale))
+                                 : QString();
+    m_statementDate->setToolTip(note);
+    m_statementDate->setAccessibleDescription(note);
+    QPalette palette;
+    if (refused) {
+        // As the register marks an amount it did not read as typed, the
+        // text dark on it whatever the desktop's theme.
+        palette = m_statementDate->palette();
+        palette.setColor(QPalette::Base, QColor(0xFF, 0xE0, 0x8A));
+        palette.setColor(QPalette::Text, Qt::black);
+    }
+    m_statementDate->setPalette(palette);
 }
 
 void ReconcileWindow::onEndingEdited()
@@ -192,10 +257,10 @@ void ReconcileWindow::onEndingEdited()
     if (!m_reconciling)
         return;
     const QString text = m_ending->text();
-    const Number::Reading reading = Number::read(text, m_locale);
+    const Number::Reading reading = Number::read(text, m_locale, Number::Origin::Typed);
     std::optional<Cents> ending;
     if (!text.trimmed().isEmpty() && reading.asWritten)
-        ending = Cents::fromDouble(reading.value);
+        ending = Cents::countable(reading.value);
     m_reconciling->setEnding(ending);
     showTotals();
 }
@@ -208,7 +273,11 @@ void ReconcileWindow::showTotals()
     m_payments->setText(QStringLiteral("Cleared payments: ") + money(t.payments));
     m_deposits->setText(QStringLiteral("Cleared deposits: ") + money(t.deposits));
     m_balance->setText(QStringLiteral("Cleared balance: ") + money(t.balance));
-    m_difference->setText(QStringLiteral("Difference: ") + (t.difference ? money(*t.difference) : QStringLiteral("-")));
+    if (t.tooLarge > 0)
+        m_difference->setText(tr("Difference: - (a listed line is too large to count)"));
+    else
+        m_difference->setText(QStringLiteral("Difference: ")
+                              + (t.difference ? money(*t.difference) : QStringLiteral("-")));
     m_finish->setEnabled(m_reconciling->canFinish());
 }
 
@@ -249,8 +318,8 @@ bool ReconcileWindow::write(const QList<Book::Change> &changes, const QString &s
     }
     if (Result written = Book::writePages(files); !written) {
         MessageBox::show(this,
-                         (finishing ? QStringLiteral("The reconciliation was not finished; no page was changed.\n\n")
-                                    : QStringLiteral("The cleared marks were not kept; no page was changed.\n\n"))
+                         (finishing ? tr("The reconciliation was not finished; no page was changed.\n\n")
+                                    : tr("The cleared marks were not kept; no page was changed.\n\n"))
                              + written.error,
                          MessageBox::appTitle(), MessageBox::Icon::Critical);
         return false;
@@ -262,41 +331,43 @@ bool ReconcileWindow::write(const QList<Book::Change> &changes, const QString &s
 
 void ReconcileWindow::finish()
 {
-    if (!m_reconciling)
+    // A statement date that is no date is never finished (showDateRefused).
+    if (!m_reconciling || m_reading || !m_reconciling->statementDate().isValid())
         return;
     // The book may have changed since it was read (the register is open
     // beside this window): what is finished is the book as it is now.
-    readBook();
-    showTotals();
-    if (!m_reconciling->canFinish()) {
-        MessageBox::show(this,
-                         QStringLiteral("The book has changed while you reconciled. Check the lines and the "
-                                        "difference, then finish again."),
-                         MessageBox::appTitle(), MessageBox::Icon::Warning);
-        return;
-    }
-    if (!write(m_reconciling->finished(), QStringLiteral("Reconcile"), true))
-        return;
-    // Last: the record is what makes the reconciliation count.
-    if (Result recorded = Book::writeRecord(m_reconciling->book().folder, m_reconciling->recordAfterFinish());
-        !recorded) {
-        MessageBox::show(this,
-                         QStringLiteral("The reconciliation was not finished: it could not be recorded. The lines "
-                                        "stay cleared.\n\n")
-                             + recorded.error,
-                         MessageBox::appTitle(), MessageBox::Icon::Critical);
-        return;
-    }
-    app().unload(id());
+    readBook([this] {
+        if (!m_reconciling->canFinish()) {
+            MessageBox::show(this,
+                             tr("The book has changed while you reconciled. Check the lines and the "
+                                "difference, then finish again."),
+                             MessageBox::appTitle(), MessageBox::Icon::Warning);
+            return;
+        }
+        if (!write(m_reconciling->finished(), tr("Reconcile"), true))
+            return;
+        // Last: the record is what makes the reconciliation count.
+        if (Result recorded = Book::writeRecord(m_reconciling->book().folder, m_reconciling->recordAfterFinish());
+            !recorded) {
+            MessageBox::show(this,
+                             tr("The reconciliation was not finished: it could not be recorded. The lines "
+                                "stay cleared.\n\n")
+                                 + recorded.error,
+                             MessageBox::appTitle(), MessageBox::Icon::Critical);
+            return;
+        }
+        app().unload(id());
+    });
 }
 
 void ReconcileWindow::postpone()
 {
-    if (!m_reconciling)
+    if (!m_reconciling || m_reading)
         return;
-    readBook();
-    if (write(m_reconciling->postponed(), QStringLiteral("Cleared Marks"), false))
-        app().unload(id());
+    readBook([this] {
+        if (write(m_reconciling->postponed(), tr("Cleared Marks"), false))
+            app().unload(id());
+    });
 }
 
 void ReconcileWindow::cancel()
@@ -306,27 +377,29 @@ void ReconcileWindow::cancel()
 
 void ReconcileWindow::undoLastReconciliation()
 {
-    if (!m_reconciling)
+    if (!m_reconciling || m_reading)
         return;
-    readBook();
-    const Book::Reconciliation *last = m_reconciling->book().lastReconciliation();
-    if (!last)
-        return;
-    const QString question = QStringLiteral("Undo the reconciliation of the statement of %1? Its lines will be "
-                                            "cleared but no longer reconciled.")
-                                 .arg(Clock::shortDateText(last->statementDate, m_locale));
-    if (MessageBox::show(this, question, MessageBox::appTitle(), MessageBox::Icon::Question, MessageBox::Buttons::YesNo)
-        != MessageBox::Answer::Yes)
-        return;
-    QList<Book::Reconciliation> record = m_reconciling->book().reconciliations;
-    record.removeLast();
-    // The record first: without it, the statement's lines count as cleared
-    // whatever their pages still say.
-    if (Result recorded = Book::writeRecord(m_reconciling->book().folder, record); !recorded) {
-        MessageBox::show(this, QStringLiteral("The reconciliation was not undone.\n\n") + recorded.error,
-                         MessageBox::appTitle(), MessageBox::Icon::Critical);
-        return;
-    }
-    write(Reconciling::undoLast(m_reconciling->book()), QStringLiteral("Undo Reconciliation"), true);
-    start();
+    readBook([this] {
+        const Book::Reconciliation *last = m_reconciling->book().lastReconciliation();
+        if (!last)
+            return;
+        const QString question = tr("Undo the reconciliation of the statement of %1? Its lines will be "
+                                    "cleared but no longer reconciled.")
+                                     .arg(Clock::shortDateText(last->statementDate, m_locale));
+        if (MessageBox::show(this, question, MessageBox::appTitle(), MessageBox::Icon::Question,
+                             MessageBox::Buttons::YesNo)
+            != MessageBox::Answer::Yes)
+            return;
+        QList<Book::Reconciliation> record = m_reconciling->book().reconciliations;
+        record.removeLast();
+        // The record first: without it, the statement's lines count as
+        // cleared whatever their pages still say.
+        if (Result recorded = Book::writeRecord(m_reconciling->book().folder, record); !recorded) {
+            MessageBox::show(this, tr("The reconciliation was not undone.\n\n") + recorded.error,
+                             MessageBox::appTitle(), MessageBox::Icon::Critical);
+            return;
+        }
+        write(Reconciling::undoLast(m_reconciling->book()), tr("Undo Reconciliation"), true);
+        start();
+    });
 }

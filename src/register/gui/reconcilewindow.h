@@ -6,8 +6,10 @@
 
 #include <QLocale>
 
+#include <functional>
 #include <memory>
 
+class BookReader;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,14 +45,24 @@ public:
     void undoLastReconciliation();
 
     const Reconciling *reconciling() const { return m_reconciling.get(); }
+    // The book is being read (beside the window): the list and the commands
+    // wait meanwhile.
+    bool isReading() const { return m_reading; }
+    // Blocks until the book under way is read and shown.
+    void waitForBook();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
-    void readBook();
+    // Reads the book as it is now, beside the window; then shows it and
+    // runs `then`.
+    void readBook(std::function<void()> then);
+    void adopt(Book::Contents book);
+    void setReading(bool reading);
     void onDateEdited();
+    void showDateRefused();
     void onEndingEdited();
     void showTotals();
     // The ticks carried over to a book read again, by page and line.
@@ -60,6 +72,8 @@ private:
     QString money(Cents amount) const;
 
     RegisterLink m_link;
+    BookReader *m_reader = nullptr;
+    bool m_reading = false;
     QLocale m_locale;
     std::unique_ptr<Reconciling> m_reconciling;
     std::unique_ptr<ReconcileLines> m_lines;

@@ -6,9 +6,12 @@
 #include "platform/gui/messagebox.h"
 #include "platform/gui/twips.h"
 #include "platform/logic/backups.h"
+#include "platform/logic/clock.h"
 #include "platform/logic/safefile.h"
+#include "register/gui/descriptionsuggester.h"
 #include "register/gui/earlierversionsdialog.h"
 #include "register/gui/pagegrid.h"
+#include "register/logic/bookreader.h"
 #include "register/logic/linemap.h"
 #include "register/logic/pagemodel.h"
 #include "register/logic/pageversions.h"
@@ -18,15 +21,18 @@
 #include "register/logic/registerxlsx.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
+#include "shell/logic/preferences.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -61,13 +67,33 @@ RegisterPage::RegisterPage()
     m_model = new PageModel(this);
     m_history = new QUndoStack(this);
     m_recovery = new RecoveryKeeper(*m_model, this);
+    m_bookReader = new BookReader(this);
     setBackground(this, Qt::white);
-    placeScreen(-45, 300, 12855, 11295);
+    // The page stands 120 twips right of its design place (-45), every
+    // control where the design puts it on the page: the margin left of the
+    // check numbers holds each line's mark ("c", "R") whole.
+    placeScreen(-45 + PageGrid::MarkMargin, 300, 12855, 11295);
     m_grid = new PageGrid(*this, *m_model);
     buildCommands();
     buildMenus();
     m_grid->setHistoryItems(m_undoItem, m_redoItem);
+    // After the grid's cells the commands, top to bottom, and from the last
+    // of them round to the opening balance again.
+    QWidget *previous = m_grid->cell(LineMap::HeaderTabOrder.back());
+    for (QWidget *button :
+         std::initializer_list<QWidget *>{m_exitButton, m_bookletButton, m_cardSafeButton, m_clearButton,
+                                          m_saveFullButton, m_calculatorButton, m_calendarButton}) {
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    QWidget::setTabOrder(previous, m_grid->cell(LineMap::OpeningBalance));
     wireModel();
+    connect(m_grid, &PageGrid::makeRecurringRequested, this,
+            [this](int line) { Q_EMIT makeRecurringRequested(m_model->lineData(line)); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_dueCheckDay.isValid() && m_dueCheckDay != Clock::today())
+            wantDueCheck();
+    });
 }
 
 // While the widget underneath takes the page's children down, the history
@@ -162,17 +188,20 @@ void RegisterPage::buildCommands()
 void RegisterPage::buildMenus()
 {
     QMenu *file = addMenu(QStringLiteral("&File"), QStringLiteral("mnuFile"));
-    QAction *open = addMenuItem(file, QStringLiteral("Open"), QStringLiteral("mnuOpen"));
-    QAction *openBackup = addMenuItem(file, QStringLiteral("Open an Earlier Version..."),
-                                      QStringLiteral("mnuOpenBackup"));
-    m_recoverItem = addMenuItem(file, QStringLiteral("Recover Unsaved Changes..."), QStringLiteral("mnuRecover"));
-    QAction *save = addMenuItem(file, QStringLiteral("Save As"), QStringLiteral("mnuSave"));
-    QAction *csv = addMenuItem(file, QStringLiteral("Export as &CSV..."), QStringLiteral("mnuExportCsv"));
-    QAction *xlsx = addMenuItem(file, QStringLiteral("Export as &Spreadsheet..."), QStringLiteral("mnuExportXlsx"));
-    QAction *import = addMenuItem(file, QStringLiteral("&Import Bank Statement..."),
-                                  QStringLiteral("mnuImportStatement"));
-    QAction *reconcile = addMenuItem(file, QStringLiteral("&Reconcile..."), QStringLiteral("mnuReconcile"),
+    // Each item's access key is its own within the menu.
+    QAction *open = addMenuItem(file, tr("&Open"), QStringLiteral("mnuOpen"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction *openBackup = addMenuItem(file, tr("Open an Earlier &Version..."), QStringLiteral("mnuOpenBackup"));
+    m_recoverItem = addMenuItem(file, tr("Recover &Unsaved Changes..."), QStringLiteral("mnuRecover"));
+    QAction *saveFile = addMenuItem(file, tr("&Save"), QStringLiteral("mnuSaveFile"),
+                                    QKeySequence(Qt::CTRL | Qt::Key_S));
+    QAction *save = addMenuItem(file, tr("Save &As"), QStringLiteral("mnuSave"));
+    QAction *csv = addMenuItem(file, tr("E&xport as CSV..."), QStringLiteral("mnuExportCsv"));
+    QAction *xlsx = addMenuItem(file, tr("Export as Spreads&heet..."), QStringLiteral("mnuExportXlsx"));
+    QAction *import = addMenuItem(file, tr("&Import Bank Statement..."), QStringLiteral("mnuImportStatement"));
+    QAction *reconcile = addMenuItem(file, tr("&Reconcile..."), QStringLiteral("mnuReconcile"),
                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    QAction *recurring = addMenuItem(file, tr("Recurring &Lines..."), QStringLiteral("mnuRecurring"));
+    connect(recurring, &QAction::triggered, this, &RegisterPage::recurringRequested);
     QAction *print = addMenuItem(file, QStringLiteral("&Print"), QStringLiteral("mnuPrint"),
                                  QKeySequence(Qt::CTRL | Qt::Key_P));
     addSavePdfItem(file, QStringLiteral("Register.pdf"));
@@ -182,10 +211,20 @@ void RegisterPage::buildMenus()
     QMenu *edit = addMenu(QStringLiteral("&Edit"), QStringLiteral("mnuEdit"));
     m_undoItem = addMenuItem(edit, QStringLiteral("&Undo"), QStringLiteral("mnuUndo"));
     m_undoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    m_redoItem = addMenuItem(edit, QStringLiteral("&Redo"), QStringLiteral("mnuRedo"));
+    m_redoItem = addMenuItem(edit, tr("Re&do"), QStringLiteral("mnuRedo"));
     m_redoItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     m_undoItem->setEnabled(false);
     m_redoItem->setEnabled(false);
+    edit->addSeparator();
+    QAction *recompute = addMenuItem(edit, tr("&Recompute Balances"), QStringLiteral("mnuRecompute"),
+                                     QKeySequence(Qt::Key_F9));
+    connect(recompute, &QAction::triggered, this, [this] {
+        m_grid->endTyping();
+        m_model->recomputeBalances();
+    });
+    QAction *toOpening = addMenuItem(edit, tr("Go to &Opening Balance"), QStringLiteral("mnuGoToOpening"));
+    connect(toOpening, &QAction::triggered, this, [this] { m_grid->focusCell(LineMap::OpeningBalance); });
+    buildBookItems(edit);
 
     QAction *help = addMenuBarItem(QStringLiteral("Huh?"), QStringLiteral("mnuHelp"));
 
@@ -193,6 +232,7 @@ void RegisterPage::buildMenus()
     connect(openBackup, &QAction::triggered, this, &RegisterPage::openEarlierVersion);
     connect(m_recoverItem, &QAction::triggered, this, &RegisterPage::recoverUnsavedChanges);
     connect(file, &QMenu::aboutToShow, this, &RegisterPage::refreshRecoverItem);
+    connect(saveFile, &QAction::triggered, this, &RegisterPage::save);
     connect(save, &QAction::triggered, this, &RegisterPage::saveAs);
     connect(csv, &QAction::triggered, this, &RegisterPage::exportCsv);
     connect(xlsx, &QAction::triggered, this, &RegisterPage::exportSpreadsheet);
@@ -210,9 +250,30 @@ void RegisterPage::buildMenus()
         m_undoItem->setText(step.isEmpty() ? QStringLiteral("&Undo") : QStringLiteral("&Undo ") + step);
     });
     connect(m_history, &QUndoStack::redoTextChanged, m_redoItem, [this](const QString &step) {
-        m_redoItem->setText(step.isEmpty() ? QStringLiteral("&Redo") : QStringLiteral("&Redo ") + step);
+        m_redoItem->setText(step.isEmpty() ? tr("Re&do") : tr("Re&do %1").arg(step));
     });
     refreshRecoverItem();
+}
+
+void RegisterPage::buildBookItems(QMenu *edit)
+{
+    static const QString SuggestKey = QStringLiteral("SuggestDescriptions");
+    edit->addSeparator();
+    QAction *find = addMenuItem(edit, tr("&Find..."), QStringLiteral("mnuFind"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(find, &QAction::triggered, this, [this] {
+        m_grid->endTyping();
+        Q_EMIT findRequested();
+    });
+    QAction *suggest = addMenuItem(edit, tr("Suggest &Descriptions"), QStringLiteral("mnuSuggest"));
+    suggest->setCheckable(true);
+    suggest->setChecked(Preferences::flag(SuggestKey, true));
+    m_grid->suggester().setEnabled(suggest->isChecked());
+    connect(suggest, &QAction::toggled, this, [this](bool on) {
+        m_grid->suggester().setEnabled(on);
+        if (Result kept = Preferences::setFlag(SuggestKey, on); !kept)
+            MessageBox::show(this, tr("The choice will not be remembered next time.\n\n") + kept.error,
+                             MessageBox::appTitle(), MessageBox::Icon::Warning);
+    });
 }
 
 QWidget *RegisterPage::cell(int n) const
@@ -228,6 +289,39 @@ QString RegisterPage::cellText(int n) const
 void RegisterPage::setCellText(int n, const QString &text)
 {
     m_model->edit(n, text);
+}
+
+void RegisterPage::refreshBook()
+{
+    const QString page = pageFile();
+    if (page.isEmpty())
+        return;
+    const Book::OnScreen onScreen = bookOnScreen();
+    m_bookReader->read({QFileInfo(page).absolutePath(), onScreen, m_model->locale(), Clock::today()},
+                       [this, page](Book::Contents book) {
+                           if (page != pageFile())
+                               return; // another page has come since; its own read follows
+                           const int here = book.pageOf(page);
+                           std::optional<Cents> before;
+                           QString lastCheck;
+                           if (here > 0) {
+                               before = book.pages[here - 1].closing;
+                               for (qsizetype k = book.lines.size() - 1; k >= 0; --k) {
+                                   const BookLine &l = book.lines[k];
+                                   bool numeric = false;
+                                   (void)l.checkNumber.toLongLong(&numeric);
+                                   if (l.page < here && numeric) {
+                                       lastCheck = l.checkNumber;
+                                       break;
+                                   }
+                               }
+                           }
+                           m_grid->setPreviousPageEnd(before);
+                           m_model->setCheckNumberBefore(lastCheck);
+                           m_book = std::make_shared<const Book::Contents>(std::move(book));
+                           m_grid->suggester().setBook(m_book, page);
+                           Q_EMIT bookRead();
+                       });
 }
 
 void RegisterPage::wireModel()
@@ -254,6 +348,10 @@ void RegisterPage::onStepDone(const PageStep &step)
         m_switchStep = step;
         return;
     }
+    if (m_followStep) {
+        m_history->push(new FollowedStepCommand(*m_model, step, std::exchange(m_followStep, {})));
+        return;
+    }
     m_history->push(new PageStepCommand(*m_model, step, m_grid->typingSession()));
 }
 
@@ -263,6 +361,15 @@ void RegisterPage::syncUnsaved()
         return;
     m_recovery->setUnsaved(!m_history->isClean());
     m_recovery->changed();
+    showUnsaved();
+}
+
+void RegisterPage::showUnsaved()
+{
+    // The desktop's mark of unsaved changes ("*") in the frame's caption,
+    // while the register is the screen in front.
+    if (MainFrame *f = app().frame(); f && app().activeChild() == this)
+        f->setShowsUnsaved(!m_history->isClean());
 }
 
 void RegisterPage::undo()
@@ -294,12 +401,38 @@ int RegisterPage::addStatementLines(const QList<NewLine> &lines)
     return m_model->addLines(lines, QStringLiteral("Add from Statement"));
 }
 
+int RegisterPage::freeLines() const
+{
+    return m_model->freeLinesAtEnd();
+}
+
+int RegisterPage::postRecurringLines(const QList<NewLine> &lines, std::function<Result(bool undone)> undone)
+{
+    m_grid->endTyping();
+    m_followStep = [this, undone = std::move(undone)](bool back) {
+        if (Result followed = undone(back); !followed)
+            MessageBox::show(this, followed.error, MessageBox::appTitle(), MessageBox::Icon::Warning);
+    };
+    const int posted = m_model->postLines(lines, tr("Post Recurring Lines"));
+    m_followStep = {}; // when nothing was posted, nothing follows
+    return posted;
+}
+
+void RegisterPage::wantDueCheck()
+{
+    m_dueCheckDay = Clock::today();
+    Q_EMIT dueCheckWanted();
+}
+
 void RegisterPage::showLine(const QString &pagePath, int line)
 {
     if (QFileInfo(pagePath) != QFileInfo(m_recovery->pagePath()))
         openChosen(pagePath);
     if (QFileInfo(pagePath) == QFileInfo(m_recovery->pagePath()))
         m_grid->focusCell(LineMap::cell(std::clamp(line, 1, LineMap::LineCount), LineMap::Check));
+    // Asked from another window: the register comes to the front.
+    window()->raise();
+    window()->activateWindow();
 }
 
 void RegisterPage::onLoad()
@@ -310,10 +443,12 @@ void RegisterPage::onLoad()
 
 void RegisterPage::onActivate()
 {
+    refreshBook();
     m_instructions->setText(InstructionText);
     MainFrame &f = frame();
     f.setSizeTwips(13900, 10710);
     f.setCaption(QStringLiteral("Vezaruzuv Ivovavad Erizode"));
+    showUnsaved();
 }
 
 void RegisterPage::onUnload()
@@ -343,8 +478,51 @@ void RegisterPage::refreshLastBalanceLabels()
 
 void RegisterPage::clearPage()
 {
-    m_model->clear();
     cell(LineMap::LastBalance)->hide();
+    // A new page starts at its first line.
+    m_grid->focusCell(LineMap::cell(1, LineMap::Check));
+    // A new page is the working page again, whichever file the full one
+    // came from: its save must not replace that file.
+    const QString working = workingPagePath(m_recovery->pagePath().isEmpty()
+                                                ? CommonDialog::documentsFolder()
+                                                : QFileInfo(m_recovery->pagePath()).absolutePath());
+    if (QFileInfo(working) == QFileInfo(m_recovery->pagePath()) || working == m_recovery->pagePath()) {
+        m_model->clear();
+        return;
+    }
+    const PageSwitchCommand::Identity before = identity();
+    const PageSwitchCommand::Identity next{working, QString(), working};
+    m_switching = true;
+    applyIdentity(next);
+    m_history->clear();
+    m_history->resetClean();
+    m_switchStep = {};
+    m_model->clear();
+    m_switching = false;
+    m_history->push(new PageSwitchCommand(*m_model, std::move(m_switchStep), before, next,
+                                          [this](const PageSwitchCommand::Identity &id) { applyIdentity(id); }));
+    m_switchStep = {};
+    syncUnsaved();
+}
+
+QString RegisterPage::workingPagePath(const QString &folderPath)
+{
+    const QDir folder(folderPath);
+    QString path = folder.filePath(WorkingPage);
+    if (!QFileInfo::exists(path)) {
+        // The working page whatever the capitals of its name on disk.
+        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString &name : names) {
+            if (name.compare(WorkingPage, Qt::CaseInsensitive) == 0)
+                return folder.absoluteFilePath(name);
+        }
+    }
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QString RegisterPage::pageFile() const
+{
+    return m_recovery->pagePath();
 }
 
 void RegisterPage::transferLastBalance()
@@ -360,6 +538,22 @@ void RegisterPage::onSavePromptTimer()
     m_savingFromTimer = true;
     m_saveFullButton->click();
     m_savingFromTimer = false;
+}
+
+void RegisterPage::save()
+{
+    const QString page = pageFile();
+    if (page.isEmpty()) {
+        saveAs();
+        return;
+    }
+    m_grid->endTyping();
+    const Backups::Saved saved = RegisterFile::save(page, m_model->texts(), m_model->marks());
+    if (!reportSave(saved, tr("The page")))
+        return;
+    m_history->setClean();
+    // A copy on screen (a recovered page) is now the page itself.
+    applyIdentity({page, QString(), page});
 }
 
 void RegisterPage::saveAs()
@@ -381,8 +575,12 @@ void RegisterPage::savePage(const QString &preset)
     if (!dialog.showSave(this))
         return;
     const Backups::Saved saved = RegisterFile::save(dialog.fileName, m_model->texts(), m_model->marks());
-    if (reportSave(saved.result, QStringLiteral("The page"), saved.backup))
-        m_history->setClean(); // what is on screen is on disk: no recovery copy needed
+    if (!reportSave(saved, tr("The page")))
+        return;
+    // What is on screen is on disk: no recovery copy needed. From now on the
+    // page on screen is that file's.
+    m_history->setClean();
+    applyIdentity({QFileInfo(dialog.fileName).absoluteFilePath(), QString(), dialog.fileName});
 }
 
 void RegisterPage::exportCsv()
@@ -452,7 +650,12 @@ void RegisterPage::openEarlierVersion()
     const QString caption = version.pageName + QStringLiteral(", version of ")
         + PageVersions::timeInWords(version.made);
     frame().setCaption(caption);
-    switchPage(loaded.texts, loaded.marks, QStringLiteral("Open Page"), {version.path, QString(), caption}, true);
+    // The version stands for its page, never for itself: a save puts it
+    // back in the page's place, and the book reads it as that page.
+    const QString page = !version.pagePath.isEmpty()
+        ? version.pagePath
+        : QDir(CommonDialog::documentsFolder()).absoluteFilePath(version.pageName);
+    switchPage(loaded.texts, loaded.marks, QStringLiteral("Open Page"), {page, QString(), caption}, false);
 }
 
 void RegisterPage::refreshRecoverItem()
@@ -474,18 +677,20 @@ void RegisterPage::recoverUnsavedChanges()
     Recovery::Copy chosen;
     if (copies.size() == 1) {
         const Recovery::Copy &only = copies.first();
-        const QString question = QStringLiteral(
-                                     "Recover the unsaved changes to \"%1\" from %2? Its last balance is %3.")
+        const QString question = tr("Recover the unsaved changes to \"%1\" from %2? Its last balance is %3.")
                                      .arg(QFileInfo(only.pagePath).fileName(), inWords(only.written),
-                                          Recovery::lastBalance(only.texts));
-        if (MessageBox::show(this, question, MessageBox::appTitle(), MessageBox::Icon::Question,
-                             MessageBox::Buttons::YesNo)
-            != MessageBox::Answer::Yes) {
-            // Not wanted: the copy goes.
+                                          Recovery::lastBalance(only.texts))
+            + QStringLiteral("\n\n") + tr("\"Discard\" deletes them.");
+        const int answer = MessageBox::choose(this, question, MessageBox::appTitle(), MessageBox::Icon::Question,
+                                              {tr("Recover"), tr("Discard"), tr("Cancel")});
+        if (answer == 1) {
+            // Not wanted, and the user said so: the copy goes.
             QFile::remove(only.path);
             refreshRecoverItem();
             return;
         }
+        if (answer != 0)
+            return; // kept for later
         chosen = only;
     } else {
         CommonDialog dialog;
@@ -504,6 +709,35 @@ void RegisterPage::recoverUnsavedChanges()
     openRecoveryCopy(chosen);
 }
 
+void RegisterPage::offerRecovery()
+{
+    // The newest copy whose page has not been saved since: left by a run
+    // that did not end as it should (a crash, a kill, a power cut).
+    QList<Recovery::Copy> copies = Recovery::list();
+    copies.removeIf([this](const Recovery::Copy &c) { return m_recovery->isOwnCopy(c.path); });
+    const auto newer = std::find_if(copies.begin(), copies.end(), [](const Recovery::Copy &c) {
+        const QFileInfo page(c.pagePath);
+        return !page.exists() || page.lastModified() < c.written;
+    });
+    if (newer == copies.end())
+        return;
+    const Recovery::Copy copy = *newer;
+    const QString question = tr("Vantrel was not closed properly. Unsaved changes of %1 from %2 were kept. "
+                                "Recover them?")
+                                 .arg(QFileInfo(copy.pagePath).fileName(), PageVersions::timeInWords(copy.written))
+        + QStringLiteral("\n\n")
+        + tr("\"Open Saved Page\" keeps them for File, Recover Unsaved Changes; \"Discard\" deletes them.");
+    switch (MessageBox::choose(this, question, MessageBox::appTitle(), MessageBox::Icon::Question,
+                               {tr("Recover"), tr("Open Saved Page"), tr("Discard")})) {
+    case 0: openRecoveryCopy(copy); break;
+    case 2:
+        QFile::remove(copy.path);
+        refreshRecoverItem();
+        break;
+    default: break; // the saved page stays; the copy is kept
+    }
+}
+
 void RegisterPage::openRecoveryCopy(const Recovery::Copy &copy)
 {
     const QString caption = copy.pagePath + QStringLiteral(" (recovered unsaved changes of ") + inWords(copy.written)
@@ -515,23 +749,13 @@ void RegisterPage::openRecoveryCopy(const Recovery::Copy &copy)
 
 void RegisterPage::openChosen(const QString &path)
 {
-    loadPageFile(path);
+    if (loadPageFile(path))
+        wantDueCheck();
 }
 
 void RegisterPage::openWorkingPage()
 {
-    const QDir folder(CommonDialog::documentsFolder());
-    QString path = folder.filePath(WorkingPage);
-    if (!QFileInfo::exists(path)) {
-        // The working page whatever the capitals of its name on disk.
-        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        for (const QString &name : names) {
-            if (name.compare(WorkingPage, Qt::CaseInsensitive) == 0) {
-                path = folder.filePath(name);
-                break;
-            }
-        }
-    }
+    const QString path = workingPagePath(CommonDialog::documentsFolder());
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         loadPageFile(path);
     } else {
@@ -547,6 +771,7 @@ void RegisterPage::openWorkingPage()
     m_history->clear();
     refreshRecoverItem();
     m_grid->focusFirstFreeLine();
+    wantDueCheck();
 }
 
 bool RegisterPage::loadPageFile(const QString &path)
@@ -571,10 +796,14 @@ PageSwitchCommand::Identity RegisterPage::identity() const
 
 void RegisterPage::applyIdentity(const PageSwitchCommand::Identity &identity)
 {
+    const bool another = identity.pagePath != m_recovery->pagePath();
     m_recovery->setPage(identity.pagePath, identity.copyPath);
     m_caption = identity.caption;
     if (!identity.caption.isEmpty())
         frame().setCaption(identity.caption);
+    showUnsaved();
+    if (another)
+        QTimer::singleShot(0, this, &RegisterPage::refreshBook);
 }
 
 void RegisterPage::switchPage(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName,
@@ -604,6 +833,7 @@ void RegisterPage::switchPage(const RegisterFile::Texts &texts, const LineMarks 
 
 void RegisterPage::prepareForPaper(PaperChanges &changes, Paper)
 {
+    m_grid->suggester().close();
     const QList<QWidget *> offPaper = {m_bookletButton,    m_exitButton,     m_saveFullButton, m_clearButton,
                                        m_calculatorButton, m_cardSafeButton, m_instructions,   m_lastBalance};
     for (QWidget *widget : offPaper)

@@ -8,7 +8,9 @@
 #include "shell/gui/screen.h"
 
 #include <array>
+#include <memory>
 
+class BookReader;
 class CommandButton;
 class Label;
 class PageGrid;
@@ -43,13 +45,29 @@ public:
     void setCellText(int n, const QString &text);
 
     PageModel &model() const { return *m_model; }
+    // The file the page on screen stands for (full path): the one it was
+    // last opened from or saved to, or the working page after Clear All.
+    QString pageFile() const;
+    // The working page, "Currentpage.cbk", in that folder (whatever the
+    // capitals of its name on disk).
+    static QString workingPagePath(const QString &folder);
 
     // What the book's windows ask of the register (see RegisterLink).
     Book::OnScreen bookOnScreen() const;
     void setBookMarks(const LineMarks &marks, const QString &step, bool saved);
     int addStatementLines(const QList<NewLine> &lines);
+    // Recurring lines (see RegisterLink::freeLines and postLines).
+    int freeLines() const;
+    int postRecurringLines(const QList<NewLine> &lines, std::function<Result(bool undone)> undone);
     void showLine(const QString &pagePath, int line);
     QUndoStack &history() const { return *m_history; }
+    // The book of the page on screen as last read (beside the window, when
+    // another page comes and when the register is shown); empty before the
+    // first read.
+    std::shared_ptr<const Book::Contents> book() const { return m_book; }
+    // Reads the book afresh, beside the window; bookRead() follows.
+    void refreshBook();
+    BookReader &bookReader() const { return *m_bookReader; }
 
     void onLoad() override;
     void onActivate() override;
@@ -70,6 +88,11 @@ public:
     // The start-up open: the working page, read as if the open dialog had
     // been accepted with its preset at once.
     void openWorkingPage();
+    // After the start-up open: a copy of unsaved changes newer than its page
+    // (left by a run that was killed or crashed) is offered: "Recover",
+    // "Open Saved Page" (the copy is kept) or "Discard" (deleted).
+    void offerRecovery();
+    void save();              // File, "&Save": the file the page stands for, no dialog
     void saveAs();            // File, "Save As"
     void saveWhenFull();      // "&Save this page when Full"
     void exportCsv();         // File, "Export as &CSV..."
@@ -94,10 +117,23 @@ Q_SIGNALS:
     // The calculator and calendar buttons: the desk tool is to be shown.
     void calculatorRequested();
     void calendarRequested();
+    // Edit, "&Find...".
+    void findRequested();
+    // The book was read afresh (book()).
+    void bookRead();
+    // File, "Recurring &Lines...", and "Make &Recurring..." in a line's own
+    // menu, with what the line holds.
+    void recurringRequested();
+    void makeRecurringRequested(const NewLine &line);
+    // Time to look for recurring lines due: a page was opened, or the
+    // program came to the front on another day than the last look.
+    void dueCheckWanted();
 
 private:
     void buildCommands();
     void buildMenus();
+    // Edit, "&Find..." and "Suggest &Descriptions".
+    void buildBookItems(QMenu *edit);
     void wireModel();
     void refreshLastBalanceLabels();
     void onSavePromptTimer();
@@ -105,6 +141,7 @@ private:
     // Each change of the model, a step of the history.
     void onStepDone(const PageStep &step);
     void syncUnsaved();
+    void showUnsaved();
     void refreshRecoverItem();
     // A copy of unsaved changes on screen, as an unsaved page of its own.
     void openRecoveryCopy(const Recovery::Copy &copy);
@@ -121,6 +158,8 @@ private:
     void applyIdentity(const PageSwitchCommand::Identity &identity);
     void savePage(const QString &preset);
 
+    void wantDueCheck();
+
     // Undo and redo as the Edit menu, Ctrl+Z and a cell's own menu do them.
     void undo();
     void redo();
@@ -128,6 +167,8 @@ private:
     PageModel *m_model = nullptr;
     QUndoStack *m_history = nullptr;
     RecoveryKeeper *m_recovery = nullptr;
+    BookReader *m_bookReader = nullptr;
+    std::shared_ptr<const Book::Contents> m_book;
     PageGrid *m_grid = nullptr; // the cells, showing m_model
     bool m_switching = false;   // another page is taking this one's place
     PageStep m_switchStep;      // what the switch did
@@ -150,5 +191,7 @@ private:
     QAction *m_redoItem = nullptr;
     QAction *m_recoverItem = nullptr;
     bool m_savingFromTimer = false;
-    PaperChanges m_printChanges; // by the print command, until the request ends
+    std::function<void(bool undone)> m_followStep; // for the step under way: what follows its undo
+    QDate m_dueCheckDay;                           // of the last look for recurring lines due
+    PaperChanges m_printChanges;                   // by the print command, until the request ends
 };

@@ -11,10 +11,11 @@
 // where the whole text reads as one; anything else stays the text as typed.
 namespace ExportValues {
 
-// The amount the whole text (blanks around it aside) is, if it is one, as
-// the register reads amounts (Number::read): a plain number, or one written
-// in the locale's own way. "Overflow" and "12.50 EUR" are none.
-std::optional<double> amount(const QString &text, const QLocale &locale);
+// The amount the whole text (blanks around it aside) of page cell `cell` is,
+// if it is one, as the register reads that cell (LineRules::read): a plain
+// number, or one written in the locale's own way. "Overflow" and
+// "12.50 EUR" are none.
+std::optional<double> amount(const QString &text, const QLocale &locale, int cell);
 
 // The date the text is, as the register reads its date cells back
 // (Dates::fromRegisterText): the locale's short form or ISO; a two-digit

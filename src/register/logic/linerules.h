@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/logic/number.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -17,6 +19,22 @@ public:
 };
 
 namespace LineRules {
+
+// Where a cell's number comes from (Number::Origin): a payment or deposit is
+// typed; the opening balance is typed or carried over from a balance; a
+// balance is written by the rules.
+Number::Origin originOf(int cell);
+// The cell's text read as the rules read it.
+Number::Reading read(const QString &text, const QLocale &locale, int cell);
+
+// What the register says of the reading of an amount cell (a payment,
+// deposit or opening balance), one remark a line; empty when the amount
+// reads as typed and does nothing unexpected. "Read as 1250" for a text
+// read only in part or grouped by periods, "Too large to count: 1E+17" for
+// an amount beyond what is counted (Cents::isCountable), "A negative
+// payment adds to the balance", "A negative deposit takes from the
+// balance". The rules count every amount as it reads all the same.
+QString remark(const Number::Reading &reading, int cell);
 
 // Payment rule, run on every change of a line's payment cell: a non-empty
 // payment marks the line "-" and writes previous balance - payment. Returns

@@ -1,5 +1,7 @@
 #include "register/logic/pagemodel.h"
 
+#include "register/logic/book.h"
+
 #include "platform/logic/clock.h"
 #include "platform/logic/dates.h"
 
@@ -86,7 +88,7 @@ bool PageModel::isAmountCell(int cell)
 
 Number::Reading PageModel::reading(int cell) const
 {
-    return Number::read(cellText(cell), m_locale);
+    return LineRules::read(cellText(cell), m_locale, cell);
 }
 
 QString PageModel::typingName(int cell)
@@ -232,18 +234,68 @@ bool PageModel::dateKey(int line, QChar key)
 
 bool PageModel::nextCheckNumber(int line)
 {
-    for (int above = line - 1; above >= 1; --above) {
+    std::optional<qlonglong> last;
+    for (int above = line - 1; above >= 1 && !last; --above) {
         bool ok = false;
         const qlonglong number = cellText(LineMap::cell(above, LineMap::Check)).trimmed().toLongLong(&ok);
-        if (!ok)
-            continue;
-        if (number < 0 || number == std::numeric_limits<qlonglong>::max())
-            return false;
-        Recording step(*this, QStringLiteral("Next Check Number"));
-        change(LineMap::cell(line, LineMap::Check), QString::number(number + 1));
-        return true;
+        if (ok)
+            last = number;
     }
-    return false;
+    // None above on this page: the book's last one before it.
+    if (!last && !m_checkNumberBefore.isEmpty()) {
+        bool ok = false;
+        const qlonglong number = m_checkNumberBefore.toLongLong(&ok);
+        if (ok)
+            last = number;
+    }
+    if (!last || *last < 0 || *last == std::numeric_limits<qlonglong>::max())
+        return false;
+    Recording step(*this, QStringLiteral("Next Check Number"));
+    change(LineMap::cell(line, LineMap::Check), QString::number(*last + 1));
+    return true;
+}
+
+std::optional<Cents> PageModel::expectedBalance(int line) const
+{
+    const int payment = LineMap::cell(line, LineMap::Payment);
+    const int deposit = LineMap::cell(line, LineMap::Deposit);
+    if (cellText(payment).trimmed().isEmpty() && cellText(deposit).trimmed().isEmpty())
+        return std::nullopt;
+    return Book::runningBalances(m_texts, m_locale)[std::size_t(line)];
+}
+
+QList<int> PageModel::staleBalances() const
+{
+    QList<int> stale;
+    const auto balances = Book::runningBalances(m_texts, m_locale);
+    for (int line = 1; line <= LineMap::LineCount; ++line) {
+        const QString &payment = m_texts[LineMap::cell(line, LineMap::Payment)];
+        const QString &deposit = m_texts[LineMap::cell(line, LineMap::Deposit)];
+        const std::optional<Cents> &expected = balances[std::size_t(line)];
+        if (!expected || (payment.trimmed().isEmpty() && deposit.trimmed().isEmpty()))
+            continue;
+        const QString &shown = m_texts[LineMap::cell(line, LineMap::Balance)];
+        const int cell = LineMap::cell(line, LineMap::Balance);
+        if (shown.trimmed().isEmpty() || Book::amountOf(shown, m_locale, cell) != expected)
+            stale.append(line);
+    }
+    return stale;
+}
+
+QString PageModel::balanceText(Cents balance)
+{
+    return Number::text(double(balance.cents()) / 100.0);
+}
+
+void PageModel::recomputeBalances()
+{
+    const QList<int> stale = staleBalances();
+    if (stale.isEmpty())
+        return;
+    const auto balances = Book::runningBalances(m_texts, m_locale);
+    Recording step(*this, QStringLiteral("Recompute Balances"));
+    for (int line : stale)
+        setCellText(LineMap::cell(line, LineMap::Balance), balanceText(*balances[std::size_t(line)]));
 }
 
 void PageModel::clear()
@@ -285,28 +337,83 @@ void PageModel::toggleCleared(int line)
     writeMark(line, mark);
 }
 
+bool PageModel::lineIsEmpty(int line) const
+{
+    return std::all_of(LineMap::EntryColumns.begin(), LineMap::EntryColumns.end(),
+                       [&](LineMap::Column c) { return cellText(LineMap::cell(line, c)).trimmed().isEmpty(); });
+}
+
+void PageModel::writeLine(int line, const NewLine &next)
+{
+    if (next.nextCheckNumber)
+        nextCheckNumber(line); // none above: no number
+    else
+        change(LineMap::cell(line, LineMap::Check), next.checkNumber);
+    change(LineMap::cell(line, LineMap::Date), Clock::shortDateText(next.date, m_locale));
+    change(LineMap::cell(line, LineMap::Description), next.description);
+    // Written as plain numbers, which read the same in every locale.
+    if (next.amount < Cents())
+        change(LineMap::cell(line, LineMap::Payment), next.amount.negated().toString());
+    else
+        change(LineMap::cell(line, LineMap::Deposit), next.amount.toString());
+}
+
 int PageModel::addLines(const QList<NewLine> &lines, const QString &stepName)
 {
     Recording step(*this, stepName);
     int added = 0;
     for (int line = 1; line <= LineMap::LineCount && added < lines.size(); ++line) {
-        const bool empty = std::all_of(
-            LineMap::EntryColumns.begin(), LineMap::EntryColumns.end(),
-            [&](LineMap::Column c) { return cellText(LineMap::cell(line, c)).trimmed().isEmpty(); });
-        if (!empty)
+        if (!lineIsEmpty(line))
             continue;
         const NewLine &next = lines[added++];
-        change(LineMap::cell(line, LineMap::Check), next.checkNumber);
-        change(LineMap::cell(line, LineMap::Date), Clock::shortDateText(next.date, m_locale));
-        change(LineMap::cell(line, LineMap::Description), next.description);
-        // Written as plain numbers, which read the same in every locale.
-        if (next.amount < Cents())
-            change(LineMap::cell(line, LineMap::Payment), next.amount.negated().toString());
-        else
-            change(LineMap::cell(line, LineMap::Deposit), next.amount.toString());
+        writeLine(line, next);
         writeMark(line, {LineMark::State::Cleared, {}, next.bankId});
     }
     return added;
+}
+
+NewLine PageModel::lineData(int line) const
+{
+    NewLine data;
+    if (line < 1 || line > LineMap::LineCount)
+        return data;
+    auto text = [&](LineMap::Column c) { return cellText(LineMap::cell(line, c)); };
+    data.checkNumber = text(LineMap::Check).trimmed();
+    data.date = Dates::fromRegisterText(text(LineMap::Date).trimmed(), m_locale, Clock::today());
+    data.description = text(LineMap::Description).trimmed();
+    const int payment = LineMap::cell(line, LineMap::Payment), deposit = LineMap::cell(line, LineMap::Deposit);
+    data.amount = text(LineMap::Deposit).isEmpty()
+        ? Book::amountOf(text(LineMap::Payment), m_locale, payment).value_or(Cents()).negated()
+        : Book::amountOf(text(LineMap::Deposit), m_locale, deposit).value_or(Cents());
+    return data;
+}
+
+int PageModel::freeLinesAtEnd() const
+{
+    int free = 0;
+    for (int line = LineMap::LineCount; line >= 1 && lineIsEmpty(line); --line)
+        ++free;
+    return free;
+}
+
+int PageModel::postLines(const QList<NewLine> &lines, const QString &stepName)
+{
+    Recording step(*this, stepName);
+    const int first = LineMap::LineCount - freeLinesAtEnd() + 1;
+    int posted = 0;
+    for (int line = first; line <= LineMap::LineCount && posted < lines.size(); ++line)
+        writeLine(line, lines[posted++]);
+    return posted;
+}
+
+void PageModel::autocomplete(int line, const QString &description, LineMap::Column amountColumn, const QString &amount)
+{
+    if (line < 1 || line > LineMap::LineCount)
+        return;
+    Recording step(*this, tr("Autocomplete"));
+    change(LineMap::cell(line, LineMap::Description), description);
+    if ((amountColumn == LineMap::Payment || amountColumn == LineMap::Deposit) && !amount.isEmpty())
+        change(LineMap::cell(line, amountColumn), amount);
 }
 
 void PageModel::replace(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName)

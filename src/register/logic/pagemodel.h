@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/logic/cents.h"
 #include "platform/logic/number.h"
 #include "register/logic/linemark.h"
 #include "register/logic/linerules.h"
@@ -9,6 +10,8 @@
 #include <QList>
 #include <QLocale>
 #include <QObject>
+
+#include <optional>
 
 // One change of the page as the user sees it: what it did to the cells and
 // the line marks, each with its text (or mark) before and after. The
@@ -81,8 +84,25 @@ public:
     // and for a cell whose text is not a date.
     bool dateKey(int line, QChar key);
     // "+" in a check number cell: the check number of the nearest line
-    // above that has one, plus one. False when there is none.
+    // above that has one, plus one; on a page with none above, the book's
+    // last check number before this page (setCheckNumberBefore) plus one.
+    // False when there is none.
     bool nextCheckNumber(int line);
+    void setCheckNumberBefore(const QString &number) { m_checkNumberBefore = number; }
+
+    // The page's running balance after the line (its opening balance, then
+    // every amount above and the line's own, lines without amounts carried
+    // through); none for a line without an amount and where an amount
+    // cannot be counted.
+    std::optional<Cents> expectedBalance(int line) const;
+    // The lines with an amount whose balance cell does not show the running
+    // balance: the rules recompute only the line typed in, so a correction
+    // further up leaves the balances below as they were.
+    QList<int> staleBalances() const;
+    // Writes the running balance into each of them, as one step.
+    void recomputeBalances();
+    // A balance as the register writes it ("74.5", "-25").
+    static QString balanceText(Cents balance);
     // Empties cells 1 ... 218 but the header cell 200: the opening balance
     // and every line cell but line 31's balance.
     void clear();
@@ -101,6 +121,21 @@ public:
     // date, description, payment or deposit), marked cleared with their bank
     // ids, their rules run; one step. How many fitted.
     int addLines(const QList<NewLine> &lines, const QString &stepName);
+    // What a line holds, as a line to write again: its check number, date
+    // (read as the register writes dates), description and amount (its
+    // deposit, else its payment).
+    NewLine lineData(int line) const;
+    // The empty lines after the last line in use, where postLines writes.
+    int freeLinesAtEnd() const;
+    // Lines written after the last line in use, in their order, as typing
+    // them would (their rules run, a payment on line 31 included), without
+    // a mark; one step. How many fitted.
+    int postLines(const QList<NewLine> &lines, const QString &stepName);
+    // A description taken from the suggestions into the line, and with it
+    // `amount` into its `amountColumn` (Payment or Deposit; any other column:
+    // no amount), as one step, "Autocomplete". The check number and the date
+    // stay as they are.
+    void autocomplete(int line, const QString &description, LineMap::Column amountColumn, const QString &amount);
     // Another page in place of this one (an open): every cell takes its
     // text, as if set in order, and every line its mark.
     void replace(const RegisterFile::Texts &texts, const LineMarks &marks, const QString &stepName);
@@ -126,10 +161,13 @@ private:
     // A cell's text and its change rule.
     void change(int cell, const QString &text);
     void writeMark(int line, const LineMark &mark);
+    bool lineIsEmpty(int line) const;
+    void writeLine(int line, const NewLine &next);
 
     RegisterFile::Texts m_texts;
     LineMarks m_marks;
     QLocale m_locale;
     PageStep m_step; // the step under way
     int m_recording = 0;
+    QString m_checkNumberBefore;
 };

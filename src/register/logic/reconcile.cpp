@@ -2,15 +2,15 @@
 
 #include <QFileInfo>
 
-Reconciling::Reconciling(Book::Contents book, const QLocale &locale, const QDate &today)
+Reconciling::Reconciling(Book::Contents book, const QDate &today)
     : m_book(std::move(book))
     , m_today(today)
 {
     const Book::Reconciliation *last = m_book.lastReconciliation();
-    m_starting = last ? last->ending : m_book.firstOpeningBalance(locale);
-    m_ticked.resize(std::size_t(m_book.entries.size()));
-    for (qsizetype i = 0; i < m_book.entries.size(); ++i)
-        m_ticked[std::size_t(i)] = m_book.entries[i].mark.state == LineMark::State::Cleared;
+    m_starting = last ? last->ending : m_book.firstOpeningBalance();
+    m_ticked.resize(std::size_t(m_book.lines.size()));
+    for (qsizetype i = 0; i < m_book.lines.size(); ++i)
+        m_ticked[std::size_t(i)] = m_book.lines[i].mark.state == LineMark::State::Cleared;
     setStatementDate(defaultStatementDate());
 }
 
@@ -25,15 +25,18 @@ QDate Reconciling::defaultStatementDate() const
 void Reconciling::setStatementDate(const QDate &date)
 {
     m_statementDate = date;
+    if (!date.isValid() && m_listedUpTo.isValid())
+        return; // refused: listed as before, and no finish
+    m_listedUpTo = date;
     m_listed.clear();
-    for (qsizetype i = 0; i < m_book.entries.size(); ++i) {
-        const Book::Entry &entry = m_book.entries[i];
+    for (int i : m_book.transactions) {
+        const BookLine &entry = m_book.lines[i];
         if (entry.mark.state == LineMark::State::Reconciled)
             continue;
         // An undated line is listed: nothing says it is later.
         if (date.isValid() && entry.date.isValid() && entry.date > date)
             continue;
-        m_listed.push_back(int(i));
+        m_listed.push_back(i);
     }
     recount();
 }
@@ -43,7 +46,9 @@ void Reconciling::setTicked(int entry, bool ticked)
     if (entry < 0 || entry >= int(m_ticked.size()) || m_ticked[std::size_t(entry)] == ticked)
         return;
     m_ticked[std::size_t(entry)] = ticked;
-    const Book::Entry &e = m_book.entries[entry];
+    const BookLine &e = m_book.lines[entry];
+    if (!e.countable())
+        return; // in no total, ticked or not
     // Kept up to date by the tick alone: thousands of lines cost nothing.
     auto add = [ticked](Cents &sum, Cents amount) {
         sum = (ticked ? sum.plus(amount) : sum.minus(amount)).value_or(sum);
@@ -63,18 +68,24 @@ void Reconciling::setEnding(std::optional<Cents> ending)
 
 void Reconciling::updateBalance()
 {
-    m_totals.balance
-        = m_starting.plus(m_totals.deposits).value_or(m_starting).minus(m_totals.payments).value_or(m_starting);
-    m_totals.difference = m_ending ? m_ending->minus(m_totals.balance) : std::nullopt;
+    const Cents starting = m_starting.value_or(Cents());
+    m_totals.balance = starting.plus(m_totals.deposits).value_or(starting).minus(m_totals.payments).value_or(starting);
+    // Nothing can be said of the difference while an amount is not counted.
+    m_totals.difference = m_ending && m_starting && m_totals.tooLarge == 0 ? m_ending->minus(m_totals.balance)
+                                                                           : std::nullopt;
 }
 
 void Reconciling::recount()
 {
     m_totals = {};
     for (int entry : m_listed) {
+        const BookLine &e = m_book.lines[entry];
+        if (!e.countable()) {
+            ++m_totals.tooLarge;
+            continue;
+        }
         if (!m_ticked[std::size_t(entry)])
             continue;
-        const Book::Entry &e = m_book.entries[entry];
         if (e.depositLine)
             m_totals.deposits = m_totals.deposits.plus(e.deposit).value_or(m_totals.deposits);
         else
@@ -92,7 +103,7 @@ QList<Book::Change> Reconciling::changes(bool finish) const
     for (const Book::Page &page : m_book.pages)
         marks.push_back(page.marks);
     for (int entry : m_listed) {
-        const Book::Entry &e = m_book.entries[entry];
+        const BookLine &e = m_book.lines[entry];
         LineMark mark = marks[std::size_t(e.page)][e.line];
         if (m_ticked[std::size_t(entry)]) {
             mark.state = finish ? LineMark::State::Reconciled : LineMark::State::Cleared;
@@ -187,19 +198,25 @@ QVariant ReconcileLines::data(const QModelIndex &index, int role) const
     const int entry = entryAt(index.row());
     if (entry < 0)
         return {};
-    const Book::Entry &e = m_reconciling.book().entries[entry];
+    const BookLine &e = m_reconciling.book().lines[entry];
     if (role == Qt::CheckStateRole && index.column() == Check)
         return m_reconciling.isTicked(entry) ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::TextAlignmentRole && (index.column() == Payment || index.column() == Deposit))
         return int(Qt::AlignRight | Qt::AlignVCenter);
+    const bool tooLarge = (index.column() == Payment && e.paymentTooLarge)
+        || (index.column() == Deposit && e.depositTooLarge);
+    if (role == Qt::ToolTipRole && tooLarge)
+        return tr("Too large to count: this line is in no total, and the statement cannot be finished with it.");
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     switch (Column(index.column())) {
     case Check: return e.checkNumber;
     case Date: return e.dateText;
     case Description: return e.description;
-    case Payment: return e.payment.isZero() ? QString() : e.payment.toString();
-    case Deposit: return e.deposit.isZero() ? QString() : e.deposit.toString();
+    case Payment:
+        return e.paymentTooLarge ? e.paymentText.trimmed() : e.payment.isZero() ? QString() : e.payment.toString();
+    case Deposit:
+        return e.depositTooLarge ? e.depositText.trimmed() : e.deposit.isZero() ? QString() : e.deposit.toString();
     case PageFile: return QFileInfo(m_reconciling.book().pages[e.page].path).fileName();
     case ColumnCount: break;
     }

@@ -16,23 +16,29 @@
 class Reconciling
 {
 public:
-    Reconciling(Book::Contents book, const QLocale &locale, const QDate &today);
+    Reconciling(Book::Contents book, const QDate &today);
 
     const Book::Contents &book() const { return m_book; }
 
     // The last day of the month after the last reconciliation, or of this
     // month when there is none.
     QDate defaultStatementDate() const;
+    // Invalid while the date given is refused.
     QDate statementDate() const { return m_statementDate; }
-    // Lists the lines dated up to the date; ticks made so far stay.
+    // The date the lines are listed up to: the last valid statement date.
+    QDate listedUpTo() const { return m_listedUpTo; }
+    // Lists the lines dated up to the date; ticks made so far stay. An
+    // invalid date (a text that is not a whole date) is refused: the lines
+    // stay listed as they are, and the reconciliation cannot be finished
+    // until a valid date is given.
     void setStatementDate(const QDate &date);
     std::optional<Cents> ending() const { return m_ending; }
     void setEnding(std::optional<Cents> ending);
     // The last reconciliation's ending balance, else the opening balance of
-    // the book's first page.
-    Cents startingBalance() const { return m_starting; }
+    // the book's first page; no value when that is too large to count.
+    std::optional<Cents> startingBalance() const { return m_starting; }
 
-    // The lines listed: into book().entries, in book order.
+    // The lines listed: into book().lines, in the order of their dates.
     const std::vector<int> &listed() const { return m_listed; }
     bool isTicked(int entry) const { return m_ticked[std::size_t(entry)]; }
     void setTicked(int entry, bool ticked);
@@ -41,9 +47,16 @@ public:
         Cents payments, deposits;        // ticked
         Cents balance;                   // starting + deposits - payments
         std::optional<Cents> difference; // ending - balance; none without an ending
+        // Listed lines whose amount is too large to count: they are in no
+        // total, and while there is one there is no difference.
+        int tooLarge = 0;
     };
     const Totals &totals() const { return m_totals; }
-    bool canFinish() const { return m_totals.difference && m_totals.difference->isZero() && m_statementDate.isValid(); }
+    bool canFinish() const
+    {
+        return m_totals.difference && m_totals.difference->isZero() && m_statementDate.isValid()
+            && m_totals.tooLarge == 0 && m_starting;
+    }
 
     // The pages whose marks change when the ticks are kept (cleared or not)
     // or when the reconciliation is finished (ticked lines reconciled).
@@ -63,9 +76,9 @@ private:
 
     Book::Contents m_book;
     QDate m_today;
-    QDate m_statementDate;
+    QDate m_statementDate, m_listedUpTo;
     std::optional<Cents> m_ending;
-    Cents m_starting;
+    std::optional<Cents> m_starting;
     std::vector<int> m_listed;
     std::vector<bool> m_ticked; // by entry
     Totals m_totals;

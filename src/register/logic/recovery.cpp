@@ -55,9 +55,11 @@ Read read(const QString &path)
 QList<Copy> list()
 {
     QList<Copy> copies;
-    const QDir dir(Backups::folder());
-    if (dir.path().isEmpty() || !dir.exists())
+    // Only from a folder of the user's own: what another user could put
+    // there is no copy of the user's changes.
+    if (!Backups::isOwnFolder())
         return copies;
+    const QDir dir(Backups::folder());
     for (const QString &name : dir.entryList({QStringLiteral("*") + Suffix}, QDir::Files | QDir::Hidden)) {
         Read r = read(dir.filePath(name));
         if (r.result)
@@ -71,13 +73,18 @@ Written write(const QString &copyPath, const QString &pagePath, const RegisterFi
               const LineMarks &marks, const QDateTime &now)
 {
     if (Result made = Backups::makeFolder(); !made)
-        return {made, {}};
+        return {made, {}, made.error};
     const QString path = copyPath.isEmpty() ? newName(pagePath, now) : copyPath;
     PageStore store = RegisterFile::toStore(texts, marks);
     store.writeProperty(OfKey, pagePath);
     store.writeProperty(WrittenKey, now.toUTC().toString(Qt::ISODateWithMs));
     Result saved = PageFile::save(path, store, UserOnlyFile);
-    return {saved, saved ? path : QString()};
+    if (saved)
+        return {saved, path, {}};
+    // A new copy has a new name each time: the fault is the same for all.
+    QString cause = saved.error;
+    cause.replace(QDir::toNativeSeparators(path), QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    return {saved, {}, cause};
 }
 
 QString lastBalance(const RegisterFile::Texts &texts)
@@ -110,7 +117,6 @@ void RecoveryKeeper::setPage(const QString &pagePath, const QString &copyPath)
     flush();
     m_pagePath = pagePath;
     m_copyPath = copyPath;
-    m_lastError.clear();
     m_unsaved = false;
     m_due = false;
 }
@@ -161,11 +167,11 @@ void RecoveryKeeper::writeNow()
     const Recovery::Written written = Recovery::write(m_copyPath, m_pagePath, m_model.texts(), m_model.marks());
     if (written.result) {
         m_copyPath = written.path;
-        m_lastError.clear();
+        m_causesSaid.clear(); // put right: should it come back, it is said again
         return;
     }
-    if (written.result.error != m_lastError) {
-        m_lastError = written.result.error;
+    if (!m_causesSaid.contains(written.cause)) {
+        m_causesSaid.insert(written.cause);
         Q_EMIT copyFailed(written.result);
     }
 }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -41,12 +42,16 @@ struct Read {
 // Reads a copy whole; fails for anything that is not a recovery copy.
 Read read(const QString &path);
 
-// Every copy in the folder that can be read, newest first.
+// Every copy in the folder that can be read, newest first; none when the
+// folder is not the user's own (Backups::isOwnFolder()).
 QList<Copy> list();
 
 struct Written {
     Result result;
     QString path;
+    // Why it failed, the same for every copy the same fault stops (the
+    // copy's own name, new each time, left out); empty on success.
+    QString cause;
 };
 // Writes the page's copy: over `copyPath` when given, else under a new name.
 Written write(const QString &copyPath, const QString &pagePath, const RegisterFile::Texts &texts,
@@ -96,7 +101,9 @@ public:
     bool isOwnCopy(const QString &copyPath) const;
 
 Q_SIGNALS:
-    // A copy could not be written (said once per page and reason).
+    // A copy could not be written: said once for each cause (a read-only
+    // folder, a full disk, ...), whatever the page, until a copy is written
+    // again.
     void copyFailed(const Result &why);
 
 private:
@@ -106,7 +113,7 @@ private:
     QTimer m_timer;
     QString m_pagePath;
     QString m_copyPath;
-    QString m_lastError;
+    QSet<QString> m_causesSaid;
     bool m_unsaved = false;
     bool m_due = false;
 };

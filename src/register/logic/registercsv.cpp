@@ -57,12 +57,13 @@ QString quoted(QString f, QChar separator)
     return f;
 }
 
-QString writtenField(const QString &text, bool amount, const QLocale &locale, const Style &style)
+// `cell`: the page cell the field is, when it is an amount; else 0.
+QString writtenField(const QString &text, int cell, const QLocale &locale, const Style &style)
 {
     if (!style.decimalComma)
         return field(text);
-    if (amount) {
-        if (const std::optional<double> value = ExportValues::amount(text, locale))
+    if (cell > 0) {
+        if (const std::optional<double> value = ExportValues::amount(text, locale, cell))
             return Number::text(*value).replace(u'.', u',');
     }
     QString f = text;
@@ -71,13 +72,13 @@ QString writtenField(const QString &text, bool amount, const QLocale &locale, co
     return quoted(f, style.separator);
 }
 
-// `amounts`: which fields are amounts.
-QString row(const QStringList &fields, const QList<bool> &amounts, const QLocale &locale, const Style &style)
+// `cells`: the page cell of each field that is an amount, else 0.
+QString row(const QStringList &fields, const QList<int> &cells, const QLocale &locale, const Style &style)
 {
     QStringList written;
     written.reserve(fields.size());
     for (qsizetype i = 0; i < fields.size(); ++i)
-        written << writtenField(fields[i], amounts.value(i), locale, style);
+        written << writtenField(fields[i], cells.value(i), locale, style);
     return written.join(style.separator) + QStringLiteral("\r\n");
 }
 
@@ -94,16 +95,22 @@ QString field(const QString &text)
 QByteArray fromPage(const RegisterFile::Texts &texts, const QLocale &locale)
 {
     const Style style = styleOf(locale);
-    QList<bool> amounts(LineMap::ColumnCount);
-    for (int c = 0; c < LineMap::ColumnCount; ++c)
-        amounts[c] = isAmountColumn(c);
+    // The amount cells of line l, else 0.
+    auto amountCells = [](int l) {
+        QList<int> cells(LineMap::ColumnCount);
+        for (int c = 0; c < LineMap::ColumnCount; ++c)
+            cells[c] = isAmountColumn(c) ? LineMap::cell(l, LineMap::Column(c)) : 0;
+        return cells;
+    };
     QString csv = row({QStringLiteral("Check No."), QStringLiteral("Date"), QStringLiteral("Description"),
                        QStringLiteral("Payment"), QStringLiteral("Deposit"), QStringLiteral("Sign"),
                        QStringLiteral("Balance")},
                       {}, locale, style);
     QStringList opening(LineMap::ColumnCount);
     opening[LineMap::Balance] = texts[LineMap::OpeningBalance];
-    csv += row(opening, amounts, locale, style);
+    QList<int> openingCells(LineMap::ColumnCount);
+    openingCells[LineMap::Balance] = LineMap::OpeningBalance;
+    csv += row(opening, openingCells, locale, style);
     for (int l = 1; l <= LineMap::LineCount; ++l) {
         QStringList fields;
         bool any = false;
@@ -112,7 +119,7 @@ QByteArray fromPage(const RegisterFile::Texts &texts, const QLocale &locale)
             any = any || !fields.back().isEmpty();
         }
         if (any)
-            csv += row(fields, amounts, locale, style);
+            csv += row(fields, amountCells(l), locale, style);
     }
     return QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
 }

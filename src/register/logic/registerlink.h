@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/logic/cents.h"
+#include "platform/logic/result.h"
 #include "register/logic/book.h"
 #include "register/logic/linemark.h"
 
@@ -18,6 +19,9 @@ struct NewLine {
     QString description;
     Cents amount; // + a deposit, - a payment
     QString bankId;
+    // The "+" rule instead of checkNumber: the number after the nearest one
+    // above (a recurring line's).
+    bool nextCheckNumber = false;
 };
 
 // What the book's windows (the reconciliation, the statement import) may
@@ -36,4 +40,11 @@ struct RegisterLink {
     // Shows that line of that page (opening the page when it is another)
     // with the focus in it.
     std::function<void(const QString &pagePath, int line)> showLine;
+    // Recurring lines: how many lines of the page on screen are free after
+    // the last line in use, and the lines written there in their order, as
+    // they would be typed (not cleared), as one undo step "Post Recurring
+    // Lines"; how many fitted. `undone` runs when that step is undone (true)
+    // or redone (false); what it fails to do the register tells the user.
+    std::function<int()> freeLines;
+    std::function<int(const QList<NewLine> &lines, std::function<Result(bool undone)> undone)> postLines;
 };

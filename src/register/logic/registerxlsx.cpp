@@ -93,13 +93,14 @@ public:
         }
     }
 
-    // One cell as the page holds it: an amount, a date or a text.
-    void cell(int row, int column, const QString &typed)
+    // One cell as the page holds it (page cell `pageCell`): an amount, a
+    // date or a text.
+    void cell(int row, int column, int pageCell, const QString &typed)
     {
         if (typed.isEmpty())
             return;
         if (isAmountColumn(column)) {
-            if (const std::optional<double> value = ExportValues::amount(typed, m_locale)) {
+            if (const std::optional<double> value = ExportValues::amount(typed, m_locale, pageCell)) {
                 Spreadsheet::Cell cell = cellAt(row, column, Spreadsheet::Cell::Kind::Number);
                 cell.number = *value;
                 m_sheet.cells.append(cell);
@@ -163,7 +164,7 @@ Workbook fromPage(const RegisterFile::Texts &texts, const QLocale &locale)
     }
     SheetMaker maker(locale);
     maker.header();
-    maker.cell(1, LineMap::Balance, texts[LineMap::OpeningBalance]);
+    maker.cell(1, LineMap::Balance, LineMap::OpeningBalance, texts[LineMap::OpeningBalance]);
     int row = 2;
     for (int l = 1; l <= LineMap::LineCount; ++l) {
         bool any = false;
@@ -171,8 +172,10 @@ Workbook fromPage(const RegisterFile::Texts &texts, const QLocale &locale)
             any = any || !texts[LineMap::cell(l, LineMap::Column(c))].isEmpty();
         if (!any)
             continue;
-        for (int c = 0; c < LineMap::ColumnCount; ++c)
-            maker.cell(row, c, texts[LineMap::cell(l, LineMap::Column(c))]);
+        for (int c = 0; c < LineMap::ColumnCount; ++c) {
+            const int pageCell = LineMap::cell(l, LineMap::Column(c));
+            maker.cell(row, c, pageCell, texts[pageCell]);
+        }
         ++row;
     }
 

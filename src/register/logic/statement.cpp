@@ -1,39 +1,13 @@
 #include "register/logic/statement.h"
 
 #include "platform/logic/regularfile.h"
+#include "register/logic/statementcsv.h"
 #include "register/logic/statementformats.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 namespace StatementFormats {
-
-Amount plainAmount(QStringView text)
-{
-    if (const std::optional<Cents> value = Cents::parse(text))
-        return qAbs(value->cents()) < StatementReader::kMaxAmountCents ? Amount{value, false} : Amount{{}, true};
-    // Digits alone that leave even the range of cents.
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    bool digits = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        if (text[i] >= u'0' && text[i] <= u'9')
-            digits = true;
-        else if (text[i] == u'.' && !point)
-            point = true;
-        else
-            return {};
-    }
-    return {{}, digits};
-}
-
-QString amountTooLarge()
-{
-    return QCoreApplication::translate("StatementReader", "is too large (Vantrel reads amounts up to %1).")
-        .arg(Cents::fromCents(StatementReader::kMaxAmountCents - 1).toString());
-}
 
 Result failure(const QString &path, const QString &why)
 {
@@ -58,7 +32,7 @@ namespace StatementReader {
 
 namespace {
 
-enum class Format { Ofx, Qif, Unknown };
+enum class Format { Ofx, Qif, Camt, Csv };
 
 bool startsWithNoCase(QByteArrayView text, QByteArrayView prefix)
 {
@@ -66,7 +40,8 @@ bool startsWithNoCase(QByteArrayView text, QByteArrayView prefix)
 }
 
 // Told apart by the first bytes: an OFX 1 header, an XML declaration or an
-// <OFX> tag; QIF's "!Type:", "!Account" or "!Option" line.
+// <OFX> tag; QIF's "!Type:", "!Account" or "!Option" line. XML without OFX
+// is taken for ISO 20022 (CAMT), anything else for CSV.
 Format formatOf(const QByteArray &contents)
 {
     QByteArrayView text(contents);
@@ -75,14 +50,19 @@ Format formatOf(const QByteArray &contents)
     while (!text.isEmpty()
            && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
         text = text.sliced(1);
-    if (startsWithNoCase(text, "OFXHEADER") || startsWithNoCase(text, "<?xml") || startsWithNoCase(text, "<?OFX")
-        || startsWithNoCase(text, "<OFX"))
+    if (startsWithNoCase(text, "OFXHEADER") || startsWithNoCase(text, "<?OFX") || startsWithNoCase(text, "<OFX"))
         return Format::Ofx;
+    if (text.startsWith('<')) {
+        const QByteArrayView head = text.first(std::min<qsizetype>(text.size(), 4096));
+        const bool ofx = head.contains("<?OFX") || head.contains("<OFX>") || head.contains("<?ofx")
+            || head.contains("<ofx>");
+        return ofx ? Format::Ofx : Format::Camt;
+    }
     for (const char *qif : {"!Type:", "!Account", "!Option:", "!Clear:"}) {
         if (startsWithNoCase(text, qif))
             return Format::Qif;
     }
-    return Format::Unknown;
+    return Format::Csv;
 }
 
 } // namespace
@@ -96,10 +76,16 @@ Read fromContents(const QString &path, const QByteArray &contents, const Options
         out.result = StatementFormats::readOfx(path, contents, options, out.statement, out.cancelled);
         break;
     case Format::Qif: out.result = StatementFormats::readQif(path, contents, options.reference, out.statement); break;
-    case Format::Unknown:
-        out.result = StatementFormats::failure(
-            path, QStringLiteral("it is not a bank statement. Vantrel reads OFX, QFX and QIF files."));
+    case Format::Camt: out.result = StatementFormats::readCamt(path, contents, out.statement); break;
+    case Format::Csv: {
+        auto csv = std::make_shared<CsvReading>();
+        out.result = CsvReading::detect(path, contents, QLocale(), options.reference, *csv);
+        if (out.result) {
+            out.statement = csv->statement();
+            out.csv = std::move(csv);
+        }
         break;
+    }
     }
     if (!out.result)
         out.statement.accounts.clear();

@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class CsvReading;
 class OfxParser;
 
 // A bank statement read from a file the bank gives out, to be matched
@@ -66,15 +68,13 @@ inline constexpr int kMaxOfxTransactions = 5000;
 inline constexpr int kMaxOfxTagsPerTransaction = 40;
 inline constexpr int kMaxOfxTagsOutsideTransactions = 2000;
 inline constexpr int kMaxOfxNesting = 100;
-// An amount of this many cents or more (ten trillion) is refused as too
-// large: beyond it the OFX library's binary numbers no longer hold every
-// cent.
-inline constexpr qint64 kMaxAmountCents = 1000000000000000;
-
 struct Read {
     Result result;          // on failure one sentence that names the file
     Statement statement;    // empty on failure
     bool cancelled = false; // stopped by Options::cancel; then result is a failure
+    // A CSV file: how it was read, for the user to see and change
+    // (statementcsv.h). None for the other kinds.
+    std::shared_ptr<CsvReading> csv;
 };
 
 struct Options {
@@ -91,8 +91,10 @@ struct Options {
     const OfxParser *ofxInProcess = nullptr;
 };
 
-// Reads an OFX 1.x (SGML), OFX 2.x (XML), QFX or QIF file, told apart by
-// their contents, not by the name. Only a checked regular file is read
+// Reads an OFX 1.x (SGML), OFX 2.x (XML), QFX, QIF, ISO 20022 CAMT (.053,
+// .052, .054) or CSV file, told apart by their contents, not by the name.
+// A CSV file is read as its contents suggest (statementcsv.h), with the
+// user's locale deciding what its rows leave open. Only a checked regular file is read
 // (RegularFile), so a named pipe or a device never makes it wait.
 //
 // Nothing doubtful is passed on: a file is refused whole, with the reason,

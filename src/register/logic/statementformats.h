@@ -13,18 +13,7 @@ namespace StatementFormats {
 Result readOfx(const QString &path, const QByteArray &contents, const StatementReader::Options &options, Statement &out,
                bool &cancelled);
 Result readQif(const QString &path, const QByteArray &contents, const QDate &reference, Statement &out);
-
-// An amount in plain C form ("-1234.56", see Cents::parse): its value, or
-// none; a number of StatementReader::kMaxAmountCents or more, or beyond the
-// range of cents, is too large rather than no number.
-struct Amount {
-    std::optional<Cents> value;
-    bool tooLarge = false;
-};
-Amount plainAmount(QStringView text);
-// The end of the sentence for such an amount: "is too large (Vantrel reads
-// amounts up to 9999999999999.99)."
-QString amountTooLarge();
+Result readCamt(const QString &path, const QByteArray &contents, Statement &out);
 
 // A failure's sentence: "<file>" could not be read: <why>
 Result failure(const QString &path, const QString &why);

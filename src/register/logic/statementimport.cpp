@@ -18,18 +18,9 @@ StatementImport::StatementImport(Statement statement, Book::Contents book, int a
 QList<BookLine> StatementImport::bookLines(const Book::Contents &book)
 {
     QList<BookLine> lines;
-    lines.reserve(book.entries.size());
-    for (const Book::Entry &e : book.entries) {
-        BookLine line;
-        line.pageFile = book.pages[e.page].path;
-        line.line = e.line;
-        line.checkNumber = e.checkNumber;
-        line.date = e.date;
-        line.amount = e.amount;
-        line.bankId = e.mark.bankId;
-        line.reconciled = e.mark.state == LineMark::State::Reconciled;
-        lines.append(line);
-    }
+    lines.reserve(book.transactions.size());
+    for (int k : book.transactions)
+        lines.append(book.lines[k]);
     return lines;
 }
 
@@ -82,15 +73,15 @@ const StatementTransaction &StatementImport::transaction(int row) const
     return account().transactions[row];
 }
 
-const Book::Entry *StatementImport::entry(int row) const
+const BookLine *StatementImport::entry(int row) const
 {
     const int k = m_matches[row].bookIndex;
-    return k >= 0 && k < m_book.entries.size() ? &m_book.entries[k] : nullptr;
+    return k >= 0 && k < m_book.transactions.size() ? &m_book.transaction(k) : nullptr;
 }
 
 const Book::Page *StatementImport::page(int row) const
 {
-    const Book::Entry *e = entry(row);
+    const BookLine *e = entry(row);
     return e ? &m_book.pages[e->page] : nullptr;
 }
 
@@ -98,7 +89,7 @@ const Book::Page *StatementImport::page(int row) const
 // propose another line, that is a new proposal.
 QString StatementImport::choiceKey(int row) const
 {
-    const Book::Entry *e = entry(row);
+    const BookLine *e = entry(row);
     return m_matches[row].bankId + u'\n' + (e ? m_book.pages[e->page].path : QString()) + u'\n'
         + QString::number(e ? e->line : 0);
 }
@@ -161,7 +152,7 @@ StatementImport::Acceptance StatementImport::acceptance() const
         const StatementMatch::Match &m = m_matches[row];
         if (m.importedBefore || !isAccepted(row))
             continue;
-        const Book::Entry *e = entry(row);
+        const BookLine *e = entry(row);
         LineMark &mark = marks[std::size_t(e->page)][e->line];
         const LineMark cleared{LineMark::State::Cleared, {}, m.bankId};
         if (mark != cleared) {
@@ -194,8 +185,8 @@ bool StatementImport::sameOutcome(const StatementImport &now) const
         if (state(row) != now.state(row) || match(row).importedBefore != now.match(row).importedBefore
             || isAccepted(row) != now.isAccepted(row))
             return false;
-        const Book::Entry *was = entry(row);
-        const Book::Entry *is = now.entry(row);
+        const BookLine *was = entry(row);
+        const BookLine *is = now.entry(row);
         if (bool(was) != bool(is))
             return false;
         if (was && (page(row)->path != now.page(row)->path || was->line != is->line || was->amount != is->amount))
@@ -282,7 +273,7 @@ QVariant StatementRows::data(const QModelIndex &index, int role) const
     case Amount: return t.amount.toString();
     case State: return stateText(state);
     case RegisterLine:
-        if (const Book::Entry *e = m_import.entry(row))
+        if (const BookLine *e = m_import.entry(row))
             return QStringLiteral("%1, line %2").arg(QFileInfo(m_import.page(row)->path).fileName()).arg(e->line);
         return QString();
     case ColumnCount: break;

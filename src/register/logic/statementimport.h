@@ -29,7 +29,8 @@ public:
     // most of (the first of equals): the first guess at the account this
     // book keeps, when a file holds several.
     static int likeliestAccount(const Statement &statement, const Book::Contents &book);
-    // The book's lines as matching sees them, in the order of book.entries.
+    // The book's lines that matching looks at: its transactions, in the
+    // order of their dates.
     static QList<BookLine> bookLines(const Book::Contents &book);
 
     const Statement &statement() const { return m_statement; }
@@ -50,7 +51,7 @@ public:
     StatementMatch::State state(int row) const { return m_matches[row].state; }
     // The book's line the transaction goes with, and its page; nullptr when
     // it is not in the register.
-    const Book::Entry *entry(int row) const;
+    const BookLine *entry(int row) const;
     const Book::Page *page(int row) const;
 
     // A proposed match is taken unless the user rejects it. Rows that are

@@ -73,8 +73,8 @@ QList<Match> match(const QList<StatementTransaction> &transactions, const QList<
     // 1. Imported before: the first line in book order that carries the id.
     QHash<QString, int> lineOfId;
     for (int k = 0; k < book.size(); ++k) {
-        if (!book[k].bankId.isEmpty() && !lineOfId.contains(book[k].bankId))
-            lineOfId.insert(book[k].bankId, k);
+        if (!book[k].mark.bankId.isEmpty() && !lineOfId.contains(book[k].mark.bankId))
+            lineOfId.insert(book[k].mark.bankId, k);
     }
     for (qsizetype i = 0; i < transactions.size(); ++i) {
         out[i].bankId = ids[i];
@@ -90,7 +90,7 @@ QList<Match> match(const QList<StatementTransaction> &transactions, const QList<
     QHash<qint64, QList<int>> candidates;
     for (int k = 0; k < book.size(); ++k) {
         const BookLine &l = book[k];
-        if (!used[std::size_t(k)] && !l.reconciled && l.bankId.isEmpty())
+        if (!used[std::size_t(k)] && !l.isReconciled() && l.mark.bankId.isEmpty() && l.countable())
             candidates[l.amount.cents()].append(k);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/logic/cents.h"
+#include "register/logic/book.h"
 #include "register/logic/statement.h"
 
 #include <QDate>
@@ -9,20 +10,6 @@
 
 // Matching a statement's transactions against the register's lines, so that
 // the user only has to look at what differs.
-
-// One line of the book (every register page of the folder) as matching sees
-// it. The caller passes the lines that hold a transaction.
-struct BookLine {
-    QString pageFile;
-    int line = 0; // 1..31
-    QString checkNumber;
-    QDate date;   // invalid when the date cell does not read as a date
-    Cents amount; // + a deposit line's deposit, - a payment line's payment
-    // The bank transaction id the line was matched to or added from on an
-    // earlier import; empty when none.
-    QString bankId;
-    bool reconciled = false;
-};
 
 namespace StatementMatch {
 
@@ -57,7 +44,8 @@ QString syntheticBankId(const QDate &date, Cents amount, const QString &checkNum
 // again gives the same ids.
 QList<QString> bankIds(const QList<StatementTransaction> &transactions);
 
-// One match per transaction, in their order:
+// One match per transaction, in their order, against the book's lines
+// that hold a transaction (BookLine::isTransaction), given in book order:
 //  1. a transaction whose id a line carries is Matched to that line, also a
 //     reconciled one (imported before; never matched or added twice);
 //  2. otherwise the same check number (digits; leading zeros and "#" do not

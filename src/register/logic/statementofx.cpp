@@ -222,19 +222,23 @@ RawScan scan(const QByteArray &contents)
 }
 
 // An OFX amount: a sign, digits and a period or comma as decimal point, no
-// thousands separators and no currency sign.
-Amount readOfxAmount(QByteArrayView text)
+// thousands separators and no currency sign; one too large to count
+// (Cents::isCountable) is none either, and `tooLarge` tells it apart.
+std::optional<Cents> ofxAmount(QByteArrayView text, bool *tooLarge = nullptr)
 {
     QByteArray plain = text.toByteArray();
+    if (tooLarge)
+        *tooLarge = false;
     if (plain.count(',') + plain.count('.') > 1)
-        return {};
+        return std::nullopt;
     plain.replace(',', '.');
-    return plainAmount(QString::fromLatin1(plain));
-}
-
-std::optional<Cents> ofxAmount(QByteArrayView text)
-{
-    return readOfxAmount(text).value;
+    const QString decimal = QString::fromLatin1(plain);
+    const std::optional<Cents> amount = Cents::parse(decimal);
+    if (amount && amount->isCountable())
+        return amount;
+    if (tooLarge)
+        *tooLarge = amount || Cents::hasDecimalForm(decimal);
+    return std::nullopt;
 }
 
 bool digitsAt(QByteArrayView text, qsizetype from, qsizetype count)
@@ -342,12 +346,13 @@ QString scanProblem(const RawScan &raw)
             ++number;
             if (!t.amount.present)
                 return QStringLiteral("transaction %1, %2, has no amount.").arg(number).arg(lineText(t.line));
-            if (const Amount amount = readOfxAmount(t.amount.text); !amount.value)
-                return QStringLiteral("the amount %1 of transaction %2, %3, %4")
+            if (bool tooLarge = false; !ofxAmount(t.amount.text, &tooLarge))
+                return (tooLarge ? QCoreApplication::translate(
+                            "StatementFormats", "the amount %1 of transaction %2, %3, is too large to count.")
+                                 : QStringLiteral("the amount %1 of transaction %2, %3, is not a number."))
                     .arg(quoted(t.amount.text))
                     .arg(number)
-                    .arg(lineText(t.amount.line),
-                         amount.tooLarge ? amountTooLarge() : QStringLiteral("is not a number."));
+                    .arg(lineText(t.amount.line));
             if (!t.date.present)
                 return QStringLiteral("transaction %1, %2, has no date.").arg(number).arg(lineText(t.line));
             if (!ofxDate(t.date.text).isValid())
@@ -356,12 +361,11 @@ QString scanProblem(const RawScan &raw)
                     .arg(number)
                     .arg(lineText(t.date.line));
         }
-        if (s.ledgerAmount.present) {
-            if (const Amount amount = readOfxAmount(s.ledgerAmount.text); !amount.value)
-                return QStringLiteral("the ledger balance %1, %2, %3")
-                    .arg(quoted(s.ledgerAmount.text), lineText(s.ledgerAmount.line),
-                         amount.tooLarge ? amountTooLarge() : QStringLiteral("is not a number."));
-        }
+        if (bool tooLarge = false; s.ledgerAmount.present && !ofxAmount(s.ledgerAmount.text, &tooLarge))
+            return (tooLarge ? QCoreApplication::translate("StatementFormats",
+                                                           "the ledger balance %1, %2, is too large to count.")
+                             : QStringLiteral("the ledger balance %1, %2, is not a number."))
+                .arg(quoted(s.ledgerAmount.text), lineText(s.ledgerAmount.line));
         const std::pair<const RawValue *, const char *> dates[] = {{&s.ledgerDate, "the date of the ledger balance"},
                                                                    {&s.start, "the statement's start date"},
                                                                    {&s.end, "the statement's end date"}};

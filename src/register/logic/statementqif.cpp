@@ -13,6 +13,7 @@
 #include "platform/logic/dates.h"
 #include "register/logic/statementformats.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -108,9 +109,13 @@ bool groupedDigits(QStringView text, QChar separator)
 
 // A QIF amount: "-1234.56", "-1,234.56", also a decimal comma ("-1.234,56",
 // "12,50"). With only commas, one comma before one or two digits is the
-// decimal point, otherwise commas group thousands ("1,234" is 1234.00).
-Amount qifAmount(const QString &raw)
+// decimal point, otherwise commas group thousands ("1,234" is 1234.00). An
+// amount too large to count (Cents::isCountable) is none either, and
+// `tooLarge` tells it apart.
+std::optional<Cents> qifAmount(const QString &raw, bool *tooLarge = nullptr)
 {
+    if (tooLarge)
+        *tooLarge = false;
     QString text = withoutBlanks(raw);
     QString sign;
     if (text.startsWith(u'-') || text.startsWith(u'+')) {
@@ -142,7 +147,7 @@ Amount qifAmount(const QString &raw)
         const qsizetype point = text.lastIndexOf(decimal);
         if (point >= 0) {
             if (text.count(decimal) > 1)
-                return {};
+                return std::nullopt;
             whole = QStringView(text).first(point);
             fraction = QStringView(text).sliced(point + 1);
             hasPoint = true;
@@ -150,14 +155,19 @@ Amount qifAmount(const QString &raw)
     }
     if (!group.isNull()) {
         if (!groupedDigits(whole, group))
-            return {};
+            return std::nullopt;
     }
     QString plain = sign + whole.toString();
     if (!group.isNull())
         plain.remove(group);
     if (hasPoint)
         plain += u'.' + fraction.toString();
-    return plainAmount(plain);
+    const std::optional<Cents> cents = Cents::parse(plain);
+    if (cents && cents->isCountable())
+        return cents;
+    if (tooLarge)
+        *tooLarge = cents || Cents::hasDecimalForm(plain);
+    return std::nullopt;
 }
 
 struct DateParts {
@@ -339,13 +349,15 @@ Result readQif(const QString &path, const QByteArray &contents, const QDate &ref
             const Field &amount = r.amount.present ? r.amount : r.altAmount;
             if (!amount.present)
                 return failure(path, QStringLiteral("the transaction %1 has no amount.").arg(onLine(r.line)));
-            const Amount cents = qifAmount(amount.text);
-            if (!cents.value)
+            bool tooLarge = false;
+            const std::optional<Cents> cents = qifAmount(amount.text, &tooLarge);
+            if (!cents)
                 return failure(path,
-                               QStringLiteral("the amount %1 of the transaction %2 %3")
-                                   .arg(quoted(amount.text.toUtf8()), onLine(amount.line),
-                                        cents.tooLarge ? amountTooLarge() : QStringLiteral("is not a number.")));
-            t.amount = *cents.value;
+                               (tooLarge ? QCoreApplication::translate(
+                                    "StatementFormats", "the amount %1 of the transaction %2 is too large to count.")
+                                         : QStringLiteral("the amount %1 of the transaction %2 is not a number."))
+                                   .arg(quoted(amount.text.toUtf8()), onLine(amount.line)));
+            t.amount = *cents;
             t.checkNumber = r.number.text;
             t.payee = r.payee.text;
             t.memo = r.memo.text;

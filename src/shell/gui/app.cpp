@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 
 #include <algorithm>
 
@@ -253,8 +254,52 @@ bool App::endProgram()
     return true;
 }
 
+namespace {
+
+// Whether one of the menus' items, or an item of their submenus, is
+// enabled and has this shortcut.
+bool menusHaveShortcut(const QList<QAction *> &actions, const QKeySequence &key)
+{
+    for (QAction *action : actions) {
+        if (!action->isEnabled())
+            continue;
+        if (action->shortcuts().contains(key))
+            return true;
+        if (QMenu *menu = action->menu(); menu && menusHaveShortcut(menu->actions(), key))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool App::eventFilter(QObject *watched, QEvent *event)
 {
+    // A screen's menu shortcuts win over a text box's own keys: on X11 a
+    // line edit takes Ctrl+E (end of line), Ctrl+S and others for itself,
+    // and the menu item would never see them while the cursor is in a cell.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        const int k = key->key();
+        const bool modifierAlone = k == Qt::Key_Control || k == Qt::Key_Shift || k == Qt::Key_Alt || k == Qt::Key_Meta
+            || k == Qt::Key_AltGr || k == Qt::Key_unknown;
+        if (widget && (mods & Qt::ControlModifier) && !modifierAlone) {
+            const QKeySequence sequence(QKeyCombination(mods, Qt::Key(k)));
+            for (QWidget *w = widget; w; w = w->parentWidget()) {
+                auto *s = qobject_cast<Screen *>(w);
+                if (s && find(s->id()) == s) {
+                    if (menusHaveShortcut(s->menuBarActions(), sequence))
+                        return true; // not taken by the box: the shortcut acts
+                    break;
+                }
+                if (w->isWindow())
+                    break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
     // Enter presses a screen's default button and Esc its cancel button,
     // wherever the focus is on that screen.
     if (event->type() != QEvent::KeyPress || QApplication::activePopupWidget())

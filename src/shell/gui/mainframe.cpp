@@ -10,12 +10,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 
 MainFrame::MainFrame()
 {
     setObjectName(QStringLiteral("MDIForm1"));
-    setWindowTitle(QStringLiteral("Vantrel"));
+    setCaption(QStringLiteral("Vantrel"));
     setWindowIcon(QApplication::windowIcon());
     setFont(Fonts::screenDefault());
 
@@ -36,9 +37,27 @@ MainFrame::MainFrame()
 
     move(Twips::point(75, 450));
     applySize();
+    // The keyboard's way through a screen larger than the frame scrolls
+    // along with it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_desk->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now, 8, 8);
+    });
 }
 
 MainFrame::~MainFrame() = default;
+
+void MainFrame::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    // "[*]" is where the desktop's mark of unsaved changes goes; a caption
+    // that holds those three characters itself keeps them as they are.
+    QString title = caption;
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowModified(false);
+    setWindowTitle(title + QStringLiteral("[*]"));
+    Q_EMIT captionChanged(caption);
+}
 
 void MainFrame::setWidthTwips(int width)
 {
@@ -64,7 +83,17 @@ void MainFrame::applySize()
     // The size is the frame's outer size; take off what the window manager
     // adds around the client (nothing before the frame is first shown).
     const QSize decoration = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
-    resize(Twips::size(m_widthTwips, m_heightTwips) - decoration);
+    QSize size = Twips::size(m_widthTwips, m_heightTwips) - decoration;
+    // Never larger than the screen it is on (a high scale on a small screen):
+    // what does not fit is scrolled to. The offscreen platform's screen is
+    // a made-up one and bounds nothing.
+    if (const QScreen *on = screen(); on && QGuiApplication::platformName() != u"offscreen") {
+        const QRect free = on->availableGeometry();
+        const QPoint at = isVisible() ? frameGeometry().topLeft() : pos();
+        const QSize room(free.right() + 1 - qMax(at.x(), free.left()), free.bottom() + 1 - qMax(at.y(), free.top()));
+        size = size.boundedTo(room - decoration);
+    }
+    resize(size);
 }
 
 void MainFrame::showMenusOf(Screen *screen)

@@ -20,8 +20,12 @@ public:
     // The widget child screens are placed on.
     QWidget *clientArea() const { return m_desk; }
 
-    QString caption() const { return windowTitle(); }
-    void setCaption(const QString &caption) { setWindowTitle(caption); }
+    // The caption as the screens write it. Setting it takes away the mark of
+    // unsaved changes; the screen whose caption it is shows them again with
+    // setShowsUnsaved (the desktop's "*").
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+    void setShowsUnsaved(bool unsaved) { setWindowModified(unsaved); }
 
     // The frame's outer size in twips, as last set (or as it was created).
     int widthTwips() const { return m_widthTwips; }
@@ -36,6 +40,9 @@ public:
     // parts beyond the frame's edge can be scrolled to.
     void updateClientExtent();
 
+Q_SIGNALS:
+    void captionChanged(const QString &caption);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -44,6 +51,7 @@ private:
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_desk = nullptr;
+    QString m_caption;
     int m_widthTwips = 16920;
     int m_heightTwips = 14010;
 };

@@ -165,7 +165,7 @@ void Screen::addSavePdfItem(QMenu *menu, const QString &defaultName, Paper paper
 {
     QAction *item = paper == Paper::TestPrint
         ? addMenuItem(menu, QStringLiteral("Save Test Print as PDF..."), QStringLiteral("mnuSaveTestPdf"))
-        : addMenuItem(menu, QStringLiteral("Save as &PDF..."), QStringLiteral("mnuSavePdf"));
+        : addMenuItem(menu, tr("Save as P&DF..."), QStringLiteral("mnuSavePdf"));
     connect(item, &QAction::triggered, this, [this, defaultName, paper] { saveAsPdf(defaultName, paper); });
 }
 
@@ -202,6 +202,20 @@ bool Screen::reportSave(const Result &saved, const QString &what, const Result &
             this, what + QStringLiteral(" was saved, but its earlier version could not be kept.\n\n") + backup.error,
             MessageBox::appTitle(), MessageBox::Icon::Warning);
     return bool(saved);
+}
+
+bool Screen::reportSave(const Backups::Saved &saved, const QString &what)
+{
+    if (saved.result && saved.backup && !saved.record) {
+        MessageBox::show(this,
+                         what
+                             + tr(" was saved and its earlier version kept, but the record of earlier versions "
+                                  "could not be used, so no older version was removed.")
+                             + QStringLiteral("\n\n") + saved.record.error,
+                         MessageBox::appTitle(), MessageBox::Icon::Warning);
+        return true;
+    }
+    return reportSave(saved.result, what, saved.backup);
 }
 
 void Screen::reportOpen(const Result &failed, const QString &what)

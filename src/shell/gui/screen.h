@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/logic/backups.h"
 #include "shell/gui/screenlist.h"
 
 #include <QList>
@@ -118,7 +119,7 @@ protected:
                          const QKeySequence &shortcut = {});
     // A top-level menu-bar entry that acts on click (no drop-down).
     QAction *addMenuBarItem(const QString &text, const QString &objectName);
-    // File, "Save as &PDF..." ("mnuSavePdf"), or for the test print "Save
+    // File, "Save as P&DF..." ("mnuSavePdf"), or for the test print "Save
     // Test Print as PDF..." ("mnuSaveTestPdf"): saveAsPdf(defaultName, paper).
     void addSavePdfItem(QMenu *menu, const QString &defaultName, Paper paper = Paper::Print);
 
@@ -131,6 +132,9 @@ protected:
     // in one box. Returns whether it was saved.
     bool reportSave(const Result &saved, const QString &what);
     bool reportSave(const Result &saved, const QString &what, const Result &backup);
+    // The same for a save that kept the earlier version (Backups::replace),
+    // and also says when the copy was kept but not recorded.
+    bool reportSave(const Backups::Saved &saved, const QString &what);
     // After a failed open: tells the user that `what` ("The page") was not
     // opened, and why.
     void reportOpen(const Result &failed, const QString &what);
