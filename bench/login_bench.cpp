@@ -10,6 +10,7 @@
 // It stores a password in the settings of the user it runs as: run it
 // through bench/login.sh, which gives it a home of its own.
 #include "app/program.h"
+#include "app/screens.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/messagebox.h"
 #include "register/gui/registerpage.h"
@@ -101,7 +102,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < runs; ++run) {
         auto app = std::make_unique<App>();
         // The register that a good password shows is timed apart below.
-        app->setFactory([](ScreenId id) { return id == ScreenId::Register ? nullptr : createScreen(id); });
+        app->setFactory([](ScreenId id) { return id == ScreenId::Register ? nullptr : ScreenList::create(id); });
         app->start();
         auto *login = app->find<LoginWindow>();
         login->findChild<TextBox *>(QStringLiteral("txtPassword"))->setText(Password);

@@ -15,6 +15,7 @@
 // seconds are those of every thread of the process, the window's included:
 // on a busy machine they tell the cost of the two ways better than MB/s.
 #include "app/program.h"
+#include "app/screens.h"
 #include "cardsafe/gui/confirmpassword.h"
 #include "cardsafe/gui/fileencryptionwindow.h"
 #include "crypto/logic/cipher.h"

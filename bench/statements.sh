@@ -10,4 +10,4 @@ set -eu
 cd "$(dirname "$0")/.."
 bench=build/release/bench/statement_bench
 [ -x "$bench" ] || { echo "build the Release tree first" >&2; exit 2; }
-"$bench"
+VANTREL_PLUGIN_PATH=$(pwd)/build/release/src "$bench"

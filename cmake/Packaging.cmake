@@ -26,6 +26,10 @@ endforeach()
 add_custom_target(vantrel_compressed_docs ALL DEPENDS ${VANTREL_COMPRESSED})
 
 install(TARGETS vantrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# What the program loads on first use, in its private folder (found from the
+# program's own folder: platform/logic/plugins.h).
+install(TARGETS vantrel_ofx vantrel_xlsx LIBRARY DESTINATION ${VANTREL_PRIVATE_DIR})
+install(TARGETS vantrel-statement-reader RUNTIME DESTINATION ${VANTREL_PRIVATE_DIR})
 install(FILES ${VANTREL_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VANTREL_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES src/resources/vantrel.svg

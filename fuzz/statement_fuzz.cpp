@@ -8,6 +8,7 @@
 #include "register/logic/statement.h"
 #include "register/logic/statementcsv.h"
 #include "register/logic/statementmatch.h"
+#include "register/plugins/libofxparser.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -113,7 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray contents(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString path = QStringLiteral("fuzz.ofx");
-    const StatementReader::Read read = StatementReader::fromContents(path, contents, QDate(2026, 6, 15));
+    // The OFX library in this process: a helper process for every input
+    // would be slow, and out of the fuzzer's sight.
+    static const LibofxParser parser;
+    StatementReader::Options options;
+    options.reference = QDate(2026, 6, 15);
+    options.ofxInProcess = &parser;
+    const StatementReader::Read read = StatementReader::fromContents(path, contents, options);
     check(read.result.ok == read.result.error.isEmpty());
     if (!read.result.ok) {
         check(read.result.error.startsWith(QStringLiteral("\"fuzz.ofx\" could not be read: ")));

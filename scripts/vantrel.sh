@@ -28,11 +28,12 @@ esac
 
 # The fonts the screens are drawn in (README: Fonts); fonts-liberation brings
 # Liberation Sans Narrow, which fonts-liberation2 does not have.
-# libxlsxwriter writes the register's spreadsheet export; Qt's own
+# libxlsxwriter writes the register's spreadsheet export (zlib1g-dev: its
+# plugin rewrites the workbook's numbers); Qt's own
 # translations put Qt's dialogs (file dialog, Yes/No) in the user's language.
 # libofx-dev reads bank statements (OFX, QFX); its runtime, libofx7, brings
 # the DTDs.
-build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev libxlsxwriter-dev libofx-dev qt6-translations-l10n fonts-liberation2 fonts-liberation fonts-dejavu-core"
+build_packages="cmake g++ make pkg-config qt6-base-dev libsodium-dev libxlsxwriter-dev zlib1g-dev libofx-dev qt6-translations-l10n fonts-liberation2 fonts-liberation fonts-dejavu-core"
 # cpack's DEB generator finds the package's dependencies with dpkg-shlibdeps
 # (dpkg-dev), on the files that `file` says are ELF.
 package_packages="dpkg-dev file"
@@ -40,8 +41,9 @@ package_packages="dpkg-dev file"
 # fuzzers; LibreOffice (headless) opens the register's exports as a
 # spreadsheet user would; the accessibility bus, pyatspi and Xvfb let a test
 # read the register as a screen reader does; xauth serves xvfb-run, which the
-# benchmarks use.
-test_packages="clang-format cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales clang libclang-rt-14-dev libreoffice-calc-nogui python3-pyatspi at-spi2-core dbus xvfb xauth $package_packages"
+# benchmarks use, and bench/startup.sh builds its window watcher with libX11
+# and libXdamage.
+test_packages="clang-format cups printer-driver-cups-pdf poppler-utils python3 desktop-file-utils appstream lintian locales clang libclang-rt-14-dev libreoffice-calc-nogui python3-pyatspi at-spi2-core dbus xvfb xauth libx11-dev libxdamage-dev $package_packages"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

@@ -14,6 +14,7 @@
 // Usage: filedialog_bench [cycles] [milliseconds on screen] (default 1000
 // and 200). Needs a display (bench/filedialog.sh runs it under Xvfb).
 #include "app/program.h"
+#include "app/screens.h"
 #include "platform/gui/filedialog.h"
 #include "register/gui/registerpage.h"
 #include "shell/gui/app.h"

@@ -16,6 +16,7 @@
 //
 // Prints one line per measure: <name> <median ms> <worst ms> <count>.
 #include "app/program.h"
+#include "app/screens.h"
 #include "platform/gui/filedialog.h"
 #include "platform/logic/clock.h"
 #include "register/gui/findwindow.h"

@@ -21,6 +21,7 @@
 // once per process (bench/interaction.sh starts it several times); the
 // others are the median of their repeats.
 #include "app/program.h"
+#include "app/screens.h"
 #include "platform/gui/filedialog.h"
 #include "platform/gui/printing.h"
 #include "register/gui/registerpage.h"

@@ -8,6 +8,7 @@
 //
 // Prints one line per measure: <name> <median ms> <best ms>.
 #include "app/program.h"
+#include "app/screens.h"
 #include "platform/gui/filedialog.h"
 #include "platform/logic/clock.h"
 #include "register/gui/reconcilewindow.h"

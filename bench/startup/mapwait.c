@@ -1,10 +1,15 @@
 /* Starts a program and prints the seconds from its exec to the first
  * top-level window it maps on the X display, then leaves it running and
- * prints its pid.
+ * prints its pid; then the seconds to the first drawing into that window
+ * (the X Damage extension tells), which is when something is on screen: a
+ * program may map its window before it has laid out any text (a label
+ * does), or after (a line edit does).
  *
- *   mapwait <program> [args...]     prints "<seconds> <pid>"
+ *   mapwait <program> [args...]     prints "<seconds mapped> <pid> <seconds drawn>"
  */
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -47,15 +52,40 @@ int main(int argc, char **argv)
         execvp(argv[1], argv + 1);
         _exit(127);
     }
+    int damageEvent = 0, damageError = 0;
+    const int haveDamage = XDamageQueryExtension(display, &damageEvent, &damageError);
+    Window shown = 0;
+    double mapped = 0;
     for (;;) {
         XEvent event;
+        if (!XPending(display)) {
+            /* Nothing drawn 5 s after the map: count the map. */
+            struct pollfd fd = {ConnectionNumber(display), POLLIN, 0};
+            if (shown && poll(&fd, 1, 5000 - (int)((now() - start - mapped) * 1000)) <= 0) {
+                printf(" %.4f\n", mapped);
+                break;
+            }
+        }
         XNextEvent(display, &event);
-        if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect) {
-            printf("%.4f %d\n", now() - start, (int)pid);
+        /* Watched from its creation, so its first drawing is not missed. */
+        if (event.type == CreateNotify && event.xcreatewindow.parent == root && haveDamage)
+            XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+        if (!shown && event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect) {
+            mapped = now() - start;
+            shown = event.xmap.window;
+            printf("%.4f %d", mapped, (int)pid);
             fflush(stdout);
+            if (!haveDamage) {
+                printf(" %.4f\n", mapped);
+                break;
+            }
+        } else if (shown && haveDamage && event.type == damageEvent + XDamageNotify
+                   && ((XDamageNotifyEvent *)&event)->drawable == shown) {
+            printf(" %.4f\n", now() - start);
             break;
         }
     }
+    fflush(stdout);
     XCloseDisplay(display);
     return 0;
 }

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QHash>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -91,10 +93,19 @@ void prepare(QApplication &application)
     if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))
         qputenv("RESOURCE_NAME", appId.toUtf8());
     initResources();
-    // The icon drawn in vantrel.svg, rendered to the sizes windows use.
+    // The icon drawn in vantrel.svg, rendered to the sizes windows use. Read
+    // as PNG and nothing else: an image read otherwise (QIcon::addFile,
+    // QPixmap::load) has every image plugin of the system loaded to ask
+    // whether it reads the file (JPEG, GIF, ...), which costs start-up time
+    // and memory for nothing.
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/vantrel-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 24, 32, 48, 64}) {
+        QImageReader reader(QStringLiteral(":/icons/vantrel-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
     QApplication::setWindowIcon(icon);
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(new SharedIconStyle(fusion));

@@ -1,6 +1,10 @@
-// The one place that knows every screen: its name, its class, and which
-// screen listens to which.
+// The list of screens: every screen's id, name, class, printer dialog and
+// connections, one row each. Screens never call each other: a screen emits
+// signals, and its row's wiring connects them to the screens that listen.
+#include "app/screens.h"
+
 #include "shell/gui/app.h"
+#include "shell/gui/mainframe.h"
 #include "shell/gui/screen.h"
 
 #include "booklet/gui/bookletsheets.h"
@@ -22,86 +26,43 @@
 #include "tools/gui/calendarwindow.h"
 #include "tools/gui/printerdialog.h"
 
-QString screenName(ScreenId id)
-{
-    switch (id) {
-    case ScreenId::Login: return QStringLiteral("frmLogin");
-    case ScreenId::ChangePassword: return QStringLiteral("frmChangePass");
-    case ScreenId::FrameStrip: return QStringLiteral("Form3");
-    case ScreenId::Register: return QStringLiteral("frmCheck2");
-    case ScreenId::ShadedSheet: return QStringLiteral("frmCheck");
-    case ScreenId::UnshadedSheet: return QStringLiteral("frmCheck5");
-    case ScreenId::Cover: return QStringLiteral("frmCheckCover");
-    case ScreenId::CardSafe: return QStringLiteral("frmCheck4");
-    case ScreenId::Calculator: return QStringLiteral("CalculatorForm");
-    case ScreenId::Calendar: return QStringLiteral("frmCalendar");
-    case ScreenId::PagePrinterDialog: return QStringLiteral("PrinterSelection3");
-    case ScreenId::SheetPrinterDialog: return QStringLiteral("PrinterSelection4");
-    case ScreenId::FileEncryption: return QStringLiteral("frmmainFileEncript");
-    case ScreenId::Reconcile: return QStringLiteral("frmReconcile");
-    case ScreenId::ImportStatement: return QStringLiteral("frmImport");
-    case ScreenId::Recurring: return QStringLiteral("frmRecurring");
-    case ScreenId::DueLines: return QStringLiteral("frmDue");
-    case ScreenId::Find: return QStringLiteral("frmFind");
-    case ScreenId::Compare: return QStringLiteral("frmCompare");
-    }
-    return {};
-}
-
-std::unique_ptr<Screen> createScreen(ScreenId id)
-{
-    switch (id) {
-    case ScreenId::Login: return std::make_unique<LoginWindow>();
-    case ScreenId::ChangePassword: return std::make_unique<ChangePasswordWindow>();
-    case ScreenId::FrameStrip: return std::make_unique<FrameStrip>();
-    case ScreenId::Register: return std::make_unique<RegisterPage>();
-    case ScreenId::ShadedSheet: return std::make_unique<ShadedBookletSheet>();
-    case ScreenId::UnshadedSheet: return std::make_unique<UnshadedBookletSheet>();
-    case ScreenId::Cover: return std::make_unique<CoverSheet>();
-    case ScreenId::CardSafe: return std::make_unique<CardSafePage>();
-    case ScreenId::Calculator: return std::make_unique<CalculatorWindow>();
-    case ScreenId::Calendar: return std::make_unique<CalendarWindow>();
-    case ScreenId::PagePrinterDialog: return std::make_unique<PagePrinterDialog>();
-    case ScreenId::SheetPrinterDialog: return std::make_unique<SheetPrinterDialog>();
-    case ScreenId::FileEncryption: return std::make_unique<FileEncryptionWindow>();
-    case ScreenId::Reconcile: return std::make_unique<ReconcileWindow>();
-    case ScreenId::ImportStatement: return std::make_unique<ImportWindow>();
-    case ScreenId::Recurring: return std::make_unique<RecurringWindow>();
-    case ScreenId::DueLines: return std::make_unique<DueWindow>();
-    case ScreenId::Find: return std::make_unique<FindWindow>();
-    case ScreenId::Compare: return std::make_unique<CompareWindow>();
-    default: return nullptr;
-    }
-}
+#include <iterator>
 
 namespace {
 
-// The card safe names its file for the file encryption screen and asks for
-// it; the file encryption screen tells the card safe which command ran.
-void wireCardSafe(App &app, CardSafePage &cardSafe)
+// The windows that show the book read it again when it is written, by
+// whichever window or thread wrote it.
+template <class Window> void listenToBook(Window &window)
 {
-    QObject::connect(&cardSafe, &CardSafePage::fileNamed, &app, [&app](const QString &path) {
-        // Loaded hidden when it is not open; it is not shown.
-        if (auto *encryption = app.load<FileEncryptionWindow>())
-            encryption->setFileName(path);
-    });
-    QObject::connect(&cardSafe, &CardSafePage::fileEncryptionWanted, &app, [&app](bool encrypt) {
-        app.show(ScreenId::FileEncryption);
-        if (auto *encryption = app.find<FileEncryptionWindow>())
-            encryption->disableCommand(encrypt ? FileEncryptionWindow::Command::Decrypt
-                                               : FileEncryptionWindow::Command::Encrypt);
-    });
+    QObject::connect(&BookChanges::instance(), &BookChanges::bookChanged, &window, &Window::bookChanged);
 }
 
-void wireFileEncryption(App &app, FileEncryptionWindow &encryption)
+// A good password shows the register, which opens the working page;
+// "Change/Set  Password" shows the password change.
+void wireLogin(App &app, LoginWindow &login)
 {
-    QObject::connect(&encryption, &FileEncryptionWindow::commandRan, &app,
-                     [&app](FileEncryptionWindow::Command command) {
-                         // Only a card safe that is open: a later one starts
-                         // with both buttons.
-                         if (auto *cardSafe = app.find<CardSafePage>())
-                             cardSafe->fileEncryptionRan(command == FileEncryptionWindow::Command::Encrypt);
-                     });
+    QObject::connect(&login, &LoginWindow::passwordAccepted, &app, [&app] {
+        app.show(ScreenId::Register);
+        if (auto *page = app.find<RegisterPage>()) {
+            page->openWorkingPage();
+            page->offerRecovery();
+        }
+    });
+    QObject::connect(&login, &LoginWindow::changePasswordRequested, &app,
+                     [&app] { app.show(ScreenId::ChangePassword); });
+}
+
+// A changed password shows the register; leaving without a change goes
+// back to the login.
+void wireChangePassword(App &app, ChangePasswordWindow &window)
+{
+    QObject::connect(&window, &ChangePasswordWindow::passwordChanged, &app, [&app] { app.show(ScreenId::Register); });
+    QObject::connect(&window, &ChangePasswordWindow::cancelled, &app, [&app] { app.show(ScreenId::Login); });
+    QObject::connect(&window, &ChangePasswordWindow::closedUnchanged, &app, [&app] {
+        // Rather than leave the program running without a window.
+        if (!app.find(ScreenId::Register))
+            app.show(ScreenId::Login);
+    });
 }
 
 // What the book's windows may ask of the register: always the register as
@@ -110,7 +71,7 @@ RegisterLink registerLink(App &app)
 {
     RegisterLink link;
     link.onScreen = [&app] {
-        RegisterPage *page = app.load<RegisterPage>();
+        RegisterPage *page = app.load<RegisterPage>(ScreenId::Register);
         return page ? page->bookOnScreen() : Book::OnScreen{};
     };
     link.setMarks = [&app](const LineMarks &marks, const QString &step, bool saved) {
@@ -147,7 +108,7 @@ void lookForDueLines(App &app)
 {
     if (!app.find<DueWindow>() && !DueWindow::worthALook(registerLink(app)))
         return;
-    if (auto *due = app.load<DueWindow>())
+    if (auto *due = app.load<DueWindow>(ScreenId::DueLines))
         due->check();
 }
 
@@ -156,29 +117,34 @@ void lookForDueLines(App &app)
 void wireRecurring(App &app, RegisterPage &page)
 {
     QObject::connect(&page, &RegisterPage::recurringRequested, &app, [&app] {
-        if (auto *window = app.load<RecurringWindow>())
+        if (auto *window = app.load<RecurringWindow>(ScreenId::Recurring))
             window->start();
     });
     QObject::connect(&page, &RegisterPage::makeRecurringRequested, &app, [&app](const NewLine &line) {
-        if (auto *window = app.load<RecurringWindow>())
+        if (auto *window = app.load<RecurringWindow>(ScreenId::Recurring))
             window->makeFrom(line);
     });
     QObject::connect(&page, &RegisterPage::dueCheckWanted, &app, [&app] { lookForDueLines(app); });
 }
 
-void wireRecurringWindow(App &app, RecurringWindow &window)
-{
-    window.setLink(registerLink(app));
-    QObject::connect(&window, &RecurringWindow::rulesChanged, &app, [&app] { lookForDueLines(app); });
-}
-
-// File, "&Import Bank Statement..." runs in the import window, which shows
-// itself once a statement is read; "&Reconcile..." opens the reconciliation
-// afresh.
+// The register's buttons show the booklet, the card safe and the desk
+// tools. File, "&Import Bank Statement..." runs in the import window, which
+// shows itself once a statement is read; "&Reconcile..." opens the
+// reconciliation afresh; Edit, "&Find..." shows its window again, with the
+// book read afresh.
 void wireRegister(App &app, RegisterPage &page)
 {
+    listenToBook(page);
+    QObject::connect(&page, &RegisterPage::bookletRequested, &app, [&app] { app.show(ScreenId::ShadedSheet); });
+    QObject::connect(&page, &RegisterPage::cardSafeRequested, &app, [&app] {
+        app.show(ScreenId::CardSafe);
+        if (app.find(ScreenId::CardSafe))
+            app.ensureFrame().setSizeTwips(14500, 10710);
+    });
+    QObject::connect(&page, &RegisterPage::calculatorRequested, &app, [&app] { app.show(ScreenId::Calculator); });
+    QObject::connect(&page, &RegisterPage::calendarRequested, &app, [&app] { app.show(ScreenId::Calendar); });
     QObject::connect(&page, &RegisterPage::importStatementRequested, &app, [&app] {
-        if (auto *window = app.load<ImportWindow>())
+        if (auto *window = app.load<ImportWindow>(ScreenId::ImportStatement))
             window->importStatement();
     });
     QObject::connect(&page, &RegisterPage::reconcileRequested, &app, [&app] {
@@ -193,7 +159,6 @@ void wireRegister(App &app, RegisterPage &page)
         if (auto *compare = app.find<CompareWindow>())
             compare->start(v, page.model().locale());
     });
-    // Edit, "&Find...": the window again, with the book read afresh.
     QObject::connect(&page, &RegisterPage::findRequested, &app, [&app] {
         app.show(ScreenId::Find);
         if (auto *find = app.find<FindWindow>())
@@ -201,10 +166,86 @@ void wireRegister(App &app, RegisterPage &page)
     });
 }
 
+// A booklet sheet goes back to the register, on to the cover, or over to
+// the other sheet.
+void wireSheet(App &app, BookletSheet &sheet, ScreenId self, ScreenId other)
+{
+    QObject::connect(&sheet, &BookletSheet::registerRequested, &app, [&app] { app.show(ScreenId::Register); });
+    QObject::connect(&sheet, &BookletSheet::coverRequested, &app, [&app, self, other](bool otherSheetToo) {
+        app.show(ScreenId::Cover);
+        app.hide(self);
+        if (otherSheetToo && app.find(other))
+            app.hide(other);
+    });
+    QObject::connect(&sheet, &BookletSheet::otherShadingRequested, &app, [&app, other] { app.show(other); });
+}
+
+void wireShadedSheet(App &app, ShadedBookletSheet &sheet)
+{
+    wireSheet(app, sheet, ScreenId::ShadedSheet, ScreenId::UnshadedSheet);
+}
+
+void wireUnshadedSheet(App &app, UnshadedBookletSheet &sheet)
+{
+    wireSheet(app, sheet, ScreenId::UnshadedSheet, ScreenId::ShadedSheet);
+}
+
+// The cover goes back to a fresh shaded sheet, whichever sheet led there.
+void wireCover(App &app, CoverSheet &cover)
+{
+    QObject::connect(&cover, &CoverSheet::freshSheetRequested, &app, [&app] {
+        app.hide(ScreenId::ShadedSheet);
+        app.unload(ScreenId::ShadedSheet);
+        app.show(ScreenId::ShadedSheet);
+    });
+}
+
+// The card safe names its file for the file encryption screen and asks for
+// it; the file encryption screen tells the card safe which command ran.
+// Leaving the card safe shows the register; its File, "Exit" unloads the
+// register, which ends the program.
+void wireCardSafe(App &app, CardSafePage &cardSafe)
+{
+    QObject::connect(&cardSafe, &CardSafePage::fileNamed, &app, [&app](const QString &path) {
+        // Loaded hidden when it is not open; it is not shown.
+        if (auto *encryption = app.load<FileEncryptionWindow>(ScreenId::FileEncryption))
+            encryption->setFileName(path);
+    });
+    QObject::connect(&cardSafe, &CardSafePage::fileEncryptionWanted, &app, [&app](bool encrypt) {
+        app.show(ScreenId::FileEncryption);
+        if (auto *encryption = app.find<FileEncryptionWindow>())
+            encryption->disableCommand(encrypt ? FileEncryptionWindow::Command::Decrypt
+                                               : FileEncryptionWindow::Command::Encrypt);
+    });
+    QObject::connect(&cardSafe, &CardSafePage::registerRequested, &app, [&app] { app.show(ScreenId::Register); });
+    QObject::connect(&cardSafe, &CardSafePage::programEndRequested, &app, [&app] {
+        app.hide(ScreenId::Register);
+        app.unload(ScreenId::Register);
+    });
+}
+
+void wireFileEncryption(App &app, FileEncryptionWindow &encryption)
+{
+    QObject::connect(&encryption, &FileEncryptionWindow::commandRan, &app,
+                     [&app](FileEncryptionWindow::Command command) {
+                         // Only a card safe that is open: a later one starts
+                         // with both buttons.
+                         if (auto *cardSafe = app.find<CardSafePage>())
+                             cardSafe->fileEncryptionRan(command == FileEncryptionWindow::Command::Encrypt);
+                     });
+}
+
+void wireReconcile(App &app, ReconcileWindow &reconcile)
+{
+    listenToBook(reconcile);
+    reconcile.setRegisterLink(registerLink(app));
+}
+
 // An accepted statement is reconciled next, on its date and with its ending
 // balance.
 void wireImport(App &app, ImportWindow &window)
 {
+    listenToBook(window);
     window.setLink(registerLink(app));
     QObject::connect(&window, &ImportWindow::reconcileWanted, &app,
                      [&app](const QDate &statementDate, std::optional<Cents> ending) {
@@ -214,59 +255,151 @@ void wireImport(App &app, ImportWindow &window)
                      });
 }
 
-// A good password shows the register, which opens the working page.
-void wireLogin(App &app, LoginWindow &login)
+void wireRecurringWindow(App &app, RecurringWindow &window)
 {
-    QObject::connect(&login, &LoginWindow::passwordAccepted, &app, [&app] {
-        app.show(ScreenId::Register);
-        if (auto *page = app.find<RegisterPage>()) {
-            page->openWorkingPage();
-            page->offerRecovery();
-        }
+    window.setLink(registerLink(app));
+    QObject::connect(&window, &RecurringWindow::rulesChanged, &app, [&app] { lookForDueLines(app); });
+}
+
+void wireDue(App &app, DueWindow &due)
+{
+    due.setLink(registerLink(app));
+}
+
+void wireFind(App &app, FindWindow &find)
+{
+    listenToBook(find);
+    find.setRegisterLink(registerLink(app));
+}
+
+// "Compare Pages" applies what the user took to the register's page.
+void wireCompare(App &app, CompareWindow &compare)
+{
+    compare.setApply([&app](const PageCompare::Versions &versions, const PageCompare::Merged &merged) {
+        RegisterPage *shown = app.find<RegisterPage>();
+        return shown ? shown->applyMerge(versions, merged) : Result::failure(QString());
     });
 }
 
-// The windows that show the book read it again when it is written, by
-// whichever window or thread wrote it.
-template <class Window> void listenToBook(Window &window)
+// A screen that tells no other screen anything and is told nothing.
+template <class T> void unwired(App &, T &)
+{ }
+
+struct Row {
+    ScreenId id;
+    const char *name; // the objectName
+    std::unique_ptr<Screen> (*create)();
+    void (*wire)(App &, Screen &);
+    std::optional<ScreenId> printerDialog; // for a screen that prints
+};
+
+template <class T> std::unique_ptr<Screen> make()
 {
-    QObject::connect(&BookChanges::instance(), &BookChanges::bookChanged, &window, &Window::bookChanged);
+    return std::make_unique<T>();
+}
+
+template <class T, void (*Wire)(App &, T &)> void wireAs(App &app, Screen &screen)
+{
+    // A test's own screen in the place of this one is left alone.
+    if (auto *typed = qobject_cast<T *>(&screen))
+        Wire(app, *typed);
+}
+
+// A row: the screen of class T, connected by Wire (unwired<T> when it has
+// nothing to connect).
+template <class T, void (*Wire)(App &, T &)>
+constexpr Row row(ScreenId id, const char *name, std::optional<ScreenId> printerDialog = std::nullopt)
+{
+    return {id, name, &make<T>, &wireAs<T, Wire>, printerDialog};
+}
+
+// clang-format off
+constexpr Row Rows[] = {
+    row<LoginWindow, wireLogin>(ScreenId::Login, "frmLogin"),
+    row<ChangePasswordWindow, wireChangePassword>(ScreenId::ChangePassword, "frmChangePass"),
+    row<FrameStrip, unwired>(ScreenId::FrameStrip, "Form3"),
+    row<RegisterPage, wireRegister>(ScreenId::Register, "frmCheck2", ScreenId::PagePrinterDialog),
+    row<ShadedBookletSheet, wireShadedSheet>(ScreenId::ShadedSheet, "frmCheck", ScreenId::SheetPrinterDialog),
+    row<UnshadedBookletSheet, wireUnshadedSheet>(ScreenId::UnshadedSheet, "frmCheck5", ScreenId::SheetPrinterDialog),
+    row<CoverSheet, wireCover>(ScreenId::Cover, "frmCheckCover", ScreenId::SheetPrinterDialog),
+    row<CardSafePage, wireCardSafe>(ScreenId::CardSafe, "frmCheck4", ScreenId::PagePrinterDialog),
+    row<CalculatorWindow, unwired>(ScreenId::Calculator, "CalculatorForm"),
+    row<CalendarWindow, unwired>(ScreenId::Calendar, "frmCalendar"),
+    row<PagePrinterDialog, unwired>(ScreenId::PagePrinterDialog, "PrinterSelection3"),
+    row<SheetPrinterDialog, unwired>(ScreenId::SheetPrinterDialog, "PrinterSelection4"),
+    row<FileEncryptionWindow, wireFileEncryption>(ScreenId::FileEncryption, "frmmainFileEncript"),
+    row<ReconcileWindow, wireReconcile>(ScreenId::Reconcile, "frmReconcile"),
+    row<ImportWindow, wireImport>(ScreenId::ImportStatement, "frmImport"),
+    row<RecurringWindow, wireRecurringWindow>(ScreenId::Recurring, "frmRecurring"),
+    row<DueWindow, wireDue>(ScreenId::DueLines, "frmDue"),
+    row<FindWindow, wireFind>(ScreenId::Find, "frmFind"),
+    row<CompareWindow, wireCompare>(ScreenId::Compare, "frmCompare"),
+};
+// clang-format on
+
+constexpr bool rowsInIdOrder()
+{
+    for (std::size_t i = 0; i < std::size(Rows); ++i) {
+        if (Rows[i].id != ScreenId(i))
+            return false;
+    }
+    return true;
+}
+static_assert(std::size(Rows) == std::size_t(ScreenId::Count), "every screen id has its row, and every row its id");
+static_assert(rowsInIdOrder(), "the rows are in the order of the ids");
+
+const Row *rowOf(ScreenId id)
+{
+    const auto index = std::size_t(id);
+    return index < std::size(Rows) ? &Rows[index] : nullptr;
 }
 
 } // namespace
 
-void wireScreen(App &app, Screen &screen)
-{
-    if (auto *page = qobject_cast<RegisterPage *>(&screen))
-        listenToBook(*page);
-    else if (auto *reconcile = qobject_cast<ReconcileWindow *>(&screen))
-        listenToBook(*reconcile);
-    else if (auto *import = qobject_cast<ImportWindow *>(&screen))
-        listenToBook(*import);
-    else if (auto *find = qobject_cast<FindWindow *>(&screen))
-        listenToBook(*find);
+namespace ScreenList {
 
-    if (auto *page = qobject_cast<RegisterPage *>(&screen))
-        wireRegister(app, *page);
-    else if (auto *reconcile = qobject_cast<ReconcileWindow *>(&screen))
-        reconcile->setRegisterLink(registerLink(app));
-    else if (auto *cardSafe = qobject_cast<CardSafePage *>(&screen))
-        wireCardSafe(app, *cardSafe);
-    else if (auto *encryption = qobject_cast<FileEncryptionWindow *>(&screen))
-        wireFileEncryption(app, *encryption);
-    else if (auto *login = qobject_cast<LoginWindow *>(&screen))
-        wireLogin(app, *login);
-    else if (auto *import = qobject_cast<ImportWindow *>(&screen))
-        wireImport(app, *import);
-    else if (auto *recurring = qobject_cast<RecurringWindow *>(&screen))
-        wireRecurringWindow(app, *recurring);
-    else if (auto *due = qobject_cast<DueWindow *>(&screen))
-        due->setLink(registerLink(app));
-    else if (auto *find = qobject_cast<FindWindow *>(&screen))
-        find->setRegisterLink(registerLink(app));
-    else if (auto *compare = qobject_cast<CompareWindow *>(&screen))
-        compare->setApply([&app](const PageCompare::Versions &versions, const PageCompare::Merged &merged) {
-            RegisterPage *shown = app.find<RegisterPage>();
-            return shown ? shown->applyMerge(versions, merged) : Result::failure(QString());
-        });
+ScreenId startScreen()
+{
+    return ScreenId::Login;
+}
+
+ScreenId frameStrip()
+{
+    return ScreenId::FrameStrip;
+}
+
+std::unique_ptr<Screen> create(ScreenId id)
+{
+    const Row *found = rowOf(id);
+    return found ? found->create() : nullptr;
+}
+
+void wire(App &app, Screen &screen)
+{
+    if (const Row *found = rowOf(screen.id()))
+        found->wire(app, screen);
+}
+
+std::optional<ScreenId> printerDialog(ScreenId id)
+{
+    const Row *found = rowOf(id);
+    return found ? found->printerDialog : std::nullopt;
+}
+
+std::vector<ScreenId> servedBy(ScreenId dialog)
+{
+    std::vector<ScreenId> served;
+    for (const Row &each : Rows) {
+        if (each.printerDialog == dialog)
+            served.push_back(each.id);
+    }
+    return served;
+}
+
+} // namespace ScreenList
+
+QString screenName(ScreenId id)
+{
+    const Row *found = rowOf(id);
+    return found ? QString::fromLatin1(found->name) : QString();
 }

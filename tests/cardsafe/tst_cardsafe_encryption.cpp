@@ -215,7 +215,12 @@ void CardSafeEncryptionTest::encryptedFileComesBackWhole()
     dialogs.accept(path);
     run.menu("mnuOpen");
     QCOMPARE(boxes.count(), 1);
-    QVERIFY(boxes.last().text.endsWith(CardSafePage::EncryptedText));
+    // Said once: what to do, and nothing that says it again otherwise.
+    QCOMPARE(boxes.last().text,
+             QStringLiteral("The file was not opened.\n\n\"%1\" could not be read: it is "
+                            "encrypted.\n\n")
+                     .arg(path)
+                 + CardSafePage::EncryptedText);
     QVERIFY(boxes.last().text.contains(QStringLiteral("encrypted")));
     QVERIFY(boxes.last().text.contains(QStringLiteral("\"Decrypt  File\"")));
     QCOMPARE(boxes.last().title, MessageBox::appTitle());

@@ -1,5 +1,6 @@
 // The register's exports opened by a real spreadsheet program: LibreOffice,
-// headless, in de_DE and in en_US. Each file is converted to a flat
+// headless, in de_DE, fr_FR and en_US, each written as the program writes it
+// there (the C library's LC_NUMERIC in that locale, as Qt sets it). Each file is converted to a flat
 // OpenDocument spreadsheet, whose cells say whether they hold numbers; the
 // payments must all be numbers and add up to the page's sum. Skipped where
 // LibreOffice is not installed (libreoffice-calc-nogui).
@@ -17,6 +18,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <clocale>
 #include <cmath>
 
 namespace {
@@ -40,6 +42,7 @@ RegisterFile::Texts page()
 }
 const double PaymentSum = 800.25 + 12.50 + 0.99 + 7;
 const int Payments = 4;
+const double BalanceSum = 1000 + 199.75 + 1450.25 + 1437.75 + 1436.76 + 1429.76;
 
 // The column's number cells (their sum and count) and its text cells, from
 // a flat OpenDocument spreadsheet.
@@ -151,6 +154,8 @@ private Q_SLOTS:
         // clang-format off
         QTest::newRow("de_DE, CSV") << "de_DE" << "csv";
         QTest::newRow("de_DE, spreadsheet") << "de_DE" << "xlsx";
+        QTest::newRow("fr_FR, CSV") << "fr_FR" << "csv";
+        QTest::newRow("fr_FR, spreadsheet") << "fr_FR" << "xlsx";
         QTest::newRow("en_US, CSV") << "en_US" << "csv";
         QTest::newRow("en_US, spreadsheet") << "en_US" << "xlsx";
         // clang-format on
@@ -171,10 +176,15 @@ private Q_SLOTS:
             // As a spreadsheet there reads it: the locale's separator and
             // language (LibreOffice's import takes them from its options),
             // UTF-8, from the first line.
-            const bool german = locale == u"de_DE";
-            inFilter = QStringLiteral("CSV:%1,34,76,1,,%2").arg(german ? 59 : 44).arg(german ? 1031 : 1033);
+            const bool comma = locale != u"en_US";
+            const int language = locale == u"de_DE" ? 1031 : locale == u"fr_FR" ? 1036 : 1033;
+            inFilter = QStringLiteral("CSV:%1,34,76,1,,%2").arg(comma ? 59 : 44).arg(language);
         } else {
+            const QByteArray numeric = std::setlocale(LC_NUMERIC, nullptr);
+            if (!std::setlocale(LC_NUMERIC, (locale + QStringLiteral(".UTF-8")).toLatin1().constData()))
+                QSKIP("the locale is not installed (scripts/vantrel.sh test makes it)");
             const Result saved = RegisterXlsx::save(path, page(), qlocale);
+            std::setlocale(LC_NUMERIC, numeric.constData());
             QVERIFY2(saved.ok, qPrintable(saved.error));
         }
         const QString fods = convert(path, locale, inFilter);
@@ -184,8 +194,11 @@ private Q_SLOTS:
         QCOMPARE(payment.numbers, Payments);
         QVERIFY2(std::abs(payment.sum - PaymentSum) < 1e-9, qPrintable(QString::number(payment.sum, 'f', 10)));
         QCOMPARE(payment.texts, QStringList{QStringLiteral("Payment")});
-        // The balances are numbers too; the formula-like text stays a text.
-        QCOMPARE(readColumn(fods, LineMap::Balance).numbers, 6);
+        // The balances are numbers too, as the register shows them; the
+        // formula-like text stays a text.
+        const Column balance = readColumn(fods, LineMap::Balance);
+        QCOMPARE(balance.numbers, 6);
+        QVERIFY2(std::abs(balance.sum - BalanceSum) < 1e-9, qPrintable(QString::number(balance.sum, 'f', 10)));
         // (the CSV marks it with an apostrophe, which a spreadsheet may show)
         QCOMPARE(readColumn(fods, LineMap::Description).texts.filter(QStringLiteral("=SUM(D1:D9)")).size(), 1);
     }

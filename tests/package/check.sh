@@ -82,6 +82,7 @@ check_deb() {
     need dpkg-deb dpkg
     need dpkg-shlibdeps dpkg-dev
     need file file
+    need objdump binutils
     need lintian lintian
     work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-deb.XXXXXX")
     trap 'rm -rf "$work"' EXIT INT TERM
@@ -105,7 +106,8 @@ check_deb() {
     [ "$(field Version)" = "$VANTREL_VERSION" ] || fail "Version is not $VANTREL_VERSION"
     # Each dependency as a name alone, one a line.
     depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-    for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 'libsodium[0-9]+' 'libofx[0-9]+'; do
+    for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 'libsodium[0-9]+' 'libofx[0-9]+' \
+        'libxlsxwriter[0-9]+'; do
         printf '%s\n' "$depends" | grep -Eqx "$library" || fail "Depends lacks $library"
     done
     recommends=$(field Recommends)
@@ -115,6 +117,8 @@ check_deb() {
 
     dpkg-deb --contents "$deb" | awk '{ print $NF }' >"$work/contents"
     icons=usr/share/icons/hicolor
+    # What the program loads on first use, in its private folder.
+    private=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vantrel
     for path in usr/bin/vantrel \
         "usr/share/applications/$VANTREL_APP_ID.desktop" \
         "usr/share/metainfo/$VANTREL_APP_ID.metainfo.xml" \
@@ -127,7 +131,10 @@ check_deb() {
         usr/share/man/man1/vantrel.1.gz \
         usr/share/doc/vantrel/copyright \
         usr/share/doc/vantrel/changelog.gz \
-        usr/share/doc/vantrel/guide.md; do
+        usr/share/doc/vantrel/guide.md \
+        "$private/vantrel_ofx.so" \
+        "$private/vantrel_xlsx.so" \
+        "$private/vantrel-statement-reader"; do
         grep -qx "\./$path" "$work/contents" || fail "the package lacks /$path"
     done
 
@@ -142,6 +149,23 @@ check_deb() {
     version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/vantrel" --version) ||
         fail "the packaged vantrel --version failed"
     [ "$version" = "Vantrel $VANTREL_VERSION" ] || fail "the packaged vantrel --version says '$version'"
+    # The statement reader and the spreadsheet writer stay off the start-up
+    # path: the program does not need their libraries; its plugins do.
+    needed=$(objdump -p "$work/root/usr/bin/vantrel" | awk '/NEEDED/ { print $2 }')
+    if printf '%s\n' "$needed" | grep -Eq '^lib(ofx|osp|xlsxwriter|minizip)'; then
+        fail "the program itself needs $(printf '%s\n' "$needed" | grep -E '^lib(ofx|osp|xlsxwriter|minizip)' | tr '\n' ' ')"
+    fi
+    # The packaged helper finds its plugin beside it and reads a statement:
+    # its answer is what the OFX library read (a record of kind 3), not a
+    # failure (kind 2).
+    folder=$(mktemp -d "$work/read.XXXXXX")
+    kind=$(cd "$folder" &&
+        printf '%s%s%s\n' 'OFXHEADER:100' \
+            '<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM><BANKID>1<ACCTID>2<ACCTTYPE>CHECKING' \
+            '</BANKACCTFROM><BANKTRANLIST></BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>' |
+        env -u VANTREL_PLUGIN_PATH TMPDIR="$folder" SGML_CATALOG_FILES="$folder/empty.catalog" \
+            "$work/root/$private/vantrel-statement-reader" | od -An -tu1 -j4 -N1 | tr -d ' ')
+    [ "$kind" = 3 ] || fail "the packaged statement reader gave no statement (its answer is of kind '$kind')"
     changelog=$(gzip -dc "$work/root/usr/share/doc/vantrel/changelog.gz" | head -n 1)
     case "$changelog" in
     "vantrel ($VANTREL_VERSION) "*) ;;

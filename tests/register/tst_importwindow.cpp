@@ -8,8 +8,10 @@
 #include "register/gui/registerpage.h"
 #include "register/logic/pagemodel.h"
 #include "register/logic/registerfile.h"
+#include "register/logic/statementchild.h"
 #include "shell/gui/app.h"
 #include "support/hostilefiles.h"
+#include "support/processseams.h"
 #include "support/testsupport.h"
 
 #include <QAccessible>
@@ -19,7 +21,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QUndoStack>
@@ -52,6 +56,8 @@ private Q_SLOTS:
     void badFileKeepsAnOpenWindow();
     void severalAccounts();
     void keyboard();
+    void slowReadingShowsProgressAndCancels();
+    void endOfProgramStopsAReading();
 
 private:
     struct Line {
@@ -65,6 +71,9 @@ private:
         return QFINDTESTDATA(QStringLiteral("statements/") + QLatin1String(name));
     }
     static void writePage(const QString &name, const QList<Line> &lines);
+    // File, "&Import Bank Statement..." with a reader that never answers:
+    // its process id goes to `pidFile` once it runs.
+    void importWithStalledReader(const QString &pidFile);
     RegisterPage *reg() const { return m_app->find<RegisterPage>(); }
     ImportWindow *window() const { return m_app->find<ImportWindow>(); }
     // File, "&Import Bank Statement..." with the file chosen in the dialog;
@@ -163,6 +172,15 @@ ImportWindow *ImportWindowTest::import(const QString &path)
     if (!QTest::qWaitFor([w] { return !w || !w->isWorking(); }))
         return nullptr;
     return w && w->isVisible() ? w.data() : nullptr;
+}
+
+void ImportWindowTest::importWithStalledReader(const QString &pidFile)
+{
+    FileDialogStub dialogs;
+    dialogs.accept(fixture("checking-sgml.ofx"));
+    reg()->findChild<QAction *>(QStringLiteral("mnuImportStatement"))->trigger();
+    QTRY_VERIFY(QFile::exists(pidFile));
+    QVERIFY(window() && window()->isWorking());
 }
 
 QString ImportWindowTest::cell(int row, int column) const
@@ -564,6 +582,47 @@ void ImportWindowTest::keyboard()
     QCOMPARE(states().first(), QStringLiteral("[ ] Proposed OldPage2.cbk, line 1"));
     QTest::keyClick(w->list(), Qt::Key_Space);
     QCOMPARE(states().first(), QStringLiteral("[x] Proposed OldPage2.cbk, line 1"));
+}
+
+// A reading that takes more than a second shows its progress, whose
+// "Cancel" stops the reader: no message, no window, nothing changed.
+void ImportWindowTest::slowReadingShowsProgressAndCancels()
+{
+    QTemporaryDir helpers;
+    QVERIFY(helpers.isValid());
+    const QString pidFile = helpers.filePath(QStringLiteral("pid"));
+    QVERIFY(ProcessSeams::writeStalledHelper(helpers.path(), QLatin1String(StatementChild::HelperName), pidFile));
+    const ProcessSeams::ScopedEnvironment plugins("VANTREL_PLUGIN_PATH", QFile::encodeName(helpers.path()));
+    const auto before = files();
+    MessageBoxSpy boxes;
+    importWithStalledReader(pidFile);
+    QVERIFY(!window()->readingProgress());
+    QTRY_VERIFY(window()->readingProgress() && window()->readingProgress()->isVisible());
+    QProgressDialog *progress = window()->readingProgress();
+    QCOMPARE(progress->objectName(), QStringLiteral("dlgReading"));
+    QCOMPARE(progress->labelText(), QStringLiteral("Reading \"checking-sgml.ofx\"..."));
+    auto *cancel = progress->findChild<QPushButton *>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    cancel->click();
+    QTRY_VERIFY(!window());
+    QTRY_VERIFY(!ProcessSeams::stillRunning(pidFile));
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(files(), before);
+}
+
+// The program's end does not wait for a reading: the reader is stopped.
+void ImportWindowTest::endOfProgramStopsAReading()
+{
+    QTemporaryDir helpers;
+    QVERIFY(helpers.isValid());
+    const QString pidFile = helpers.filePath(QStringLiteral("pid"));
+    QVERIFY(ProcessSeams::writeStalledHelper(helpers.path(), QLatin1String(StatementChild::HelperName), pidFile));
+    const ProcessSeams::ScopedEnvironment plugins("VANTREL_PLUGIN_PATH", QFile::encodeName(helpers.path()));
+    importWithStalledReader(pidFile);
+    QVERIFY(m_app->endProgram());
+    QTRY_VERIFY(!window());
+    QTRY_VERIFY(!ProcessSeams::stillRunning(pidFile));
 }
 
 VANTREL_TEST_MAIN(ImportWindowTest)

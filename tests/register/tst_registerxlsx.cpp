@@ -5,6 +5,7 @@
 #include "register/logic/exportvalues.h"
 #include "register/logic/linemap.h"
 #include "register/logic/registerxlsx.h"
+#include "support/processseams.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <clocale>
 #include <optional>
 
 namespace {
@@ -43,7 +45,11 @@ for ref, attrs, body in re.findall(r'<c r="([A-Z]+[0-9]+)"([^>]*?)(?:/>|>(.*?)</
     if kind == 's':
         value = strings[int(value)]
     cells[ref] = '%s|%s|%s' % (kind, value, fmt[int(s.group(1))] if s else '')
-json.dump({'cells': cells,
+# the values of the number cells and the column widths as the file writes them
+raw = {ref: re.search(r'<v>(.*?)</v>', body).group(1)
+       for ref, attrs, body in re.findall(r'<c r="([A-Z]+[0-9]+)"([^>]*?)>(.*?)</c>', sheet, re.S)
+       if 't=\x22' not in attrs and '<v>' in body}
+json.dump({'cells': cells, 'raw': raw, 'widthTexts': re.findall(r'<col [^>]*width="([^\x22]*)"', sheet),
            'pane': re.search(r'<pane [^>]*/>', sheet).group(0) if '<pane' in sheet else '',
            'widths': [float(w) for w in re.findall(r'<col [^>]*width="([0-9.]+)"', sheet)],
            'formula': '<f>' in sheet or '<f ' in sheet}, sys.stdout)
@@ -81,6 +87,90 @@ class RegisterXlsxTest : public QObject
 private Q_SLOTS:
     void init() { Clock::setToday(QDate(2026, 6, 1)); }
     void cleanup() { Clock::setToday(QDate()); }
+
+    // Without its plugin the export says which file is missing. (First: a
+    // plugin once loaded stays loaded.)
+    void pluginMissing()
+    {
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        const ProcessSeams::ScopedEnvironment plugins("VANTREL_PLUGIN_PATH", QFile::encodeName(empty.path()));
+        const RegisterXlsx::Workbook book = RegisterXlsx::fromPage(RegisterFile::Texts());
+        QVERIFY(!book.result.ok);
+        QVERIFY2(book.result.error.startsWith(QStringLiteral("The spreadsheet could not be written: The plugin "
+                                                             "\"vantrel_xlsx.so\" was not found; Vantrel looked "
+                                                             "for it in ")
+                                              + empty.path()),
+                 qPrintable(book.result.error));
+    }
+
+    // Numbers and column widths are written with a period whatever the C
+    // library's LC_NUMERIC (which Qt sets from the user's locale), and each
+    // amount as the register shows it: 1000 - 432.18 is 567.82, not
+    // 567.8200000000001.
+    void numbersInEveryLocale_data()
+    {
+        QTest::addColumn<QByteArray>("numeric");
+        QTest::newRow("C") << QByteArray("C");
+        QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8");
+        QTest::newRow("fr_FR") << QByteArray("fr_FR.UTF-8");
+    }
+
+    void numbersInEveryLocale()
+    {
+        QFETCH(QByteArray, numeric);
+        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+            QSKIP("python3 is not installed; it reads the workbook back");
+        const QByteArray before = std::setlocale(LC_NUMERIC, nullptr);
+        if (!std::setlocale(LC_NUMERIC, numeric.constData()))
+            QSKIP("the locale is not installed (scripts/vantrel.sh test makes it)");
+        RegisterFile::Texts texts;
+        texts[LineMap::OpeningBalance] = QStringLiteral("1000");
+        texts[LineMap::cell(1, LineMap::Payment)] = QStringLiteral("432.18");
+        texts[LineMap::cell(1, LineMap::Balance)] = QStringLiteral("567.82");
+        texts[LineMap::cell(2, LineMap::Deposit)] = QStringLiteral("0.1");
+        texts[LineMap::cell(2, LineMap::Balance)] = QStringLiteral("567.92");
+        texts[LineMap::cell(3, LineMap::Payment)] = QStringLiteral("1.5E+15");
+        const RegisterXlsx::Workbook book = RegisterXlsx::fromPage(texts, QLocale(QStringLiteral("en_US")));
+        std::setlocale(LC_NUMERIC, before.constData());
+        QVERIFY2(book.result.ok, qPrintable(book.result.error));
+        const QJsonObject read = readBack(book.bytes);
+        const QJsonObject raw = read[QStringLiteral("raw")].toObject();
+        QCOMPARE(raw[QStringLiteral("G2")].toString(), QStringLiteral("1000"));
+        QCOMPARE(raw[QStringLiteral("D3")].toString(), QStringLiteral("432.18"));
+        QCOMPARE(raw[QStringLiteral("G3")].toString(), QStringLiteral("567.82"));
+        QCOMPARE(raw[QStringLiteral("E4")].toString(), QStringLiteral("0.1"));
+        QCOMPARE(raw[QStringLiteral("G4")].toString(), QStringLiteral("567.92"));
+        QCOMPARE(raw[QStringLiteral("D5")].toString().toDouble(), 1.5e15);
+        const QJsonArray widths = read[QStringLiteral("widthTexts")].toArray();
+        QCOMPARE(widths.size(), LineMap::ColumnCount);
+        for (const QJsonValue &width : widths) {
+            bool isNumber = false;
+            QVERIFY2(width.toString().toDouble(&isNumber) > 0 && isNumber, qPrintable(width.toString()));
+        }
+    }
+
+    // A temporary folder without room gives the reason in words, not the
+    // library's "Zip generic error".
+    void temporaryFolderFull()
+    {
+        if (!ProcessSeams::inSmallTemporaryFolder()) {
+            const auto rerun = ProcessSeams::rerunInSmallTemporaryFolder("temporaryFolderFull", 16 * 1024);
+            if (!rerun)
+                QSKIP("no file system of its own can be mounted here (unshare, user namespaces)");
+            QVERIFY2(rerun->exitCode == 0, qPrintable(rerun->output));
+            return;
+        }
+        RegisterFile::Texts texts;
+        for (int l = 1; l <= LineMap::LineCount; ++l)
+            texts[LineMap::cell(l, LineMap::Description)] = QString(2000, QChar(u'a' + l % 26));
+        const RegisterXlsx::Workbook book = RegisterXlsx::fromPage(texts);
+        QCOMPARE(book.result.error,
+                 QStringLiteral("The spreadsheet could not be written: the disk is full. It is "
+                                "made in the temporary folder %1 before it is saved.")
+                     .arg(QDir::tempPath()));
+        QVERIFY(book.bytes.isEmpty());
+    }
 
     // An amount is a number only when the whole text is one.
     void amounts_data()

@@ -1,16 +1,23 @@
 // Bank statement files read in: OFX 1 and 2, QFX and QIF as banks write
 // them, and every way a file is refused, including what the OFX library
 // itself would let through.
+#include "platform/logic/plugins.h"
 #include "platform/logic/regularfile.h"
 #include "register/logic/statement.h"
+#include "register/logic/statementchild.h"
 #include "support/hostilefiles.h"
+#include "support/processseams.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
+
+using ProcessSeams::ScopedEnvironment;
 
 class StatementTest : public QObject
 {
@@ -31,6 +38,15 @@ private Q_SLOTS:
     void notRegularFiles();
     void sizeLimit();
     void ofxLibraryKeepsQuiet();
+    void ofxLimits_data();
+    void ofxLimits();
+    void withinEveryLimit();
+    void progressCountsTransactions();
+    void privateTemporaryFolder();
+    void cancelStopsTheReader();
+    void readerMissing_data();
+    void readerMissing();
+    void temporaryFolderFull();
 
 private:
     QString fixture(const char *name) const;
@@ -62,6 +78,41 @@ QString dump(const Statement &s)
 QString why(const QString &path, const QString &reason)
 {
     return RegularFile::cannotRead(path, reason);
+}
+
+// An OFX 1 statement with a line of its own for each transaction (line 5
+// on), each holding `inEach` besides its own six tags, then `outside` on a
+// line of its own after the transactions, then the ledger balance.
+QByteArray ofxStatement(int transactions, const QByteArray &inEach = {}, const QByteArray &outside = {},
+                        const QByteArray &firstAmount = "-1.00", const QByteArray &ledger = "100.00")
+{
+    QByteArray out = "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM>"
+                     "<BANKID>1<ACCTID>2<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>\n";
+    for (int i = 0; i < transactions; ++i)
+        out += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20260105<TRNAMT>" + (i == 0 ? firstAmount : QByteArray("-1.00"))
+            + "<FITID>" + QByteArray::number(i) + inEach + "</STMTTRN>\n";
+    out += "</BANKTRANLIST>" + outside + "\n<LEDGERBAL><BALAMT>" + ledger
+        + "<DTASOF>20261231</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+    return out;
+}
+
+QByteArray repeated(const QByteArray &piece, int times)
+{
+    QByteArray out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+QString counted(qint64 n)
+{
+    return QLocale::system().toString(n);
+}
+
+// The names in a folder, hidden ones too.
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 } // namespace
@@ -473,9 +524,9 @@ void StatementTest::sizeLimit()
         QVERIFY(f.write("OFXHEADER:100\n\n<OFX>") > 0);
         QVERIFY(f.resize(size));
     }
-    // The one at the limit is read, and found to be binary.
+    // The one at the limit is read, and found too large for the OFX reader.
     QCOMPARE(StatementReader::read(atLimit).result.error,
-             why(atLimit, QStringLiteral("it is damaged: it holds binary data on line 3.")));
+             why(atLimit, QStringLiteral("it is larger than 4 MB, more than Vantrel reads from one OFX file.")));
     QCOMPARE(StatementReader::read(overLimit).result.error,
              why(overLimit, QStringLiteral("it is larger than 64 MB, far more than any bank statement.")));
 }
@@ -512,6 +563,180 @@ void StatementTest::ofxLibraryKeepsQuiet()
     QVERIFY2(read.result.ok, qPrintable(read.result.error));
     QCOMPARE(read.statement.accounts.value(0).transactions.size(), 5);
     QCOMPARE(QFileInfo(output).size(), 0);
+}
+
+// What the OFX library would take long over is refused before it sees it,
+// with what is too much.
+void StatementTest::ofxLimits_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("transactions")
+        << ofxStatement(StatementReader::kMaxOfxTransactions + 1)
+        << QStringLiteral("it holds %1 transactions, more than the %2 Vantrel reads from one file. Ask the bank for "
+                          "a statement of a shorter period.")
+               .arg(counted(StatementReader::kMaxOfxTransactions + 1), counted(StatementReader::kMaxOfxTransactions));
+    // Four open around the nesting: OFX, BANKMSGSRSV1, STMTTRNRS, STMTRS.
+    QTest::newRow("nesting") << ofxStatement(1, {}, repeated("<XGROUP>", StatementReader::kMaxOfxNesting - 3))
+                             << QStringLiteral(
+                                    "its tags are nested more than %1 deep on line 6, deeper than Vantrel reads.")
+                                    .arg(counted(StatementReader::kMaxOfxNesting));
+    // Twenty of the statement's own.
+    QTest::newRow("tags outside the transactions")
+        << ofxStatement(1, {}, repeated("<XNOTE>1", StatementReader::kMaxOfxTagsOutsideTransactions - 19))
+        << QStringLiteral("it holds %1 tags outside its transactions, more than the %2 Vantrel reads.")
+               .arg(counted(StatementReader::kMaxOfxTagsOutsideTransactions + 1),
+                    counted(StatementReader::kMaxOfxTagsOutsideTransactions));
+    QTest::newRow("tags in one transaction")
+        << ofxStatement(3, repeated("<XNOTE>1", StatementReader::kMaxOfxTagsPerTransaction - 5))
+        << QStringLiteral("transaction 1, on line 5, holds %1 tags, more than the %2 Vantrel reads in one transaction.")
+               .arg(counted(StatementReader::kMaxOfxTagsPerTransaction + 1),
+                    counted(StatementReader::kMaxOfxTagsPerTransaction));
+    QTest::newRow("size") << ofxStatement(1, "<MEMO>" + QByteArray(StatementReader::kMaxOfxFileSize, 'm'))
+                          << QStringLiteral("it is larger than 4 MB, more than Vantrel reads from one OFX file.");
+}
+
+void StatementTest::ofxLimits()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+    const QString path = QStringLiteral("/home/me/statement.ofx");
+    const StatementReader::Read read = StatementReader::fromContents(path, contents);
+    QCOMPARE(read.result.error, why(path, reason));
+    QVERIFY(read.statement.accounts.isEmpty());
+}
+
+// A statement at every limit at once, its largest amounts included, is read
+// whole.
+void StatementTest::withinEveryLimit()
+{
+    const int outsideNesting = StatementReader::kMaxOfxNesting - 4;
+    const QByteArray nesting = repeated("<XGROUP>", outsideNesting) + repeated("</XGROUP>", outsideNesting);
+    const QByteArray contents = ofxStatement(
+        StatementReader::kMaxOfxTransactions, repeated("<XNOTE>1", StatementReader::kMaxOfxTagsPerTransaction - 6),
+        nesting + repeated("<XNOTE>1", StatementReader::kMaxOfxTagsOutsideTransactions - 20 - 2 * outsideNesting),
+        "-9999999999999.99", "9999999999999.99");
+    QVERIFY(contents.size() <= StatementReader::kMaxOfxFileSize);
+    const StatementReader::Read read = StatementReader::fromContents(QStringLiteral("limits.ofx"), contents);
+    QVERIFY2(read.result.ok, qPrintable(read.result.error));
+    const StatementAccount account = read.statement.accounts.value(0);
+    QCOMPARE(account.transactions.size(), StatementReader::kMaxOfxTransactions);
+    QCOMPARE(account.transactions.first().amount.toString(), QStringLiteral("-9999999999999.99"));
+    QCOMPARE(account.ledgerBalance.value_or(Cents()).toString(), QStringLiteral("9999999999999.99"));
+}
+
+void StatementTest::progressCountsTransactions()
+{
+    QList<std::pair<qsizetype, qsizetype>> told;
+    StatementReader::Options options;
+    options.progress = [&told](qsizetype done, qsizetype total) { told.append({done, total}); };
+    const StatementReader::Read read = StatementReader::fromContents(QStringLiteral("x.ofx"), ofxStatement(300),
+                                                                     options);
+    QVERIFY2(read.result.ok, qPrintable(read.result.error));
+    QVERIFY(!told.isEmpty());
+    for (qsizetype i = 0; i < told.size(); ++i) {
+        QCOMPARE(told[i].second, 300);
+        QVERIFY(told[i].first > 0 && told[i].first <= 300);
+        QVERIFY(i == 0 || told[i].first >= told[i - 1].first);
+    }
+    QCOMPARE(told.last().first, 300);
+}
+
+// The OFX library reads and writes only in a folder of its own: a named pipe
+// called "catalog" in the shared temporary folder, where OpenSP would look
+// beside the library's temporary copy, is never opened (were it opened
+// with no writer, the reading would wait for ever), and nothing is left
+// behind.
+void StatementTest::privateTemporaryFolder()
+{
+    QTemporaryDir shared;
+    QVERIFY(shared.isValid());
+    const ScopedEnvironment tmp("TMPDIR", QFile::encodeName(shared.path()));
+    const QString catalog = shared.filePath(QStringLiteral("catalog"));
+    QVERIFY(HostileFiles::makePipe(catalog));
+    const HostileFiles::PipeFeeder feeder(catalog, "SYSTEM \"x\" \"/dev/zero\"\n");
+
+    const StatementReader::Read read = StatementReader::read(fixture("checking-sgml.ofx"));
+    QVERIFY2(read.result.ok, qPrintable(read.result.error));
+    QCOMPARE(read.statement.accounts.value(0).transactions.size(), 5);
+    QCOMPARE(feeder.fed(), 0);
+    QCOMPARE(namesIn(shared.path()), QStringList{QStringLiteral("catalog")});
+}
+
+// A cancel kills the reader, which may be stuck, and removes its folder.
+void StatementTest::cancelStopsTheReader()
+{
+    QTemporaryDir shared;
+    QTemporaryDir helpers;
+    QVERIFY(shared.isValid() && helpers.isValid());
+    const QString pidFile = helpers.filePath(QStringLiteral("pid"));
+    QVERIFY(ProcessSeams::writeStalledHelper(helpers.path(), QLatin1String(StatementChild::HelperName), pidFile));
+    const ScopedEnvironment tmp("TMPDIR", QFile::encodeName(shared.path()));
+    const ScopedEnvironment plugins("VANTREL_PLUGIN_PATH", QFile::encodeName(helpers.path()));
+
+    std::atomic<bool> cancel = false;
+    std::thread canceller([&cancel, pidFile] {
+        // Once the reader runs.
+        for (int i = 0; i < 6000 && !QFile::exists(pidFile); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancel = true;
+    });
+    StatementReader::Options options;
+    options.cancel = &cancel;
+    const StatementReader::Read read = StatementReader::read(fixture("checking-sgml.ofx"), options);
+    canceller.join();
+    QVERIFY(read.cancelled);
+    QVERIFY(!read.result.ok);
+    QVERIFY(read.statement.accounts.isEmpty());
+    QVERIFY(QFile::exists(pidFile));
+    QVERIFY(!ProcessSeams::stillRunning(pidFile));
+    QCOMPARE(namesIn(shared.path()), QStringList());
+}
+
+void StatementTest::readerMissing_data()
+{
+    QTest::addColumn<bool>("withHelper");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("no helper program") << false << "Its helper program \"vantrel-statement-reader\" was not found";
+    QTest::newRow("no plugin") << true << "The plugin \"vantrel_ofx.so\" was not found";
+}
+
+// A reader that is not installed is named; QIF files are read all the same.
+void StatementTest::readerMissing()
+{
+    QFETCH(bool, withHelper);
+    QFETCH(QString, named);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (withHelper) {
+        const QString helper = Plugins::find(QLatin1String(StatementChild::HelperName));
+        QVERIFY(!helper.isEmpty());
+        QVERIFY(QFile::copy(helper, folder.filePath(QLatin1String(StatementChild::HelperName))));
+    }
+    const ScopedEnvironment plugins("VANTREL_PLUGIN_PATH", QFile::encodeName(folder.path()));
+    const QString path = fixture("checking-sgml.ofx");
+    const StatementReader::Read read = StatementReader::read(path);
+    QVERIFY(!read.result.ok);
+    QVERIFY2(read.result.error.startsWith(why(path, QStringLiteral("the OFX reader is not available. ") + named)),
+             qPrintable(read.result.error));
+    QVERIFY(StatementReader::read(fixture("checking.qif")).result.ok);
+}
+
+// With its temporary folder all but full, a statement is not "damaged": the
+// message says where the room is missing.
+void StatementTest::temporaryFolderFull()
+{
+    if (!ProcessSeams::inSmallTemporaryFolder()) {
+        const auto rerun = ProcessSeams::rerunInSmallTemporaryFolder("temporaryFolderFull", 64 * 1024);
+        if (!rerun)
+            QSKIP("no file system of its own can be mounted here (unshare, user namespaces)");
+        QVERIFY2(rerun->exitCode == 0, qPrintable(rerun->output));
+        return;
+    }
+    const QString path = fixture("checking-sgml.ofx");
+    const StatementReader::Read read = StatementReader::read(path);
+    QCOMPARE(read.result.error, why(path, QStringLiteral("the temporary folder is full (%1).").arg(QDir::tempPath())));
+    QCOMPARE(namesIn(QDir::tempPath()).filter(QStringLiteral("vantrel")), QStringList());
 }
 
 QTEST_GUILESS_MAIN(StatementTest)

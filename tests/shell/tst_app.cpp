@@ -24,7 +24,7 @@ class Recording : public Screen
 {
 public:
     Recording(ScreenId id, Kind kind)
-        : Screen(id, kind)
+        : Screen(kind, Look::Desktop)
     {
         placeScreen(0, 300, 3000, 3000);
         box = new TextBox(this);

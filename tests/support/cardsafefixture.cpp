@@ -1,5 +1,6 @@
 #include "support/cardsafefixture.h"
 
+#include "app/screens.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 

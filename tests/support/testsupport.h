@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/screens.h"
 #include "platform/gui/filedialog.h"
 #include "platform/gui/messagebox.h"
-#include "shell/logic/screenid.h"
 
 #include <QApplication>
 #include <QList>

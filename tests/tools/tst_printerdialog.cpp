@@ -25,8 +25,8 @@ namespace {
 class FakeScreen : public Screen
 {
 public:
-    FakeScreen(ScreenId id, const char *flagName)
-        : Screen(id, Kind::Child)
+    explicit FakeScreen(const char *flagName)
+        : Screen(Kind::Child, Look::Desktop)
     {
         flag = new QPushButton(this);
         flag->setObjectName(QLatin1String(flagName));
@@ -83,11 +83,11 @@ public:
     {
         setFactory([](ScreenId id) -> std::unique_ptr<Screen> {
             switch (id) {
-            case ScreenId::CardSafe: return std::make_unique<FakeScreen>(id, "Command113");
+            case ScreenId::CardSafe: return std::make_unique<FakeScreen>("Command113");
             case ScreenId::ShadedSheet:
             case ScreenId::UnshadedSheet:
-            case ScreenId::Cover: return std::make_unique<FakeScreen>(id, "Command1");
-            default: return createScreen(id);
+            case ScreenId::Cover: return std::make_unique<FakeScreen>("Command1");
+            default: return ScreenList::create(id);
             }
         });
     }
@@ -418,7 +418,7 @@ void PrinterSelectionTest::newerRequestWins()
     app.hide(ScreenId::Register);
     app.show(ScreenId::CardSafe);
     auto *safe = static_cast<FakeScreen *>(app.find(ScreenId::CardSafe));
-    safe->askForPrint(ScreenId::PagePrinterDialog, Screen::Paper::Print);
+    safe->askForPrint(Screen::Paper::Print);
     QCOMPARE(app.find(ScreenId::PagePrinterDialog), dialog);
 
     QTest::mouseClick(control(dialog, QStringLiteral("cmdPrint")), Qt::LeftButton);

@@ -81,7 +81,7 @@ const QString BookletSheet::NarrowScreenText = QStringLiteral(
     "1024x768)");
 
 BookletSheet::BookletSheet(const BookletDesign::Sheet &design)
-    : Screen(design.id, Kind::Child)
+    : Screen(Kind::Child, Look::Paper)
     , m_design(design)
 {
     setWindowTitle(QStringLiteral("VezarUzuv Ivovavad Erizode"));
@@ -388,23 +388,19 @@ void BookletSheet::onActivate()
 
 void BookletSheet::goBack()
 {
-    app().hide(m_design.id);
-    app().show(ScreenId::Register);
+    app().hide(id());
+    Q_EMIT registerRequested();
 }
 
 void BookletSheet::showCover()
 {
-    app().show(ScreenId::Cover);
-    app().hide(m_design.id);
-    // The shaded sheet puts the unshaded one away too, when there is one.
-    if (m_design.coverHidesOther && app().find(m_design.otherSheet))
-        app().hide(m_design.otherSheet);
+    Q_EMIT coverRequested(m_design.coverHidesOther);
 }
 
 void BookletSheet::switchShading()
 {
-    app().hide(m_design.id);
-    app().show(m_design.otherSheet);
+    app().hide(id());
+    Q_EMIT otherShadingRequested();
 }
 
 void BookletSheet::showHelp()
@@ -579,7 +575,7 @@ void BookletSheet::requestPrint(Paper paper)
     PaperChanges changes;
     prepareForPaper(changes, paper);
     changes.keep();
-    askForPrint(ScreenId::SheetPrinterDialog, paper);
+    askForPrint(paper);
 }
 
 QAbstractButton *BookletSheet::printFlag() const

@@ -70,6 +70,17 @@ public:
     static const QString Title;
     static const QString NarrowScreenText;
 
+Q_SIGNALS:
+    // File, "Go Back": the sheet has hidden itself; the register is to be
+    // shown.
+    void registerRequested();
+    // "Checkbook Cover Printer": the cover is to be shown and this sheet
+    // hidden, and the other sheet too when `otherSheetToo` and it is there.
+    void coverRequested(bool otherSheetToo);
+    // "No Shading" / "Shaded": the sheet has hidden itself; the other sheet
+    // is to be shown.
+    void otherShadingRequested();
+
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

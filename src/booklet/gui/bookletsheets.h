@@ -7,7 +7,6 @@ class ShadedBookletSheet : public BookletSheet
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::ShadedSheet;
     ShadedBookletSheet();
 };
 
@@ -17,7 +16,6 @@ class UnshadedBookletSheet : public BookletSheet
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::UnshadedSheet;
     UnshadedBookletSheet();
     void onUnload() override;
 };

@@ -35,7 +35,7 @@ template <class T> T *placed(T *widget, const char *name)
 } // namespace
 
 CoverSheet::CoverSheet()
-    : Screen(Id, Kind::Child)
+    : Screen(Kind::Child, Look::Paper)
 {
     setWindowTitle(QStringLiteral("RodozAvav Odarever Uruvi Dudoziz"));
     setBackground(this, Qt::white);
@@ -115,16 +115,13 @@ void CoverSheet::onActivate()
 
 void CoverSheet::goBack()
 {
-    // Back to a fresh shaded sheet, whichever sheet led here.
-    app().hide(ScreenId::ShadedSheet);
-    app().unload(ScreenId::ShadedSheet);
-    app().show(ScreenId::ShadedSheet);
-    app().hide(Id);
+    Q_EMIT freshSheetRequested();
+    app().hide(id());
 }
 
 void CoverSheet::print()
 {
-    askForPrint(ScreenId::SheetPrinterDialog, Paper::Print);
+    askForPrint(Paper::Print);
     // The title and the directions stay hidden after the print.
     PaperChanges changes;
     prepareForPaper(changes, Paper::Print);

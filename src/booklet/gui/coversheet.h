@@ -17,8 +17,6 @@ class CoverSheet : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::Cover;
-
     CoverSheet();
     ~CoverSheet() override;
 
@@ -35,6 +33,11 @@ public:
 
     static const QString Title;
     static const QString Directions;
+
+Q_SIGNALS:
+    // File, "Go Back": back to a fresh shaded sheet, whichever sheet led
+    // here (the cover hides itself afterwards).
+    void freshSheetRequested();
 
 private:
     MultiLineTextBox *m_title = nullptr;      // Text2

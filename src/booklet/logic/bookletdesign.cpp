@@ -14,11 +14,9 @@ const char16_t NotesUnshaded[]
     = u"NOTE 1:  The Adjustment Slider Bar, is adjustable from +10 to -10.          3 increments = about 1/8 inch.     NOTE 2:  When you run the pages back through to print the back side, with some printers you will need to load them bottom end first, and other printers you will have to load them Top end first.";
 
 const Sheet Shaded{
-    .id = ScreenId::ShadedSheet,
     .which = OffsetTables::Sheet::Shaded,
     .shaded = true,
     .pictureBorder = true,
-    .otherSheet = ScreenId::UnshadedSheet,
     .shadingMenuName = "mnuNoShading",
     .shadingMenuText = u"No Shading",
     .sliderRequest = SliderRequest::PointerMove,
@@ -28,11 +26,9 @@ const Sheet Shaded{
 };
 
 const Sheet Unshaded{
-    .id = ScreenId::UnshadedSheet,
     .which = OffsetTables::Sheet::Unshaded,
     .shaded = false,
     .pictureBorder = false,
-    .otherSheet = ScreenId::ShadedSheet,
     .shadingMenuName = "mnuShaded",
     .shadingMenuText = u"Shaded",
     .sliderRequest = SliderRequest::Click,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "booklet/logic/offsettables.h"
-#include "shell/logic/screenid.h"
 
 #include <QString>
 
@@ -245,16 +244,14 @@ template <class Row, std::size_t N> constexpr const Row &rowOf(const Row (&table
 enum class SliderRequest { PointerMove, Click };
 
 struct Sheet {
-    ScreenId id;
     OffsetTables::Sheet which; // its offset tables and its column of the places
     bool shaded;               // grey lines on the page picture
     bool pictureBorder;        // a border around the page picture
-    ScreenId otherSheet;       // what the shading menu switches to
     const char *shadingMenuName;
     const char16_t *shadingMenuText;
     SliderRequest sliderRequest;
     bool showsResolution;  // "Screen Resolution" and the frame size on activation
-    bool coverHidesOther;  // "Checkbook Cover Printer" also hides the other sheet
+    bool coverHidesOther;  // "Checkbook Cover Printer" also hides the other sheet (when there is one)
     const char16_t *notes; // under the sheet
 
     constexpr Box box(std::string_view name) const

@@ -6,9 +6,11 @@
 #include "platform/gui/fonts.h"
 #include "platform/gui/messagebox.h"
 #include "platform/gui/twips.h"
+#include "platform/logic/regularfile.h"
 #include "shell/gui/app.h"
 #include "shell/gui/mainframe.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QMenu>
 #include <QTextOption>
@@ -60,7 +62,7 @@ const QString CardSafePage::SaveReminder = QStringLiteral(
     "Don't forget to Encrypt this file when your done saving it.");
 
 CardSafePage::CardSafePage()
-    : Screen(Id, Kind::Child)
+    : Screen(Kind::Child, Look::Paper)
 {
     setBackground(this, Qt::white);
     placeScreen(-45, 300, 15270, 14580);
@@ -148,7 +150,7 @@ void CardSafePage::buildCommands()
     m_printFlag->setFocusPolicy(Qt::NoFocus);
     Twips::place(m_printFlag, 25150, 1680, 135, 1530);
 
-    connect(m_exitButton, &QPushButton::clicked, this, [this] { app().unload(Id); });
+    connect(m_exitButton, &QPushButton::clicked, this, [this] { app().unload(id()); });
     connect(m_encryptButton, &QPushButton::clicked, this, [this] { showFileEncrypt(true); });
     connect(m_decryptButton, &QPushButton::clicked, this, [this] { showFileEncrypt(false); });
     connect(m_clearButton, &QPushButton::clicked, this, &CardSafePage::clearGrid);
@@ -229,9 +231,9 @@ void CardSafePage::onActivate()
 
 void CardSafePage::onUnload()
 {
-    app().hide(Id);
+    app().hide(id());
     frame().setCaption(QStringLiteral("Pemberlux"));
-    app().show(ScreenId::Register);
+    Q_EMIT registerRequested();
 }
 
 void CardSafePage::clearGrid()
@@ -272,10 +274,13 @@ void CardSafePage::openFile()
     const CardSafeFile::Loaded loaded = CardSafeFile::load(dialog.fileName);
     if (!loaded.result) {
         // An encrypted file is what a user is most likely to meet here; an
-        // empty grid without a word would look like lost cards.
+        // empty grid without a word would look like lost cards. The advice
+        // is the card safe's own, said once.
         if (FileCrypt::isEncrypted(dialog.fileName))
             MessageBox::show(this,
-                             QStringLiteral("The file was not opened.\n\n") + loaded.result.error
+                             QStringLiteral("The file was not opened.\n\n")
+                                 + RegularFile::cannotRead(
+                                     dialog.fileName, QCoreApplication::translate("CardSafePage", "it is encrypted."))
                                  + QStringLiteral("\n\n") + EncryptedText,
                              MessageBox::appTitle(), MessageBox::Icon::Information);
         else
@@ -296,7 +301,7 @@ void CardSafePage::prepareForPaper(PaperChanges &changes, Paper)
 void CardSafePage::print()
 {
     prepareForPaper(m_printChanges, Paper::Print);
-    askForPrint(ScreenId::PagePrinterDialog, Paper::Print);
+    askForPrint(Paper::Print);
 }
 
 void CardSafePage::onPrintRequestEnded()
@@ -307,9 +312,7 @@ void CardSafePage::onPrintRequestEnded()
 
 void CardSafePage::endProgram()
 {
-    // Unloading the register ends the program.
-    app().hide(ScreenId::Register);
-    app().unload(ScreenId::Register);
+    Q_EMIT programEndRequested();
 }
 
 void CardSafePage::showHelp()

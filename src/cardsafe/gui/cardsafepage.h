@@ -19,8 +19,6 @@ class CardSafePage : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::CardSafe;
-
     CardSafePage();
     ~CardSafePage() override;
 
@@ -70,6 +68,10 @@ Q_SIGNALS:
     // "Encrypt  File" (true) or "Decrypt  File" (false) was pressed: the
     // file encryption screen is to be shown with only that command left.
     void fileEncryptionWanted(bool encrypt);
+    // The card safe has gone away: the register is to be shown again.
+    void registerRequested();
+    // File, "Exit": the program is to end as the register's unloading ends it.
+    void programEndRequested();
 
 private:
     void buildGrid();

@@ -95,7 +95,7 @@ FileEncryptionWindow::Texts FileEncryptionWindow::textsOf(Command command)
 }
 
 FileEncryptionWindow::FileEncryptionWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Paper)
 {
     setWindowTitle(QStringLiteral("FileEncription"));
     setBackground(this, PaperColors::windowBackground());
@@ -182,7 +182,7 @@ FileEncryptionWindow::FileEncryptionWindow()
     connect(m_cmdBrowse, &QPushButton::clicked, this, &FileEncryptionWindow::browse);
     connect(m_cmdEncrypt, &QPushButton::clicked, this, &FileEncryptionWindow::encryptFile);
     connect(m_cmdDecrypt, &QPushButton::clicked, this, &FileEncryptionWindow::decryptFile);
-    connect(m_cmdExit, &QPushButton::clicked, this, [this] { app().unload(Id); });
+    connect(m_cmdExit, &QPushButton::clicked, this, [this] { app().unload(id()); });
     connect(m_cmdCancelRun, &QPushButton::clicked, this, &FileEncryptionWindow::cancelRun);
     connect(m_progressTimer, &QTimer::timeout, this, &FileEncryptionWindow::showProgress);
     connect(m_runner, &FileCryptRunner::finished, this, &FileEncryptionWindow::runFinished);

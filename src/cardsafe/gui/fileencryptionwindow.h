@@ -32,8 +32,6 @@ class FileEncryptionWindow : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::FileEncryption;
-
     FileEncryptionWindow();
     // Stops a run that still goes and waits for it to let go of its file.
     ~FileEncryptionWindow() override;

@@ -31,7 +31,11 @@ void installDesignFonts()
 
 QFont design(const QString &family, double pointSize, bool bold)
 {
-    QFont font(family);
+    QStringList families = QFont::substitutes(family);
+    if (families.isEmpty())
+        families.append(family);
+    QFont font(families.first());
+    font.setFamilies(families);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;

@@ -12,7 +12,10 @@ namespace Fonts {
 
 void installDesignFonts();
 
-// A font as the screens name it: family, point size, bold.
+// A font as the screens name it: family, point size, bold. The font asks
+// for the design face's stand-ins in their order, the first one first: a
+// face that is not installed would have the font library work out its
+// fallbacks before the stand-ins are tried, a good millisecond at start-up.
 QFont design(const QString &family, double pointSize, bool bold = false);
 
 // The screens' default font: MS Sans Serif 8.25.

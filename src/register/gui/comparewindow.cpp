@@ -22,7 +22,7 @@
 using namespace PageCompare;
 
 CompareWindow::CompareWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Desktop)
 {
     setWindowTitle(tr("Compare Pages"));
     setWindowModality(Qt::ApplicationModal);
@@ -114,7 +114,7 @@ void CompareWindow::build()
     connect(m_takeTheirs, &QPushButton::clicked, this, &CompareWindow::takeTheirs);
     connect(m_takeAll, &QPushButton::clicked, this, &CompareWindow::takeAllTheirs);
     connect(m_apply, &QPushButton::clicked, this, &CompareWindow::apply);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { app().unload(Id); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { app().unload(id()); });
     connect(m_showSame, &QCheckBox::toggled, this, &CompareWindow::showSame);
 }
 
@@ -304,5 +304,5 @@ void CompareWindow::apply()
             MessageBox::show(this, applied.error, MessageBox::appTitle(), MessageBox::Icon::Warning);
         return;
     }
-    app().unload(Id);
+    app().unload(id());
 }

@@ -31,8 +31,6 @@ class CompareWindow : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::Compare;
-
     CompareWindow();
     ~CompareWindow() override;
 

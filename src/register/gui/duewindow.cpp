@@ -67,7 +67,7 @@ bool sameOccurrence(const Occurrence &a, const Occurrence &b)
 } // namespace
 
 DueWindow::DueWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Desktop)
 {
     setWindowTitle(tr("Due Lines"));
     const App *running = App::current();
@@ -174,12 +174,12 @@ void DueWindow::check()
     if (!record.result) {
         MessageBox::show(dialogParent(), record.result.error, windowTitle(), MessageBox::Icon::Critical);
         if (!isVisible())
-            app().unload(Id);
+            app().unload(id());
         return;
     }
     QList<Occurrence> due = Recurring::due(record.rules, Clock::today());
     if (due.isEmpty()) {
-        app().unload(Id);
+        app().unload(id());
         return;
     }
     // Amounts already changed in the list stay changed.
@@ -190,7 +190,7 @@ void DueWindow::check()
             o.amount = old->amount;
     }
     fill(due);
-    app().show(Id);
+    app().show(id());
     m_list->setFocus(Qt::OtherFocusReason);
     m_list->setCurrentIndex(m_rows->index(0, 0));
 }
@@ -264,7 +264,7 @@ void DueWindow::skip()
 
 void DueWindow::later()
 {
-    app().unload(Id);
+    app().unload(id());
 }
 
 void DueWindow::postRows(const QList<int> &rows)
@@ -380,7 +380,7 @@ void DueWindow::removeRows(QList<int> rows)
         m_rows->removeRow(r);
     }
     if (m_due.isEmpty()) {
-        app().unload(Id);
+        app().unload(id());
         return;
     }
     const int first = rows.isEmpty() ? 0 : std::min(rows.last(), int(m_due.size()) - 1);

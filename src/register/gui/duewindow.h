@@ -28,8 +28,6 @@ class DueWindow : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::DueLines;
-
     DueWindow();
     ~DueWindow() override;
 

@@ -26,7 +26,7 @@
 #include <numeric>
 
 FindWindow::FindWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Desktop)
 {
     setWindowTitle(tr("Find in Book"));
     m_reader = new BookReader(this);
@@ -122,7 +122,7 @@ void FindWindow::build()
         m_list->setCurrentIndex(index);
         openResult();
     });
-    connect(m_close, &QPushButton::clicked, this, [this] { app().unload(Id); });
+    connect(m_close, &QPushButton::clicked, this, [this] { app().unload(id()); });
     showCount();
 }
 

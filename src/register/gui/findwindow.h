@@ -29,8 +29,6 @@ class FindWindow : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::Find;
-
     FindWindow();
     ~FindWindow() override;
 

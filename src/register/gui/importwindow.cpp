@@ -18,16 +18,26 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <memory>
 
 const QString ImportWindow::Title = QStringLiteral("Import Bank Statement");
 const QString ImportWindow::Filter = QStringLiteral(
     "Bank statements (*.ofx *.qfx *.qif *.csv *.txt *.xml)|*.ofx;*.qfx;*.qif;*.csv;*.txt;*.xml|"
     "All files(*.*)|*.*");
+
+// Shared with the reading thread, which may outlive the window's interest.
+struct ImportWindow::Reading {
+    QString path;
+    std::atomic<bool> cancel = false;
+    std::atomic<qint64> done = 0, total = 0; // transactions read by the OFX library, of all
+};
 
 struct ImportWindow::Snapshot {
     std::optional<Book::OnScreen> page; // none when the register has no page
@@ -85,7 +95,7 @@ QString unreadableText(const QStringList &why)
 } // namespace
 
 ImportWindow::ImportWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Desktop)
 {
     setWindowTitle(Title);
     const App *running = App::current();
@@ -171,12 +181,17 @@ ImportWindow::ImportWindow()
     // Queued: what follows the work may close this window, which must not
     // happen inside the watcher's own signal.
     connect(&m_work, &QFutureWatcher<void>::finished, this, &ImportWindow::workDone, Qt::QueuedConnection);
+    m_progressTimer = new QTimer(this);
+    connect(m_progressTimer, &QTimer::timeout, this, &ImportWindow::showReadingProgress);
     refresh();
 }
 
-// Reading under way goes on to its end beside; what it read is dropped.
+// Reading under way goes on beside, what it read is dropped; a statement
+// being read stops at once.
 ImportWindow::~ImportWindow()
 {
+    if (m_reading)
+        m_reading->cancel = true;
     m_work.disconnect(this);
     if (m_busyCursor)
         QApplication::restoreOverrideCursor();
@@ -219,6 +234,57 @@ bool ImportWindow::mayUnload()
 {
     // Pages are being written: the page on screen must still get its marks.
     return !m_writing;
+}
+
+void ImportWindow::onProgramEnding()
+{
+    if (m_reading)
+        m_reading->cancel = true;
+}
+
+QProgressDialog *ImportWindow::readingProgress() const
+{
+    return m_progressDialog.data();
+}
+
+void ImportWindow::showReadingProgress()
+{
+    if (!m_reading)
+        return;
+    if (!m_progressDialog) {
+        m_progressDialog = new QProgressDialog(dialogParent());
+        m_progressDialog->setObjectName(QStringLiteral("dlgReading"));
+        m_progressDialog->setWindowTitle(Title);
+        m_progressDialog->setLabelText(tr("Reading \"%1\"...").arg(QFileInfo(m_reading->path).fileName()));
+        m_progressDialog->setCancelButtonText(tr("Cancel"));
+        m_progressDialog->setMinimumDuration(0);
+        m_progressDialog->setAutoReset(false);
+        m_progressDialog->setAutoClose(false);
+        m_progressDialog->setWindowModality(Qt::WindowModal);
+        const std::shared_ptr<Reading> reading = m_reading;
+        connect(m_progressDialog, &QProgressDialog::canceled, this, [reading] { reading->cancel = true; });
+        m_progressTimer->setSingleShot(false);
+        m_progressTimer->setInterval(100);
+        m_progressTimer->start();
+    }
+    // Transactions read of all, once the OFX library counts them; a busy
+    // bar until then.
+    const qint64 total = m_reading->total;
+    m_progressDialog->setMaximum(int(std::min<qint64>(total, 1000000)));
+    m_progressDialog->setValue(int(std::min<qint64>(m_reading->done, total)));
+    if (!m_progressDialog->isVisible())
+        m_progressDialog->show();
+}
+
+void ImportWindow::endReading()
+{
+    m_reading.reset();
+    m_progressTimer->stop();
+    if (m_progressDialog) {
+        m_progressDialog->hide();
+        m_progressDialog->deleteLater();
+        m_progressDialog.clear();
+    }
 }
 
 ImportWindow::Snapshot ImportWindow::snapshot() const
@@ -275,7 +341,7 @@ void ImportWindow::importStatement()
     dialog.filter = Filter;
     if (!dialog.showOpen(dialogParent())) {
         if (!isVisible())
-            app().unload(Id);
+            app().unload(id());
         return;
     }
     importFile(dialog.fileName);
@@ -291,13 +357,26 @@ void ImportWindow::importFile(const QString &path)
         StatementImport import;
     };
     auto out = std::make_shared<Outcome>();
+    auto reading = std::make_shared<Reading>();
+    reading->path = path;
+    m_reading = reading;
     // Reading a year of transactions and a hundred pages takes a good part of
-    // a second, a damaged file of megabytes longer: never on this thread.
+    // a second, a large file longer: never on this thread, and after a
+    // second its progress shows, with "Cancel".
     setWorking(true);
+    m_progressTimer->setSingleShot(true);
+    m_progressTimer->start(1000);
     run(
-        [out, path, s = snapshot()] {
-            out->read = StatementReader::read(path, s.today);
-            if (!out->read.result)
+        [out, path, reading, s = snapshot()] {
+            StatementReader::Options options;
+            options.reference = s.today;
+            options.cancel = &reading->cancel;
+            options.progress = [reading](qsizetype done, qsizetype total) {
+                reading->total = total;
+                reading->done = done;
+            };
+            out->read = StatementReader::read(path, options);
+            if (!out->read.result || reading->cancel)
                 return;
             // A CSV file goes through its preview first, unless its layout
             // is known (previewCsv).
@@ -308,12 +387,18 @@ void ImportWindow::importFile(const QString &path)
             const int account = StatementImport::likeliestAccount(out->read.statement, book);
             out->import = StatementImport(std::move(out->read.statement), std::move(book), account);
         },
-        [this, out] {
+        [this, out, reading] {
+            endReading();
             setWorking(false);
+            if (reading->cancel || out->read.cancelled) {
+                if (!isVisible())
+                    app().unload(id());
+                return;
+            }
             if (!out->read.result) {
                 MessageBox::show(dialogParent(), out->read.result.error, Title, MessageBox::Icon::Critical);
                 if (!isVisible())
-                    app().unload(Id);
+                    app().unload(id());
                 return;
             }
             if (!out->csv.straight) {
@@ -338,7 +423,7 @@ void ImportWindow::present(StatementImport import)
     m_cboAccount->setVisible(several);
     m_rows->reset();
     refresh();
-    app().show(Id);
+    app().show(id());
     // A file of several accounts asks first which one this register keeps.
     if (several)
         m_cboAccount->setFocus(Qt::OtherFocusReason);
@@ -524,14 +609,14 @@ void ImportWindow::accept()
             }
             const QDate date = m_import.statementDate();
             const std::optional<Cents> ending = m_import.endingBalance();
-            app().unload(Id);
+            app().unload(id());
             Q_EMIT reconcileWanted(date, ending);
         });
 }
 
 void ImportWindow::cancel()
 {
-    app().unload(Id);
+    app().unload(id());
 }
 
 bool ImportWindow::eventFilter(QObject *watched, QEvent *event)
@@ -564,7 +649,7 @@ void ImportWindow::previewCsv(CsvReading reading, bool previewAlways)
             [this, dialog] { importCsv(dialog->reading(), dialog->previewAlways()); });
     connect(dialog, &QDialog::rejected, this, [this] {
         if (!isVisible())
-            app().unload(Id);
+            app().unload(id());
     });
     dialog->open();
 }

@@ -8,13 +8,17 @@
 
 #include <QDate>
 #include <QFutureWatcher>
+#include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CommandButton;
 class QComboBox;
 class QLabel;
+class QProgressDialog;
+class QTimer;
 class QTreeView;
 
 // The "Import Bank Statement" window ("frmImport"): a bank statement read in
@@ -32,7 +36,6 @@ class ImportWindow : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::ImportStatement;
     static const QString Title;  // "Import Bank Statement"
     static const QString Filter; // the statement files, then all files
 
@@ -72,6 +75,12 @@ public:
     QTreeView *list() const { return m_list; }
 
     bool mayUnload() override;
+    // A statement being read is dropped: its reading stops at once.
+    void onProgramEnding() override;
+
+    // The progress of a statement read that takes longer than a second
+    // ("dlgReading", with "Cancel"); nullptr when none is shown.
+    QProgressDialog *readingProgress() const;
 
 Q_SIGNALS:
     // Accepted: the statement is to be reconciled, on its date and with the
@@ -106,14 +115,22 @@ private:
     // The book no longer holds what the list shows: the list as the book is
     // now, and the user is told.
     void showChanged(const StatementImport &now);
+    // The reading of a statement: a second after it began, its progress
+    // with "Cancel"; gone when the reading ends.
+    struct Reading;
+    void showReadingProgress();
+    void endReading();
 
     RegisterLink m_link;
     StatementImport m_import;
     StatementRows *m_rows = nullptr;
     QFutureWatcher<void> m_work;
-    std::function<void()> m_then; // what follows the work under way
-    bool m_writing = false;       // Accept's pages are being written
-    bool m_busyCursor = false;    // the pointer shows the reading of a first statement
+    std::function<void()> m_then;       // what follows the work under way
+    bool m_writing = false;             // Accept's pages are being written
+    bool m_busyCursor = false;          // the pointer shows the reading of a first statement
+    std::shared_ptr<Reading> m_reading; // the statement being read, if one is
+    QTimer *m_progressTimer = nullptr;
+    QPointer<QProgressDialog> m_progressDialog;
 
     QLabel *m_lblStatement = nullptr;  // "lblStatement": the account and period
     QLabel *m_lblAccount = nullptr;    // "lblAccount"

@@ -25,7 +25,7 @@
 #include <utility>
 
 ReconcileWindow::ReconcileWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Desktop)
 {
     setWindowTitle(tr("Reconcile Statement"));
     m_reader = new BookReader(this);
@@ -428,7 +428,7 @@ void ReconcileWindow::conclude(const Outcome &outcome)
     if (!outcome.message.isEmpty())
         MessageBox::show(this, outcome.message, MessageBox::appTitle(), outcome.icon);
     if (outcome.next == Outcome::Next::Close)
-        app().unload(Id);
+        app().unload(id());
     else if (outcome.next == Outcome::Next::Restart)
         start();
 }
@@ -523,7 +523,7 @@ void ReconcileWindow::postpone()
 
 void ReconcileWindow::cancel()
 {
-    app().unload(Id);
+    app().unload(id());
 }
 
 void ReconcileWindow::undoLastReconciliation()

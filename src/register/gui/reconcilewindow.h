@@ -28,8 +28,6 @@ class ReconcileWindow : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::Reconcile;
-
     ReconcileWindow();
     ~ReconcileWindow() override;
 

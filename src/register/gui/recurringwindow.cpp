@@ -235,7 +235,7 @@ bool RecurringLineDialog::readFields()
 }
 
 RecurringWindow::RecurringWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Desktop)
 {
     setWindowTitle(tr("Recurring Lines"));
     const App *running = App::current();
@@ -356,10 +356,10 @@ void RecurringWindow::start()
 {
     if (!reread()) {
         if (!isVisible())
-            app().unload(Id);
+            app().unload(id());
         return;
     }
-    app().show(Id);
+    app().show(id());
     m_list->setFocus(Qt::OtherFocusReason);
 }
 
@@ -464,7 +464,7 @@ void RecurringWindow::remove()
 
 void RecurringWindow::closeWindow()
 {
-    app().unload(Id);
+    app().unload(id());
 }
 
 void RecurringWindow::onUnload()

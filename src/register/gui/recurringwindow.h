@@ -66,8 +66,6 @@ class RecurringWindow : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::Recurring;
-
     RecurringWindow();
     ~RecurringWindow() override;
 

@@ -63,7 +63,7 @@ const QString RegisterPage::HelpText = QStringLiteral(
     "Harddrive crashes, you will still have your Checkbook Registry.");
 
 RegisterPage::RegisterPage()
-    : Screen(Id, Kind::Child)
+    : Screen(Kind::Child, Look::Paper)
 {
     m_model = new PageModel(this);
     m_history = new QUndoStack(this);
@@ -171,19 +171,17 @@ void RegisterPage::buildCommands()
 
     connect(m_exitButton, &QPushButton::clicked, this, [this] { app().endProgram(); });
     connect(m_bookletButton, &QPushButton::clicked, this, [this] {
-        app().hide(ScreenId::Register);
-        app().show(ScreenId::ShadedSheet);
+        app().hide(id());
+        Q_EMIT bookletRequested();
     });
     connect(m_cardSafeButton, &QPushButton::clicked, this, [this] {
-        app().hide(ScreenId::Register);
-        app().show(ScreenId::CardSafe);
-        if (app().find(ScreenId::CardSafe))
-            frame().setSizeTwips(14500, 10710);
+        app().hide(id());
+        Q_EMIT cardSafeRequested();
     });
     connect(m_clearButton, &QPushButton::clicked, this, &RegisterPage::clearPage);
     connect(m_saveFullButton, &QPushButton::clicked, this, &RegisterPage::saveWhenFull);
-    connect(m_calculatorButton, &QPushButton::clicked, this, [this] { app().show(ScreenId::Calculator); });
-    connect(m_calendarButton, &QPushButton::clicked, this, [this] { app().show(ScreenId::Calendar); });
+    connect(m_calculatorButton, &QPushButton::clicked, this, &RegisterPage::calculatorRequested);
+    connect(m_calendarButton, &QPushButton::clicked, this, &RegisterPage::calendarRequested);
     connect(m_savePromptTimer, &QTimer::timeout, this, &RegisterPage::onSavePromptTimer);
     for (Label *label : {m_lastBalanceCaption, m_lastBalance, m_transferHint})
         connect(label, &Label::clicked, this, &RegisterPage::transferLastBalance);
@@ -900,7 +898,7 @@ void RegisterPage::prepareForPaper(PaperChanges &changes, Paper)
 void RegisterPage::print()
 {
     prepareForPaper(m_printChanges, Paper::Print);
-    askForPrint(ScreenId::PagePrinterDialog, Paper::Print);
+    askForPrint(Paper::Print);
 }
 
 void RegisterPage::onPrintRequestEnded()

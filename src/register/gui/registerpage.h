@@ -37,8 +37,6 @@ class RegisterPage : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::Register;
-
     RegisterPage();
     ~RegisterPage() override;
 
@@ -144,6 +142,13 @@ Q_SIGNALS:
     // File, "&Reconcile..." and "&Import Bank Statement...".
     void reconcileRequested();
     void importStatementRequested();
+    // The booklet and card safe buttons: the register has hidden itself and
+    // the booklet's shaded sheet or the card safe is to be shown.
+    void bookletRequested();
+    void cardSafeRequested();
+    // The calculator and calendar buttons: the desk tool is to be shown.
+    void calculatorRequested();
+    void calendarRequested();
     // Edit, "&Find...".
     void findRequested();
     // The book was read afresh (book()).

@@ -1,15 +1,15 @@
 #include "register/logic/registerxlsx.h"
 
-#include "platform/logic/regularfile.h"
+#include "platform/logic/plugins.h"
 #include "platform/logic/safefile.h"
 #include "register/logic/exportvalues.h"
 #include "register/logic/linemap.h"
+#include "register/logic/spreadsheetwriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <array>
@@ -54,72 +54,87 @@ double widthOf(const QString &shown)
     return double(longest);
 }
 
-class Writer
+// The plugin that writes the workbook.
+const char PluginName[] = "vantrel_xlsx";
+
+Result failure(const QString &why)
+{
+    return Result::failure(QStringLiteral("The workbook could not be made: %1").arg(why));
+}
+
+Spreadsheet::Cell cellAt(int row, int column, Spreadsheet::Cell::Kind kind)
+{
+    Spreadsheet::Cell cell;
+    cell.row = row;
+    cell.column = column;
+    cell.kind = kind;
+    return cell;
+}
+
+// The page's cells as the sheet holds them, and the widths they need.
+class SheetMaker
 {
 public:
-    Writer(lxw_workbook *book, const QLocale &locale)
+    explicit SheetMaker(const QLocale &locale)
         : m_locale(locale)
     {
-        m_sheet = workbook_add_worksheet(book, "Register");
-        m_header = workbook_add_format(book);
-        format_set_bold(m_header);
-        m_amount = workbook_add_format(book);
-        format_set_num_format(m_amount, "0.00");
-        m_date = workbook_add_format(book);
-        m_dateFormat = spreadsheetDateFormat(locale);
-        format_set_num_format(m_date, m_dateFormat.constData());
+        m_sheet.name = QStringLiteral("Register");
+        m_sheet.numberFormat = "0.00";
+        m_sheet.dateFormat = spreadsheetDateFormat(locale);
+        m_sheet.frozenRows = 1;
         m_widths.fill(MinWidth);
     }
 
-    bool ok() const { return m_sheet && m_header && m_amount && m_date && m_error == LXW_NO_ERROR; }
-    lxw_error error() const { return m_error; }
-
     void header()
     {
-        for (int c = 0; c < LineMap::ColumnCount; ++c)
-            text(0, c, QString::fromUtf16(Headers[c]), m_header);
-        worksheet_freeze_panes(m_sheet, 1, 0);
+        for (int c = 0; c < LineMap::ColumnCount; ++c) {
+            text(0, c, QString::fromUtf16(Headers[c]));
+            m_sheet.cells.last().bold = true;
+        }
     }
 
     // One cell as the page holds it (page cell `pageCell`): an amount, a
     // date or a text.
-    void cell(lxw_row_t row, int column, int pageCell, const QString &typed)
+    void cell(int row, int column, int pageCell, const QString &typed)
     {
         if (typed.isEmpty())
             return;
         if (isAmountColumn(column)) {
             if (const std::optional<double> value = ExportValues::amount(typed, m_locale, pageCell)) {
-                check(worksheet_write_number(m_sheet, row, lxw_col_t(column), *value, m_amount));
+                Spreadsheet::Cell cell = cellAt(row, column, Spreadsheet::Cell::Kind::Number);
+                cell.number = *value;
+                m_sheet.cells.append(cell);
                 fit(column, widthOf(QString::number(*value, 'f', 2)));
                 return;
             }
         }
         if (column == LineMap::Date) {
             if (const std::optional<QDate> date = ExportValues::date(typed, m_locale)) {
-                lxw_datetime when{};
-                when.year = date->year();
-                when.month = date->month();
-                when.day = date->day();
-                check(worksheet_write_datetime(m_sheet, row, lxw_col_t(column), &when, m_date));
+                Spreadsheet::Cell cell = cellAt(row, column, Spreadsheet::Cell::Kind::Date);
+                cell.date = *date;
+                m_sheet.cells.append(cell);
                 fit(column, widthOf(m_locale.toString(*date, ExportValues::dateFormat(m_locale))));
                 return;
             }
         }
-        text(row, lxw_col_t(column), typed, nullptr);
+        text(row, column, typed);
     }
 
-    void setWidths()
+    Spreadsheet::Sheet sheet()
     {
+        m_sheet.columnWidths.clear();
         for (int c = 0; c < LineMap::ColumnCount; ++c)
-            check(worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), m_widths[c] + 2, nullptr));
+            m_sheet.columnWidths.append(m_widths[c] + 2);
+        return m_sheet;
     }
 
 private:
-    // Always the string writer: a text is never taken for a formula.
-    void text(lxw_row_t row, lxw_col_t column, const QString &value, lxw_format *format)
+    void text(int row, int column, const QString &value)
     {
-        check(worksheet_write_string(m_sheet, row, column, value.toUtf8().constData(), format));
-        fit(int(column), widthOf(value));
+        Spreadsheet::Cell cell = cellAt(row, column, Spreadsheet::Cell::Kind::Text);
+        cell.text = value;
+        m_sheet.cells.append(cell);
+        fit(column, widthOf(value));
     }
 
     void fit(int column, double width)
@@ -127,25 +142,14 @@ private:
         m_widths[column] = std::clamp(std::max(m_widths[column], width), MinWidth, MaxWidth);
     }
 
-    void check(lxw_error e)
-    {
-        if (m_error == LXW_NO_ERROR)
-            m_error = e;
-    }
-
     QLocale m_locale;
-    lxw_worksheet *m_sheet = nullptr;
-    lxw_format *m_header = nullptr;
-    lxw_format *m_amount = nullptr;
-    lxw_format *m_date = nullptr;
-    QByteArray m_dateFormat;
+    Spreadsheet::Sheet m_sheet;
     std::array<double, LineMap::ColumnCount> m_widths{};
-    lxw_error m_error = LXW_NO_ERROR;
 };
 
-Result failure(const QString &why)
+QString cannotWrite(const QString &why)
 {
-    return Result::failure(QStringLiteral("The workbook could not be made: %1").arg(why));
+    return QCoreApplication::translate("RegisterXlsx", "The spreadsheet could not be written: %1").arg(why);
 }
 
 } // namespace
@@ -158,56 +162,52 @@ Workbook fromPage(const RegisterFile::Texts &texts, const QLocale &locale)
                                            "spreadsheet cell can take.")),
                     {}};
     }
-    // The library writes a file: a folder of the user's own, removed with
-    // everything in it, keeps the page's figures from other users' eyes.
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return {failure(folder.errorString()), {}};
-    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("Register.xlsx")));
-    QByteArray tmp = QFile::encodeName(folder.path());
-    lxw_workbook_options options{};
-    options.tmpdir = tmp.data();
-    lxw_workbook *book = workbook_new_opt(path.constData(), &options);
-    if (!book)
-        return {failure(QStringLiteral("out of memory.")), {}};
-
-    lxw_error error = LXW_NO_ERROR;
-    {
-        Writer writer(book, locale);
-        if (writer.ok()) {
-            writer.header();
-            writer.cell(1, LineMap::Balance, LineMap::OpeningBalance, texts[LineMap::OpeningBalance]);
-            lxw_row_t row = 2;
-            for (int l = 1; l <= LineMap::LineCount; ++l) {
-                bool any = false;
-                for (int c = 0; c < LineMap::ColumnCount; ++c)
-                    any = any || !texts[LineMap::cell(l, LineMap::Column(c))].isEmpty();
-                if (!any)
-                    continue;
-                for (int c = 0; c < LineMap::ColumnCount; ++c) {
-                    const int pageCell = LineMap::cell(l, LineMap::Column(c));
-                    writer.cell(row, c, pageCell, texts[pageCell]);
-                }
-                ++row;
-            }
-            writer.setWidths();
+    SheetMaker maker(locale);
+    maker.header();
+    maker.cell(1, LineMap::Balance, LineMap::OpeningBalance, texts[LineMap::OpeningBalance]);
+    int row = 2;
+    for (int l = 1; l <= LineMap::LineCount; ++l) {
+        bool any = false;
+        for (int c = 0; c < LineMap::ColumnCount; ++c)
+            any = any || !texts[LineMap::cell(l, LineMap::Column(c))].isEmpty();
+        if (!any)
+            continue;
+        for (int c = 0; c < LineMap::ColumnCount; ++c) {
+            const int pageCell = LineMap::cell(l, LineMap::Column(c));
+            maker.cell(row, c, pageCell, texts[pageCell]);
         }
-        error = writer.ok() ? LXW_NO_ERROR : writer.error();
-        if (error == LXW_NO_ERROR && !writer.ok())
-            error = LXW_ERROR_MEMORY_MALLOC_FAILED;
+        ++row;
     }
-    // Closing writes the file, and frees the workbook whatever happened.
-    const lxw_error closed = workbook_close(book);
-    if (error == LXW_NO_ERROR)
-        error = closed;
-    if (error != LXW_NO_ERROR)
-        return {failure(QString::fromUtf8(lxw_strerror(error))), {}};
 
-    Workbook made;
-    made.result = RegularFile::read(QFile::decodeName(path), MaxWorkbookSize, made.bytes);
-    if (!made.result)
-        made.bytes.clear();
-    return made;
+    Result unavailable;
+    const auto *writer = Plugins::load<SpreadsheetWriter>(QLatin1String(PluginName), unavailable);
+    if (!writer)
+        return {Result::failure(cannotWrite(unavailable.error)), {}};
+    // The library writes files: a folder of the user's own, removed with
+    // everything in it, keeps the page's figures from other users' eyes.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vantrel-xlsx-XXXXXX"));
+    if (!folder.isValid())
+        return {
+            Result::failure(cannotWrite(QCoreApplication::translate("RegisterXlsx",
+                                                                    "the temporary folder %1 could not be "
+                                                                    "used: %2")
+                                            .arg(QDir::toNativeSeparators(QDir::tempPath()), folder.errorString()))),
+            {}};
+    const Spreadsheet::Written written = writer->write(maker.sheet(), folder.path());
+    if (written.bytes.isEmpty()) {
+        if (written.systemError == 0)
+            return {Result::failure(cannotWrite(written.failure)), {}};
+        // The reason in words ("the disk is full."), and where.
+        return {Result::failure(cannotWrite(SafeFile::reason(written.systemError)) + u' '
+                                + QCoreApplication::translate("RegisterXlsx",
+                                                              "It is made in the temporary folder %1 before it is "
+                                                              "saved.")
+                                      .arg(QDir::toNativeSeparators(QDir::tempPath()))),
+                {}};
+    }
+    if (written.bytes.size() > MaxWorkbookSize)
+        return {failure(QStringLiteral("it would be larger than %1 MB.").arg(MaxWorkbookSize >> 20)), {}};
+    return {Result::success(), written.bytes};
 }
 
 Result save(const QString &path, const RegisterFile::Texts &texts, const QLocale &locale)

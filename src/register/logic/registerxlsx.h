@@ -7,8 +7,9 @@
 #include <QLocale>
 #include <QString>
 
-// A register page as a spreadsheet workbook (.xlsx, written by
-// libxlsxwriter), with the rows and columns of the CSV export:
+// A register page as a spreadsheet workbook (.xlsx, written by the plugin
+// "vantrel_xlsx" with libxlsxwriter, loaded on the first export), with the
+// rows and columns of the CSV export:
 //
 //   Check No. | Date | Description | Payment | Deposit | Sign | Balance
 //   the opening balance alone, in the Balance column
@@ -23,9 +24,11 @@
 // wide as its longest entry.
 namespace RegisterXlsx {
 
-// The workbook's bytes. Fails only when the library does (a cell of more
-// than 32,767 characters, which no spreadsheet cell holds, or no room for
-// its temporary files).
+// The workbook's bytes. Numbers are written in their shortest form with a
+// period ("567.82"), whatever the locale. Fails on a cell of more than
+// 32,767 characters, which no spreadsheet cell holds, when the plugin is
+// missing, and when its temporary files find no room ("The spreadsheet
+// could not be written: the disk is full. ...").
 struct Workbook {
     Result result;
     QByteArray bytes;

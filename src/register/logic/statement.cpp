@@ -4,6 +4,7 @@
 #include "register/logic/statementcsv.h"
 #include "register/logic/statementformats.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace StatementFormats {
@@ -66,17 +67,19 @@ Format formatOf(const QByteArray &contents)
 
 } // namespace
 
-Read fromContents(const QString &path, const QByteArray &contents, const QDate &reference)
+Read fromContents(const QString &path, const QByteArray &contents, const Options &options)
 {
     Read out;
     out.statement.path = path;
     switch (formatOf(contents)) {
-    case Format::Ofx: out.result = StatementFormats::readOfx(path, contents, out.statement); break;
-    case Format::Qif: out.result = StatementFormats::readQif(path, contents, reference, out.statement); break;
+    case Format::Ofx:
+        out.result = StatementFormats::readOfx(path, contents, options, out.statement, out.cancelled);
+        break;
+    case Format::Qif: out.result = StatementFormats::readQif(path, contents, options.reference, out.statement); break;
     case Format::Camt: out.result = StatementFormats::readCamt(path, contents, out.statement); break;
     case Format::Csv: {
         auto csv = std::make_shared<CsvReading>();
-        out.result = CsvReading::detect(path, contents, QLocale(), reference, *csv);
+        out.result = CsvReading::detect(path, contents, QLocale(), options.reference, *csv);
         if (out.result) {
             out.statement = csv->statement();
             out.csv = std::move(csv);
@@ -89,7 +92,21 @@ Read fromContents(const QString &path, const QByteArray &contents, const QDate &
     return out;
 }
 
+Read fromContents(const QString &path, const QByteArray &contents, const QDate &reference)
+{
+    Options options;
+    options.reference = reference;
+    return fromContents(path, contents, options);
+}
+
 Read read(const QString &path, const QDate &reference)
+{
+    Options options;
+    options.reference = reference;
+    return read(path, options);
+}
+
+Read read(const QString &path, const Options &options)
 {
     Read out;
     out.statement.path = path;
@@ -116,7 +133,7 @@ Read read(const QString &path, const QDate &reference)
         out.result = tooLarge();
         return out;
     }
-    return fromContents(path, contents, reference);
+    return fromContents(path, contents, options);
 }
 
 } // namespace StatementReader

@@ -8,10 +8,13 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class CsvReading;
+class OfxParser;
 
 // A bank statement read from a file the bank gives out, to be matched
 // against the register (statementmatch.h). Only what matching and the
@@ -55,12 +58,37 @@ namespace StatementReader {
 // under a megabyte, so anything this size is not a statement.
 inline constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 
+// What the OFX library reads in well under five seconds on a modest
+// machine: its time grows with the square of the transactions and of the
+// tags it does not know (bench/statementlimits.sh measures it). A file
+// beyond any of these is refused before the library sees it, with a
+// message that says which.
+inline constexpr qint64 kMaxOfxFileSize = 4 * 1024 * 1024;
+inline constexpr int kMaxOfxTransactions = 5000;
+inline constexpr int kMaxOfxTagsPerTransaction = 40;
+inline constexpr int kMaxOfxTagsOutsideTransactions = 2000;
+inline constexpr int kMaxOfxNesting = 100;
 struct Read {
-    Result result;       // on failure one sentence that names the file
-    Statement statement; // empty on failure
+    Result result;          // on failure one sentence that names the file
+    Statement statement;    // empty on failure
+    bool cancelled = false; // stopped by Options::cancel; then result is a failure
     // A CSV file: how it was read, for the user to see and change
     // (statementcsv.h). None for the other kinds.
     std::shared_ptr<CsvReading> csv;
+};
+
+struct Options {
+    // A two-digit year in a QIF date goes to the century nearest this date
+    // (invalid: today).
+    QDate reference;
+    // Set from any thread to stop the read; the read then ends at once.
+    const std::atomic<bool> *cancel = nullptr;
+    // Told, on the reading thread, how many of the file's transactions the
+    // OFX library has read (done of total), as it goes.
+    std::function<void(qsizetype done, qsizetype total)> progress;
+    // The OFX library in this process instead of its helper process (the
+    // fuzzer links it).
+    const OfxParser *ofxInProcess = nullptr;
 };
 
 // Reads an OFX 1.x (SGML), OFX 2.x (XML), QFX, QIF, ISO 20022 CAMT (.053,
@@ -75,13 +103,14 @@ struct Read {
 // for 0.00 and the month 20 for a later year). Every failure text names the
 // file; one about a transaction names its line.
 //
-// A two-digit year in a QIF date goes to the century nearest `reference`
-// (invalid: today). May run on a worker thread; the OFX library takes one
-// file at a time.
+// The OFX library runs in a helper process (statementchild.h), which a
+// cancel stops at once. May run on a worker thread.
+Read read(const QString &path, const Options &options);
 Read read(const QString &path, const QDate &reference = {});
 
 // The same for contents already in memory; `path` only names the file in
 // messages.
+Read fromContents(const QString &path, const QByteArray &contents, const Options &options);
 Read fromContents(const QString &path, const QByteArray &contents, const QDate &reference = {});
 
 } // namespace StatementReader

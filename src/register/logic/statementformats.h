@@ -9,7 +9,9 @@
 namespace StatementFormats {
 
 // Each fills `out.accounts` or fails with the reason for the user.
-Result readOfx(const QString &path, const QByteArray &contents, Statement &out);
+// A cancelled OFX read sets `cancelled` and fails.
+Result readOfx(const QString &path, const QByteArray &contents, const StatementReader::Options &options, Statement &out,
+               bool &cancelled);
 Result readQif(const QString &path, const QByteArray &contents, const QDate &reference, Statement &out);
 Result readCamt(const QString &path, const QByteArray &contents, Statement &out);
 

@@ -11,22 +11,21 @@
 // transactions. Amounts and dates are then taken from the file's texts
 // (they agree with libofx's to the cent; its dates are moved by time zones).
 //
+// libofx's time grows with the square of the transactions, of the tags it
+// does not know and of the depth of their nesting, so the scan also counts
+// them and a file beyond the limits (statement.h) is refused before libofx
+// sees it. libofx runs in a helper process (statementchild.h), which a
+// cancel kills at once.
+//
 // libofx finds its DTDs in the folder compiled into it, which Debian's
 // libofx7 package provides (/usr/share/libofx7/libofx/dtd), or in
-// $OFX_DTD_PATH. It reads only from a file, so the contents, already read
-// from a checked regular file, are handed to it in a private temporary
-// file. It keeps global state, so one file at a time goes through it.
+// $OFX_DTD_PATH.
 
+#include "register/logic/statementchild.h"
 #include "register/logic/statementformats.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QMutex>
-#include <QTemporaryFile>
-
-#include <libofx/libofx.h>
-
-#include <memory>
+#include <QLocale>
 
 namespace StatementFormats {
 
@@ -43,6 +42,7 @@ struct RawValue {
 struct RawTransaction {
     int line = 0;
     bool closed = false;
+    int tags = 0; // its own and every tag inside it
     RawValue amount, date;
 };
 
@@ -57,6 +57,12 @@ struct RawScan {
     bool ofxOpened = false;
     bool ofxClosed = false;
     int binaryLine = 0; // the line of a NUL byte, 0 when there is none
+    // What the OFX library's time grows with: the tags outside transactions,
+    // and the deepest nesting of aggregates (a tag followed by another tag
+    // rather than a value opens one; its end tag closes it).
+    qint64 tagsOutside = 0;
+    int deepest = 0;
+    int deepestLine = 0;
 };
 
 bool isSpace(char c)
@@ -85,6 +91,7 @@ RawScan scan(const QByteArray &contents)
 
     RawStatement *statement = nullptr;
     RawTransaction *transaction = nullptr;
+    QList<QByteArray> aggregates; // the ones open, outermost first
     bool inInvestment = false;
     bool inLedger = false;
     bool inTransactionList = false;
@@ -131,6 +138,25 @@ RawScan scan(const QByteArray &contents)
         if (next < 0)
             next = n;
         const QByteArrayView value = trimmed(QByteArrayView(data + close + 1, next - close - 1));
+        // A transaction's tags are its own, from <STMTTRN> to </STMTTRN>. (An
+        // opening tag may add a transaction, which moves the others.)
+        RawTransaction *const within = transaction;
+        if (ending) {
+            // Closes the innermost aggregate of that name and what is open
+            // inside it; an end tag of a value or of nothing open closes
+            // nothing.
+            if (const qsizetype open = aggregates.lastIndexOf(name); open >= 0)
+                aggregates.resize(open);
+        } else if (value.isEmpty() && !tag.endsWith('/')) {
+            aggregates.append(name);
+            if (aggregates.size() > out.deepest) {
+                out.deepest = int(aggregates.size());
+                out.deepestLine = tagLine;
+                // Refused anyway; looking further would only take time.
+                if (out.deepest > StatementReader::kMaxOfxNesting)
+                    break;
+            }
+        }
         const auto take = [&](RawValue &into) {
             into.text = value.toByteArray();
             into.line = tagLine;
@@ -186,6 +212,10 @@ RawScan scan(const QByteArray &contents)
                     take(statement->end);
             }
         }
+        if (RawTransaction *owner = ending ? within : transaction)
+            ++owner->tags;
+        else
+            ++out.tagsOutside;
         p = next;
     }
     return out;
@@ -348,142 +378,91 @@ QString scanProblem(const RawScan &raw)
     return {};
 }
 
-// --- libofx --------------------------------------------------------------------
+// --- Within what the OFX library reads in time -------------------------------
 
-struct LibofxStatement {
-    QString accountId, bankId, type, currency;
-    std::optional<Cents> ledgerBalance;
-    bool ledgerValid = false;
-    QString libofxAccount; // libofx's key of the account
-};
-
-struct LibofxTransaction {
-    QString libofxAccount;
-    QString bankTransactionId, checkNumber, payee, memo;
-    std::optional<Cents> amount;
-};
-
-struct LibofxRead {
-    QList<LibofxStatement> statements;
-    QList<LibofxTransaction> transactions;
-};
-
-// A text field of libofx's, a fixed array; not trusted to end in a NUL.
-template <std::size_t N> QString libofxText(const char (&field)[N], int valid)
+QString withSeparators(qint64 n)
 {
-    // libofx hands over UTF-8, having converted the file's character set.
-    return valid ? QString::fromUtf8(field, qsizetype(qstrnlen(field, N))).trimmed() : QString();
+    return QLocale::system().toString(n);
 }
 
-QString accountType(const OfxAccountData *account)
+// Why the file is beyond what the OFX library reads in a few seconds; an
+// empty text when it is not.
+QString sizeProblem(const RawScan &raw)
 {
-    if (!account || !account->account_type_valid)
-        return {};
-    switch (account->account_type) {
-    case OfxAccountData::OFX_CHECKING: return QStringLiteral("Checking");
-    case OfxAccountData::OFX_SAVINGS: return QStringLiteral("Savings");
-    case OfxAccountData::OFX_MONEYMRKT: return QStringLiteral("Money market");
-    case OfxAccountData::OFX_CREDITLINE: return QStringLiteral("Credit line");
-    case OfxAccountData::OFX_CMA: return QStringLiteral("Cash management");
-    case OfxAccountData::OFX_CREDITCARD: return QStringLiteral("Credit card");
-    case OfxAccountData::OFX_INVESTMENT:
-    case OfxAccountData::OFX_401K: return QStringLiteral("Investment");
+    qint64 transactions = 0;
+    for (const RawStatement &s : raw.statements)
+        transactions += s.transactions.size();
+    if (transactions > StatementReader::kMaxOfxTransactions)
+        return QCoreApplication::translate(
+                   "StatementReader",
+                   "it holds %1 transactions, more than the %2 Vantrel reads from one file. Ask the bank for a "
+                   "statement of a shorter period.")
+            .arg(withSeparators(transactions), withSeparators(StatementReader::kMaxOfxTransactions));
+    if (raw.deepest > StatementReader::kMaxOfxNesting)
+        return QCoreApplication::translate("StatementReader",
+                                           "its tags are nested more than %1 deep %2, deeper than Vantrel reads.")
+            .arg(withSeparators(StatementReader::kMaxOfxNesting), lineText(raw.deepestLine));
+    if (raw.tagsOutside > StatementReader::kMaxOfxTagsOutsideTransactions)
+        return QCoreApplication::translate("StatementReader",
+                                           "it holds %1 tags outside its transactions, more than the %2 Vantrel reads.")
+            .arg(withSeparators(raw.tagsOutside), withSeparators(StatementReader::kMaxOfxTagsOutsideTransactions));
+    int index = 0;
+    for (const RawStatement &s : raw.statements) {
+        for (const RawTransaction &t : s.transactions) {
+            ++index;
+            if (t.tags > StatementReader::kMaxOfxTagsPerTransaction)
+                return QCoreApplication::translate(
+                           "StatementReader",
+                           "transaction %1, %2, holds %3 tags, more than the %4 Vantrel reads in one transaction.")
+                    .arg(index)
+                    .arg(lineText(t.line), withSeparators(t.tags),
+                         withSeparators(StatementReader::kMaxOfxTagsPerTransaction));
+        }
     }
     return {};
 }
 
-bool isInvestment(const OfxAccountData *account)
-{
-    return account && account->account_type_valid
-        && (account->account_type == OfxAccountData::OFX_INVESTMENT
-            || account->account_type == OfxAccountData::OFX_401K);
-}
-
-int onStatement(const OfxStatementData data, void *user)
-{
-    if (isInvestment(data.account_ptr))
-        return 0;
-    auto *read = static_cast<LibofxRead *>(user);
-    LibofxStatement s;
-    s.libofxAccount = libofxText(data.account_id, data.account_id_valid);
-    if (const OfxAccountData *a = data.account_ptr) {
-        s.accountId = libofxText(a->account_number, a->account_number_valid);
-        s.bankId = libofxText(a->bank_id, a->bank_id_valid);
-        s.type = accountType(a);
-        s.currency = libofxText(a->currency, a->currency_valid);
-    }
-    if (data.currency_valid)
-        s.currency = libofxText(data.currency, data.currency_valid);
-    s.ledgerValid = data.ledger_balance_valid != 0;
-    if (s.ledgerValid)
-        s.ledgerBalance = Cents::fromDouble(data.ledger_balance);
-    read->statements.append(s);
-    return 0;
-}
-
-int onTransaction(const OfxTransactionData data, void *user)
-{
-    if (isInvestment(data.account_ptr))
-        return 0;
-    auto *read = static_cast<LibofxRead *>(user);
-    LibofxTransaction t;
-    t.libofxAccount = libofxText(data.account_id, data.account_id_valid);
-    t.bankTransactionId = libofxText(data.fi_id, data.fi_id_valid);
-    t.checkNumber = libofxText(data.check_number, data.check_number_valid);
-    t.payee = libofxText(data.name, data.name_valid);
-    t.memo = libofxText(data.memo, data.memo_valid);
-    if (data.amount_valid)
-        t.amount = Cents::fromDouble(data.amount);
-    read->transactions.append(t);
-    return 0;
-}
-
-QMutex &libofxLock()
-{
-    static QMutex lock;
-    return lock;
-}
-
-bool runLibofx(const QByteArray &contents, LibofxRead &read)
-{
-    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/vantrel-statement-XXXXXX.ofx"));
-    if (!copy.open() || copy.write(contents) != contents.size() || !copy.flush())
-        return false;
-    const QByteArray name = QFile::encodeName(copy.fileName());
-
-    const QMutexLocker locked(&libofxLock());
-    // Its messages would go to the program's standard error; what matters
-    // of them is checked here.
-    ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = ofx_DEBUG4_msg = ofx_DEBUG5_msg
-        = ofx_STATUS_msg = ofx_INFO_msg = ofx_WARNING_msg = ofx_ERROR_msg = 0;
-    const std::unique_ptr<void, int (*)(LibofxContextPtr)> context(libofx_get_new_context(), libofx_free_context);
-    if (!context)
-        return false;
-    ofx_set_statement_cb(context.get(), onStatement, &read);
-    ofx_set_transaction_cb(context.get(), onTransaction, &read);
-    // Its return tells of the parser's complaints, which real banks' files
-    // give plenty of; the checks before and after decide instead.
-    libofx_proc_file(context.get(), name.constData(), OFX);
-    return true;
-}
-
 } // namespace
 
-Result readOfx(const QString &path, const QByteArray &contents, Statement &out)
+Result readOfx(const QString &path, const QByteArray &contents, const StatementReader::Options &options, Statement &out,
+               bool &cancelled)
 {
+    // Judged before anything else: the scan itself would take a while.
+    if (contents.size() > StatementReader::kMaxOfxFileSize)
+        return failure(path,
+                       QCoreApplication::translate("StatementReader",
+                                                   "it is larger than %1 MB, more than Vantrel reads from "
+                                                   "one OFX file.")
+                           .arg(StatementReader::kMaxOfxFileSize / (1024 * 1024)));
     const RawScan raw = scan(contents);
+    if (raw.binaryLine == 0) {
+        if (const QString problem = sizeProblem(raw); !problem.isEmpty())
+            return failure(path, problem);
+    }
     if (const QString problem = scanProblem(raw); !problem.isEmpty())
         return failure(path, problem);
     if (raw.statements.isEmpty())
         return failure(path, QStringLiteral("it holds no bank or credit card statement."));
 
-    LibofxRead read;
-    if (!runLibofx(contents, read))
-        return failure(path, QStringLiteral("no temporary copy could be written for the OFX reader."));
-
     qsizetype rawTransactions = 0;
     for (const RawStatement &s : raw.statements)
         rawTransactions += s.transactions.size();
+
+    StatementChild::Control control;
+    control.cancel = options.cancel;
+    control.inProcess = options.ofxInProcess;
+    if (options.progress)
+        control.transactionsRead = [&options, rawTransactions](qsizetype done) {
+            options.progress(done, rawTransactions);
+        };
+    StatementChild::Outcome outcome = StatementChild::parse(contents, control);
+    if (outcome.failure == StatementChild::Failure::Cancelled) {
+        cancelled = true;
+        return failure(path, QCoreApplication::translate("StatementReader", "the reading was cancelled."));
+    }
+    if (outcome.failure != StatementChild::Failure::None)
+        return failure(path, outcome.why);
+    const Ofx::Parsed &read = outcome.parsed;
     if (read.statements.size() != raw.statements.size() || read.transactions.size() != rawTransactions)
         return failure(path,
                        QStringLiteral("it is damaged: the OFX reader found %1 statements with %2 "
@@ -497,7 +476,7 @@ Result readOfx(const QString &path, const QByteArray &contents, Statement &out)
     int number = 0;
     for (qsizetype k = 0; k < raw.statements.size(); ++k) {
         const RawStatement &rs = raw.statements[k];
-        const LibofxStatement &ls = read.statements[k];
+        const Ofx::ParsedStatement &ls = read.statements[k];
         StatementAccount account;
         account.accountId = ls.accountId;
         account.bankId = ls.bankId;
@@ -505,7 +484,7 @@ Result readOfx(const QString &path, const QByteArray &contents, Statement &out)
         account.currency = ls.currency;
         if (rs.ledgerAmount.present) {
             account.ledgerBalance = ofxAmount(rs.ledgerAmount.text);
-            if (ls.ledgerValid && ls.ledgerBalance != account.ledgerBalance)
+            if (ls.ledgerValid && Cents::fromDouble(ls.ledgerBalance) != account.ledgerBalance)
                 return failure(path,
                                QStringLiteral("it is damaged: the OFX reader reads the ledger balance %1, %2, "
                                               "differently.")
@@ -519,10 +498,12 @@ Result readOfx(const QString &path, const QByteArray &contents, Statement &out)
             account.end = ofxDate(rs.end.text);
         for (const RawTransaction &rt : rs.transactions) {
             ++number;
-            const LibofxTransaction &lt = read.transactions[next++];
+            const Ofx::ParsedTransaction &lt = read.transactions[next++];
             StatementTransaction t;
             t.amount = *ofxAmount(rt.amount.text);
-            if (lt.libofxAccount != ls.libofxAccount || lt.amount != t.amount)
+            const std::optional<Cents> libofxAmount = lt.amountValid ? Cents::fromDouble(lt.amount)
+                                                                     : std::optional<Cents>();
+            if (lt.libofxAccount != ls.libofxAccount || libofxAmount != t.amount)
                 return failure(path,
                                QStringLiteral("it is damaged: the OFX reader reads transaction %1, %2, "
                                               "differently.")

@@ -56,7 +56,7 @@ void App::start()
     m_anotherCopyRunning = taken == InstanceLock::Result::HeldByAnotherCopy;
     if (taken == InstanceLock::Result::Unavailable)
         m_lockProblem = m_instanceLock->problem();
-    show(ScreenId::Login);
+    show(ScreenList::startScreen());
 }
 
 void App::setFactory(Factory factory)
@@ -86,7 +86,7 @@ MainFrame &App::ensureFrame()
         m_frame = new MainFrame;
         m_frame->show();
         // The frame shows FrameStrip at 0, 0 when it is created.
-        show(ScreenId::FrameStrip);
+        show(ScreenList::frameStrip());
     }
     return *m_frame;
 }
@@ -97,10 +97,11 @@ Screen *App::load(ScreenId id)
         return nullptr;
     if (Screen *existing = find(id))
         return existing;
-    std::unique_ptr<Screen> created = m_factory ? m_factory(id) : createScreen(id);
+    std::unique_ptr<Screen> created = m_factory ? m_factory(id) : ScreenList::create(id);
     if (!created)
         return nullptr;
     Screen *screen = created.release();
+    screen->setIdentity(id);
     if (screen->isChild()) {
         MainFrame &frame = ensureFrame();
         const QRect place = screen->geometry();
@@ -109,7 +110,7 @@ Screen *App::load(ScreenId id)
         screen->hide();
     }
     m_screens[id] = screen;
-    wireScreen(*this, *screen);
+    ScreenList::wire(*this, *screen);
     screen->onLoad();
     return find(id);
 }

@@ -2,7 +2,8 @@
 
 #include "platform/gui/printing.h"
 #include "shell/gui/printrequests.h"
-#include "shell/logic/screenid.h"
+#include "shell/gui/screen.h"
+#include "shell/gui/screenlist.h"
 
 #include <QObject>
 #include <QPointer>
@@ -57,8 +58,18 @@ public:
     // the program and another screen keeps it going.
     void unload(ScreenId id);
 
-    template <class T> T *find() const { return static_cast<T *>(find(T::Id)); }
-    template <class T> T *load() { return static_cast<T *>(load(T::Id)); }
+    // The screen of class T if one exists, else nullptr.
+    template <class T> T *find() const
+    {
+        for (const auto &[id, screen] : m_screens) {
+            (void)id;
+            if (auto *found = qobject_cast<T *>(screen.data()))
+                return found;
+        }
+        return nullptr;
+    }
+    // The screen `id` as its class T, created hidden when it does not exist.
+    template <class T> T *load(ScreenId id) { return qobject_cast<T *>(load(id)); }
 
     // The main frame, nullptr before the first child screen is shown.
     MainFrame *frame() const;
@@ -72,7 +83,8 @@ public:
     bool endProgram();
     bool hasEnded() const { return m_ended; }
 
-    // Where screens come from: createScreen() unless a test gives its own.
+    // Where screens come from: the program's list of screens
+    // (ScreenList::create) unless a test gives its own.
     using Factory = std::function<std::unique_ptr<Screen>(ScreenId)>;
     void setFactory(Factory factory);
 
@@ -108,12 +120,3 @@ private:
     Factory m_factory;
     PrintRequests m_printRequests;
 };
-
-// Creates a screen with its design-time contents; nullptr for a screen this
-// build does not have. The one place that knows every screen's class.
-std::unique_ptr<Screen> createScreen(ScreenId id);
-// Connects a screen App has just created to the other screens: screens tell
-// each other things through signals, and only this step, beside
-// createScreen(), knows who listens. Run by App for every new screen, from
-// createScreen() or a test's factory, before its load rule.
-void wireScreen(App &app, Screen &screen);

@@ -58,7 +58,7 @@ struct ChangePasswordWindow::Work {
 };
 
 ChangePasswordWindow::ChangePasswordWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Desktop)
 {
     setWindowTitle(QStringLiteral("Change Password"));
     centreWindow(3045, 2100);
@@ -139,8 +139,7 @@ void ChangePasswordWindow::onUnload()
 {
     // Closed before a change was made: back to the login, as "Cancel" does,
     // rather than leave the program running without a window.
-    if (!app().find(ScreenId::Register))
-        app().show(ScreenId::Login);
+    Q_EMIT closedUnchanged();
 }
 
 void ChangePasswordWindow::change()
@@ -204,8 +203,8 @@ void ChangePasswordWindow::answered(bool good, const QString &unreadable, bool m
         return;
     }
     emptyBoxes();
-    app().show(ScreenId::Register);
-    app().hide(ScreenId::ChangePassword);
+    Q_EMIT passwordChanged();
+    app().hide(id());
 }
 
 void ChangePasswordWindow::cancel()
@@ -213,6 +212,6 @@ void ChangePasswordWindow::cancel()
     // Not while a change is being made: it would go on behind the login.
     if (isWorking())
         return;
-    app().hide(ScreenId::ChangePassword);
-    app().show(ScreenId::Login);
+    app().hide(id());
+    Q_EMIT cancelled();
 }

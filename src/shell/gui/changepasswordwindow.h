@@ -14,8 +14,6 @@ class ChangePasswordWindow : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::ChangePassword;
-
     ChangePasswordWindow();
     ~ChangePasswordWindow() override;
 
@@ -32,6 +30,16 @@ public:
     bool isWorking() const { return m_working; }
 
     static const QString MismatchText;
+
+Q_SIGNALS:
+    // The password was changed: the register is to be shown. The window
+    // hides itself afterwards.
+    void passwordChanged();
+    // "Cancel": the window has hidden itself; the login is to come back.
+    void cancelled();
+    // The window was closed without a change: the login is to come back,
+    // unless the register is there.
+    void closedUnchanged();
 
 private:
     struct Work;

@@ -3,7 +3,7 @@
 #include "platform/gui/controls.h"
 
 FrameStrip::FrameStrip()
-    : Screen(Id, Kind::Child)
+    : Screen(Kind::Child, Look::Paper)
 {
     setBackground(this, Qt::white);
     placeScreen(0, 0, 90, 12450);

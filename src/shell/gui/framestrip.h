@@ -7,6 +7,5 @@ class FrameStrip : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::FrameStrip;
     FrameStrip();
 };

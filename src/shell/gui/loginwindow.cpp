@@ -50,7 +50,7 @@ struct LoginWindow::Check {
 };
 
 LoginWindow::LoginWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Desktop)
 {
     setWindowTitle(QStringLiteral("Vantrel Register  Login"));
     centreWindow(4380, 2430);
@@ -171,7 +171,7 @@ void LoginWindow::answered(bool good, const QString &unreadable)
     m_loginSucceeded = true;
     m_txtPassword->clear();
     Q_EMIT passwordAccepted();
-    app().hide(ScreenId::Login);
+    app().hide(id());
 }
 
 void LoginWindow::cancel()
@@ -185,6 +185,6 @@ void LoginWindow::changePassword()
     // change screen.
     if (isChecking())
         return;
-    app().hide(ScreenId::Login);
-    app().show(ScreenId::ChangePassword);
+    app().hide(id());
+    Q_EMIT changePasswordRequested();
 }

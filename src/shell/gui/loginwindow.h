@@ -15,8 +15,6 @@ class LoginWindow : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::Login;
-
     LoginWindow();
     ~LoginWindow() override;
 
@@ -48,6 +46,9 @@ Q_SIGNALS:
     // A good password was given: the register is to be shown with the
     // working page opened. The login hides itself afterwards.
     void passwordAccepted();
+    // "Change/Set  Password": the password change is to be shown; the login
+    // has hidden itself.
+    void changePasswordRequested();
 
 private:
     struct Check;

@@ -14,13 +14,6 @@ void mirror(const Screen *screen, bool pending)
 
 } // namespace
 
-std::vector<ScreenId> PrintRequests::clientsOf(ScreenId dialog)
-{
-    if (dialog == ScreenId::PagePrinterDialog)
-        return {ScreenId::Register, ScreenId::CardSafe};
-    return {ScreenId::ShadedSheet, ScreenId::UnshadedSheet, ScreenId::Cover};
-}
-
 void PrintRequests::forgetGone()
 {
     // A screen unloaded meanwhile takes its request with it.
@@ -41,7 +34,7 @@ void PrintRequests::ask(Screen &screen, ScreenId dialog, Screen::Paper paper)
 std::vector<PrintRequests::Request> PrintRequests::pending(ScreenId dialog) const
 {
     std::vector<Request> out;
-    for (ScreenId client : clientsOf(dialog)) {
+    for (ScreenId client : ScreenList::servedBy(dialog)) {
         for (const Request &r : m_requests) {
             if (r.screen && r.dialog == dialog && r.screen->id() == client)
                 out.push_back(r);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "shell/gui/screen.h"
-#include "shell/logic/screenid.h"
 
 #include <QPointer>
 
@@ -39,9 +38,6 @@ public:
     // The screen's request taken back without a word (its flag enabled).
     void withdraw(const Screen &screen);
     bool isPending(const Screen &screen) const;
-
-    // The screens each dialog serves, in its dispatch order.
-    static std::vector<ScreenId> clientsOf(ScreenId dialog);
 
 private:
     void forgetGone();

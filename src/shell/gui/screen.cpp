@@ -26,40 +26,6 @@
 
 namespace {
 
-// Whether the screen keeps the paper colours (see PaperColors) under any
-// desktop palette: the sheets the program prints, the desk tools and the
-// file encryption screen, whose design colours (a white display, light keys
-// and lists, red Sundays, dark red labels on the window background) are
-// meant for a light ground. The login, password and printer dialogs follow
-// the desktop's palette, as do the frame, its menus and the message boxes
-// and file dialogs, which are windows of their own and so inherit nothing
-// from a screen.
-bool showsPaper(ScreenId id)
-{
-    switch (id) {
-    case ScreenId::FrameStrip:
-    case ScreenId::Register:
-    case ScreenId::ShadedSheet:
-    case ScreenId::UnshadedSheet:
-    case ScreenId::Cover:
-    case ScreenId::CardSafe:
-    case ScreenId::Calculator:
-    case ScreenId::Calendar:
-    case ScreenId::FileEncryption: return true;
-    case ScreenId::Login:
-    case ScreenId::ChangePassword:
-    case ScreenId::PagePrinterDialog:
-    case ScreenId::SheetPrinterDialog:
-    case ScreenId::Reconcile:
-    case ScreenId::ImportStatement:
-    case ScreenId::Recurring:
-    case ScreenId::DueLines:
-    case ScreenId::Find:
-    case ScreenId::Compare: break;
-    }
-    return false;
-}
-
 // A screen as assistive technology sees it: its controls, less the
 // print-request flag, a button the user never sees (it lies outside the
 // screen's area) and that does nothing.
@@ -110,9 +76,8 @@ QAccessibleInterface *screenAccessible(const QString &, QObject *object)
 
 } // namespace
 
-Screen::Screen(ScreenId id, Kind kind)
+Screen::Screen(Kind kind, Look look)
     : QWidget(nullptr)
-    , m_id(id)
     , m_kind(kind)
 {
     static const bool accessibleScreens = [] {
@@ -121,9 +86,8 @@ Screen::Screen(ScreenId id, Kind kind)
     }();
     Q_UNUSED(accessibleScreens);
     // Before any control is made, so that every control starts from it.
-    if (showsPaper(id))
+    if (look == Look::Paper)
         setPalette(PaperColors::palette());
-    setObjectName(screenName(id));
     setFont(Fonts::screenDefault());
     setWindowIcon(QApplication::windowIcon());
     if (kind == Kind::Child) {
@@ -133,6 +97,12 @@ Screen::Screen(ScreenId id, Kind kind)
 }
 
 Screen::~Screen() = default;
+
+void Screen::setIdentity(ScreenId id)
+{
+    m_id = id;
+    setObjectName(screenName(id));
+}
 
 App &Screen::app() const
 {
@@ -257,10 +227,13 @@ void Screen::reportOpen(const Result &failed, const QString &what)
 void Screen::prepareForPaper(PaperChanges &, Paper)
 { }
 
-void Screen::askForPrint(ScreenId dialog, Paper paper)
+void Screen::askForPrint(Paper paper)
 {
-    app().printRequests().ask(*this, dialog, paper);
-    app().show(dialog);
+    const std::optional<ScreenId> dialog = ScreenList::printerDialog(m_id);
+    if (!dialog)
+        return;
+    app().printRequests().ask(*this, *dialog, paper);
+    app().show(*dialog);
 }
 
 void Screen::saveAsPdf(const QString &defaultName, Paper paper)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/logic/backups.h"
-#include "shell/logic/screenid.h"
+#include "shell/gui/screenlist.h"
 
 #include <QList>
 #include <QWidget>
@@ -27,10 +27,21 @@ class Screen : public QWidget
     Q_OBJECT
 public:
     enum class Kind { Child, Window };
+    // The colours the screen is drawn in. Paper: the paper colours (see
+    // PaperColors) under any desktop palette, for the sheets the program
+    // prints, the desk tools and the file encryption screen, whose design
+    // colours (a white display, light keys and lists, red Sundays, dark red
+    // labels on the window background) are meant for a light ground.
+    // Desktop: the desktop's palette, as the login, password and printer
+    // dialogs have it, and as the frame, its menus, the message boxes and
+    // the file dialogs (windows of their own) always do.
+    enum class Look { Desktop, Paper };
 
-    Screen(ScreenId id, Kind kind);
+    Screen(Kind kind, Look look);
     ~Screen() override;
 
+    // Which screen of the program's list this is, and its objectName; set
+    // by App as it creates the screen, before the screen is wired or loaded.
     ScreenId id() const { return m_id; }
     Kind kind() const { return m_kind; }
     bool isChild() const { return m_kind == Kind::Child; }
@@ -64,8 +75,9 @@ public:
     enum class Paper { Print, TestPrint };
     // Asks for a print of this screen (its print command): the request is
     // recorded with App, the screen's print-request flag mirrors it, and
-    // the dialog comes up. What goes on paper the caller prepares.
-    void askForPrint(ScreenId dialog, Paper paper);
+    // the dialog comes up (the screen's printer dialog, as the program's
+    // list of screens gives it). What goes on paper the caller prepares.
+    void askForPrint(Paper paper);
 
     // Makes the screen look as it must on paper, the one place that knows
     // it: hides the controls that stay off the paper (the booklet sheets
@@ -131,7 +143,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    ScreenId m_id;
+    friend class App;
+    void setIdentity(ScreenId id);
+
+    ScreenId m_id{};
     Kind m_kind;
     QList<QAction *> m_menuBarActions;
     QAbstractButton *m_defaultButton = nullptr;

@@ -45,7 +45,7 @@ QString trimBlanks(const QString &text)
 } // namespace
 
 CalculatorWindow::CalculatorWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Paper)
 {
     setWindowTitle(QStringLiteral("Scientific Calc."));
     setFont(Fonts::design(QStringLiteral("MS Sans Serif"), 8.25, true));

@@ -19,8 +19,6 @@ class CalculatorWindow : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::Calculator;
-
     CalculatorWindow();
     ~CalculatorWindow() override;
 

@@ -122,7 +122,7 @@ QComboBox *dropDownList(QWidget *parent, const char *name, int left, int top, in
 } // namespace
 
 CalendarWindow::CalendarWindow()
-    : Screen(Id, Kind::Window)
+    : Screen(Kind::Window, Look::Paper)
 {
     setWindowTitle(QStringLiteral("Mini Calendar"));
     setFixedSize(Twips::size(3225, 4200));

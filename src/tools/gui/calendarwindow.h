@@ -20,8 +20,6 @@ class CalendarWindow : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::Calendar;
-
     CalendarWindow();
     ~CalendarWindow() override;
 

@@ -60,8 +60,8 @@ const QString PrinterDialog::NoPrinterText = QStringLiteral(
     "No Printers Are  Installed!\r\n\r\n"
     "You must install at least one printer before you can print!");
 
-PrinterDialog::PrinterDialog(ScreenId id, const QString &caption)
-    : Screen(id, Kind::Window)
+PrinterDialog::PrinterDialog(const QString &caption)
+    : Screen(Kind::Window, Look::Desktop)
 {
     setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
@@ -219,9 +219,9 @@ void PrinterDialog::endRequests()
 }
 
 PagePrinterDialog::PagePrinterDialog()
-    : PrinterDialog(Id, QStringLiteral("Printer Selection3"))
+    : PrinterDialog(QStringLiteral("Printer Selection3"))
 { }
 
 SheetPrinterDialog::SheetPrinterDialog()
-    : PrinterDialog(Id, QStringLiteral("Printer Selection "))
+    : PrinterDialog(QStringLiteral("Printer Selection "))
 { }

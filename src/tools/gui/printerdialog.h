@@ -59,7 +59,7 @@ public:
     static const QString NoPrinterText;
 
 protected:
-    PrinterDialog(ScreenId id, const QString &caption);
+    explicit PrinterDialog(const QString &caption);
 
 private:
     void endRequests();
@@ -83,7 +83,6 @@ class PagePrinterDialog final : public PrinterDialog
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::PagePrinterDialog;
     PagePrinterDialog();
 };
 
@@ -92,6 +91,5 @@ class SheetPrinterDialog final : public PrinterDialog
 {
     Q_OBJECT
 public:
-    static constexpr ScreenId Id = ScreenId::SheetPrinterDialog;
     SheetPrinterDialog();
 };

@@ -1,0 +1,1 @@
+#include "register/plugins/xlsxplugin.h"
